@@ -1,0 +1,51 @@
+#include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/CommandLineModes.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace {
+// Held for the whole windowed run, as the application's other objects expect.
+QApplication* app = nullptr;
+std::unique_ptr<AppDelegate> delegate;
+} // namespace
+
+int main(int argc, char** argv) {
+    QByteArrayList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    const CommandLine commandLine = CommandLine::parse(arguments);
+
+    switch (commandLine.mode) {
+    case CommandLine::Mode::selftest: {
+        QCoreApplication core(argc, argv);
+        return CommandLineModes::runSelfTest();
+    }
+    case CommandLine::Mode::discover: {
+        QCoreApplication core(argc, argv);
+        return CommandLineModes::runDiscover();
+    }
+    case CommandLine::Mode::smbShares: {
+        QCoreApplication core(argc, argv);
+        return CommandLineModes::runSmbShares(commandLine);
+    }
+    case CommandLine::Mode::window:
+        break;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quorvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    QApplication::setOrganizationName(QStringLiteral("quorvane"));
+    QApplication::setDesktopFileName(QStringLiteral("quorvane"));
+    app = &application;
+    delegate = std::make_unique<AppDelegate>();
+    delegate->applicationDidFinishLaunching();
+    const int status = QApplication::exec();
+    delegate.reset();
+    app = nullptr;
+    return status;
+}

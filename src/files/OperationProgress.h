@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+// Byte and item counts of one running task, written by its worker and read by
+// whoever watches it. The rate is measured over the last five seconds of
+// samples (never fewer than two), not since the start.
+class OperationProgress {
+public:
+    // Seconds on a monotonic scale; only differences matter.
+    using Clock = std::function<double()>;
+
+    struct Snapshot {
+        QString current;
+        qint64 bytesDone = 0;
+        std::optional<qint64> bytesTotal;
+        qint64 itemsDone = 0;
+        std::optional<qint64> itemsTotal;
+        double elapsed = 0;
+        std::optional<double> rate;
+
+        // Bytes when a byte total is known, else items; capped at 1.
+        std::optional<double> fraction() const;
+        // Seconds left at the current rate, when that can be told.
+        std::optional<double> eta() const;
+    };
+
+    explicit OperationProgress(Clock clock = {});
+    OperationProgress(const OperationProgress&) = delete;
+    OperationProgress& operator=(const OperationProgress&) = delete;
+
+    // An absent total leaves the current one unchanged.
+    void setTotals(std::optional<qint64> bytes, std::optional<qint64> items);
+    void setBytesDone(qint64 bytes);
+    void setItemsDone(qint64 items);
+    void setCurrent(const QString& current);
+
+    Snapshot snapshot() const;
+
+    static double systemClock();
+
+private:
+    struct Sample {
+        double time;
+        qint64 bytes;
+    };
+
+    mutable std::mutex m_lock;
+    Clock m_clock;
+    double m_started;
+    Snapshot m_state;
+    std::deque<Sample> m_samples;
+};

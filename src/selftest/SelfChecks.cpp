@@ -1,0 +1,7 @@
+#include "selftest/SelfTest.h"
+
+void addTaskChecks(SelfTest& test);
+
+void addAllSelfChecks(SelfTest& test) {
+    addTaskChecks(test);
+}

@@ -1,0 +1,81 @@
+#include "tasks/TaskContext.h"
+
+#include "tasks/ChildProcess.h"
+#include "tasks/Error.h"
+#include "tasks/PromptedProcess.h"
+
+#include <signal.h>
+
+TaskContext::TaskContext(OperationProgress::Clock clock)
+    : progress(std::move(clock)) {}
+
+void TaskContext::cancel() {
+    pid_t pid = 0;
+    {
+        std::lock_guard guard(m_lock);
+        m_cancelled = true;
+        pid = m_process;
+    }
+    // The process is only detached after it has exited and before it is
+    // reaped, so this pid (and its process group) cannot have been reused.
+    if (pid > 0)
+        ::kill(-pid, SIGTERM);
+}
+
+bool TaskContext::isCancelled() const {
+    std::lock_guard guard(m_lock);
+    return m_cancelled;
+}
+
+void TaskContext::checkCancelled() const {
+    if (isCancelled())
+        throw Cancelled();
+}
+
+void TaskContext::status(const QString& text) {
+    progress.setCurrent(text);
+    onStatus(text);
+}
+
+bool TaskContext::attachProcess(pid_t pid) {
+    std::lock_guard guard(m_lock);
+    m_process = pid;
+    return m_cancelled;
+}
+
+void TaskContext::detachProcess() {
+    std::lock_guard guard(m_lock);
+    m_process = 0;
+}
+
+QByteArray TaskContext::runRaw(const QByteArray& executable, const QByteArrayList& arguments,
+                               const Environment& environment, const QByteArray& directory,
+                               const std::optional<QByteArray>& input) {
+    checkCancelled();
+    ChildProcess child(*this, executable, arguments, environment, directory);
+    const ChildProcess::Result result = child.runToEnd(input);
+    if (isCancelled())
+        throw Cancelled();
+    if (result.status != 0)
+        throw Error::wexlo(result.status, ChildProcess::failureText(executable, result.status,
+                                                                    result.standardError));
+    return result.standardOutput;
+}
+
+QString TaskContext::run(const QByteArray& executable, const QByteArrayList& arguments,
+                         const Environment& environment, const QByteArray& directory,
+                         const std::optional<QByteArray>& input) {
+    return QString::fromUtf8(runRaw(executable, arguments, environment, directory, input));
+}
+
+TaskContext::PromptedResult TaskContext::runPrompted(const QByteArray& executable,
+                                                     const QByteArrayList& arguments,
+                                                     const QString& promptMarker,
+                                                     const QString& answer) {
+    checkCancelled();
+    PromptedProcess child(*this, executable, arguments);
+    PromptedResult result = child.runToEnd(promptMarker, answer);
+    if (isCancelled())
+        throw Cancelled();
+    return result;
+}

@@ -1,0 +1,51 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+using Mode = CommandLine::Mode;
+
+TEST(CommandLine, ModePrecedence) {
+    struct Case {
+        const char* name;
+        QByteArrayList arguments;
+        Mode mode;
+        QByteArray host;
+        QByteArray user;
+    };
+    const Case cases[] = {
+        {"nothing", {"quorvane"}, Mode::window, {}, {}},
+        {"selftest", {"quorvane", "--selftest"}, Mode::selftest, {}, {}},
+        {"selftest beats discover",
+         {"quorvane", "--discover", "--selftest"},
+         Mode::selftest,
+         {},
+         {}},
+        {"selftest beats smb", {"q", "--smb-shares", "h", "--selftest"}, Mode::selftest, {}, {}},
+        {"discover beats smb", {"q", "--smb-shares", "host", "--discover"}, Mode::discover, {}, {}},
+        {"smb host only", {"q", "--smb-shares", "nas"}, Mode::smbShares, "nas", {}},
+        {"smb host and user",
+         {"q", "--smb-shares", "nas", "ann", "extra"},
+         Mode::smbShares,
+         "nas",
+         "ann"},
+        {"smb last starts window",
+         {"q", "--snapshot", "x.png", "--smb-shares"},
+         Mode::window,
+         {},
+         {}},
+        {"first smb counts",
+         {"q", "--smb-shares", "a", "--smb-shares", "b"},
+         Mode::smbShares,
+         "a",
+         "--smb-shares"},
+        {"case sensitive", {"q", "--SELFTEST", "--Discover"}, Mode::window, {}, {}},
+        {"whole arguments", {"q", "--selftest=1", "x--discover"}, Mode::window, {}, {}},
+        {"argument zero is scanned", {"--selftest"}, Mode::selftest, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = CommandLine::parse(c.arguments);
+        EXPECT_EQ(parsed.mode, c.mode) << c.name;
+        EXPECT_EQ(parsed.host, c.host) << c.name;
+        EXPECT_EQ(parsed.user, c.user) << c.name;
+    }
+}

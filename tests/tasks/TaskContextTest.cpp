@@ -1,0 +1,160 @@
+#include "tasks/TaskContext.h"
+#include "kit/TempTree.h"
+#include "tasks/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+Error runExpectingError(TaskContext& context, const QByteArray& executable,
+                        const QByteArrayList& arguments = {}) {
+    try {
+        context.run(executable, arguments);
+    } catch (const Error& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error raised";
+    return Error::wexlo(0, {});
+}
+
+bool waitForFile(const QByteArray& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    struct stat st;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (stat(path.constData(), &st) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(TaskContextRun, ReturnsStandardOutputUntrimmedInTheGivenFolder) {
+    TempTree tree;
+    TaskContext context;
+    EXPECT_EQ(context.run("/bin/sh", {"-c", "pwd; printf 'a  b\\n\\n'"}, {}, tree.path()),
+              QString::fromUtf8(tree.path()) + QStringLiteral("\na  b\n\n"));
+}
+
+TEST(TaskContextRun, EnvironmentEntriesWinOverInheritedOnesIncludingLcAll) {
+    setenv("QV_INHERITED", "outer", 1);
+    TaskContext context;
+    const QString plain =
+        context.run("/bin/sh", {"-c", "printf '%s|%s' \"$LC_ALL\" \"$QV_INHERITED\""});
+    EXPECT_EQ(plain, QStringLiteral("C|outer"));
+    const QString replaced =
+        context.run("/bin/sh", {"-c", "printf '%s|%s' \"$LC_ALL\" \"$QV_INHERITED\""},
+                    {{"LC_ALL", "POSIX"}, {"QV_INHERITED", "inner"}});
+    EXPECT_EQ(replaced, QStringLiteral("POSIX|inner"));
+}
+
+TEST(TaskContextRun, ArgumentsAreBytesPassedWithoutAShell) {
+    TaskContext context;
+    const QByteArray odd("-n\xff\nname; $(true)");
+    EXPECT_EQ(context.runRaw("/usr/bin/printf", {"%s", odd}), odd);
+}
+
+TEST(TaskContextRun, FloodedStandardErrorDoesNotDeadlockAndKeepsTheLastThreeLines) {
+    TaskContext context;
+    const Error e = runExpectingError(context, HELPER_flood_stderr);
+    EXPECT_EQ(e.domain(), QStringLiteral("Wexlo"));
+    EXPECT_EQ(e.code(), 2);
+    EXPECT_EQ(e.description(), QStringLiteral("last-1\nlast-2\nlast-3"));
+}
+
+TEST(TaskContextRun, SilentFailureNamesTheProgramAndItsStatus) {
+    TaskContext context;
+    const Error e = runExpectingError(context, HELPER_exit_silent);
+    EXPECT_EQ(e.code(), 7);
+    EXPECT_EQ(e.description(), QStringLiteral("exit_silent failed (exit 7)"));
+}
+
+TEST(TaskContextRun, TenErrorLinesGiveTheLastThree) {
+    TaskContext context;
+    const Error e = runExpectingError(
+        context, "/bin/sh",
+        {"-c", "for i in 1 2 3 4 5 6 7 8 9 10; do echo line$i >&2; done; exit 1"});
+    EXPECT_EQ(e.description(), QStringLiteral("line8\nline9\nline10"));
+}
+
+TEST(TaskContextRun, StandardInputIsFedWhileOutputIsDrained) {
+    TaskContext context;
+    EXPECT_EQ(context.run(HELPER_read_stdin, {}), QStringLiteral("0 0\n"));
+
+    QByteArray input(3 * 1024 * 1024 + 17, 'x');
+    const QString out = context.run(HELPER_read_stdin, {}, {}, {}, input);
+    EXPECT_EQ(out, QStringLiteral("%1 %2\n").arg(input.size()).arg(qulonglong(input.size()) * 'x'));
+}
+
+TEST(TaskContextRun, MissingExecutableIsThePlatformLaunchError) {
+    TaskContext context;
+    const Error e = runExpectingError(context, "/nonexistent/tool");
+    EXPECT_EQ(e.domain(), QStringLiteral("POSIX"));
+    EXPECT_EQ(e.code(), ENOENT);
+}
+
+TEST(TaskContextCancel, CancelledContextStartsNothing) {
+    TempTree tree;
+    TaskContext context;
+    context.cancel();
+    context.cancel();
+    EXPECT_TRUE(context.isCancelled());
+    EXPECT_THROW(context.run("/bin/touch", {tree.path("ran")}), Cancelled);
+    EXPECT_THROW(context.runPrompted("/bin/touch", {tree.path("ran")}, QStringLiteral(":"), {}),
+                 Cancelled);
+    EXPECT_FALSE(tree.exists("ran"));
+}
+
+TEST(TaskContextCancel, CancelFromAnotherThreadEndsARunningProgramEvenIfItExitsZero) {
+    TempTree tree;
+    for (const bool prompted : {false, true}) {
+        auto context = TaskContext::create();
+        const QByteArray started = tree.path(prompted ? "started-pty" : "started-pipe");
+        bool cancelled = false;
+        bool otherOutcome = false;
+        std::thread worker([&] {
+            try {
+                if (prompted)
+                    context->runPrompted(HELPER_hang_until_term, {started}, QStringLiteral("?"),
+                                         {});
+                else
+                    context->run(HELPER_hang_until_term, {started});
+                otherOutcome = true;
+            } catch (const Cancelled&) {
+                cancelled = true;
+            } catch (...) {
+                otherOutcome = true;
+            }
+        });
+        ASSERT_TRUE(waitForFile(started));
+        const auto before = std::chrono::steady_clock::now();
+        context->cancel();
+        worker.join();
+        EXPECT_TRUE(cancelled) << "prompted=" << prompted;
+        EXPECT_FALSE(otherOutcome);
+        // Generous: the requirement is "within a second"; this only catches a hang.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    }
+}
+
+TEST(TaskContextCancel, ACancelBetweenRunsStopsTheNextOne) {
+    TaskContext context;
+    EXPECT_EQ(context.run("/bin/echo", {"one"}), QStringLiteral("one\n"));
+    context.cancel();
+    EXPECT_THROW(context.run("/bin/echo", {"two"}), Cancelled);
+}
+
+TEST(TaskContextStatus, StatusSetsCurrentAndTellsTheHook) {
+    TaskContext context;
+    QString told;
+    context.onStatus = [&](const QString& text) { told = text; };
+    context.status(QStringLiteral("Preparing\u2026"));
+    EXPECT_EQ(told, QStringLiteral("Preparing\u2026"));
+    EXPECT_EQ(context.progress.snapshot().current, QStringLiteral("Preparing\u2026"));
+}

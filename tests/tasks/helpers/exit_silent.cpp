@@ -1,0 +1,4 @@
+// Fails without a word.
+int main() {
+    return 7;
+}
