@@ -1,0 +1,94 @@
+#include "files/Location.h"
+
+#include <QFile>
+#include <QHashFunctions>
+
+Location Location::local(QByteArray path) {
+    Location l;
+    l.m_path = std::move(path);
+    return l;
+}
+
+Location Location::server(QString scheme, QString user, QString host, int port, QByteArray path) {
+    Location l;
+    l.m_scheme = std::move(scheme);
+    l.m_user = std::move(user);
+    l.m_host = std::move(host);
+    l.m_port = port;
+    l.m_path = std::move(path);
+    return l;
+}
+
+Location Location::withPath(QByteArray path) const {
+    Location l = *this;
+    l.m_path = std::move(path);
+    return l;
+}
+
+Location Location::appending(const QByteArray& name) const {
+    if (m_path.endsWith('/'))
+        return withPath(m_path + name);
+    return withPath(m_path + '/' + name);
+}
+
+Location Location::parent() const {
+    QByteArray p = m_path;
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf('/');
+    if (slash < 0)
+        return withPath(isLocal() ? QByteArray(".") : QByteArray("/"));
+    if (slash == 0)
+        return withPath("/");
+    return withPath(p.left(slash));
+}
+
+QByteArray Location::lastComponent() const {
+    QByteArray p = m_path;
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    if (p == "/")
+        return {};
+    return p.mid(p.lastIndexOf('/') + 1);
+}
+
+bool Location::contains(const Location& other) const {
+    if (m_scheme != other.m_scheme || m_user != other.m_user || m_host != other.m_host ||
+        m_port != other.m_port)
+        return false;
+    if (other.m_path == m_path)
+        return true;
+    const QByteArray prefix = m_path.endsWith('/') ? m_path : m_path + '/';
+    return other.m_path.startsWith(prefix);
+}
+
+QUrl Location::toUrl() const {
+    QUrl url;
+    url.setScheme(scheme());
+    if (!isLocal()) {
+        url.setUserName(m_user);
+        url.setHost(m_host);
+        if (m_port > 0)
+            url.setPort(m_port);
+    }
+    // Percent-encode the bytes ourselves: QUrl would decode them as UTF-8.
+    url.setPath(QString::fromLatin1(m_path.toPercentEncoding("/")), QUrl::TolerantMode);
+    return url;
+}
+
+Location Location::fromUrl(const QUrl& url) {
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (url.isLocalFile() || url.scheme().isEmpty())
+        return local(path);
+    return server(url.scheme(), url.userName(), url.host(), url.port(0), path);
+}
+
+QString Location::displayPath() const {
+    return QString::fromUtf8(m_path);
+}
+
+size_t qHash(const Location& location, size_t seed) {
+    return qHashMulti(seed, location.scheme(), location.user(), location.host(), location.port(),
+                      location.path());
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QUrl>
+
+// Where a panel, a job or a file item points: a local path, or a folder or
+// file on a server. Paths are bytes from end to end (a local file name need
+// not be valid UTF-8, and neither need a server's); decode only to show.
+class Location {
+public:
+    Location() = default;
+
+    static Location local(QByteArray path);
+    // scheme "sftp" or "ftp"; port 0 means the scheme's default.
+    static Location server(QString scheme, QString user, QString host, int port, QByteArray path);
+
+    bool isLocal() const { return m_scheme.isEmpty(); }
+    bool isEmpty() const { return isLocal() && m_path.isEmpty(); }
+    // "file" for local locations.
+    QString scheme() const { return isLocal() ? QStringLiteral("file") : m_scheme; }
+    const QString& user() const { return m_user; }
+    const QString& host() const { return m_host; }
+    int port() const { return m_port; }
+    const QByteArray& path() const { return m_path; }
+
+    // The same place with another path (same server, or local).
+    Location withPath(QByteArray path) const;
+    // path + "/" + name, without doubling a slash at the root.
+    Location appending(const QByteArray& name) const;
+    // The containing folder; the root stays the root.
+    Location parent() const;
+    // The last path component; empty at the root.
+    QByteArray lastComponent() const;
+    // True when `other` is this location or lies below it (same server).
+    bool contains(const Location& other) const;
+
+    // Local: file URL with the path's bytes percent-encoded, so it survives a
+    // round trip through a URL list. Server: scheme, user, host, port, path.
+    QUrl toUrl() const;
+    static Location fromUrl(const QUrl& url);
+
+    // The path decoded for people; never use it to reach the file again.
+    QString displayPath() const;
+
+    friend bool operator==(const Location& a, const Location& b) = default;
+
+private:
+    QString m_scheme;
+    QString m_user;
+    QString m_host;
+    int m_port = 0;
+    QByteArray m_path;
+};
+
+size_t qHash(const Location& location, size_t seed = 0);
+
+Q_DECLARE_METATYPE(Location)

@@ -1,0 +1,6 @@
+#include "settings/Notifier.h"
+
+Notifier& Notifier::shared() {
+    static Notifier notifier;
+    return notifier;
+}
