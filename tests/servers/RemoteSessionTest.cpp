@@ -316,3 +316,17 @@ TEST(RemoteSession, PasswordNeverAppearsOnACommandLine) {
     }
     EXPECT_TRUE(masterSeen);
 }
+
+TEST(RemoteSession, FtpWithoutUserLogsInAsAnonymous) {
+    REQUIRE_REMOTE_SERVER(server, Proto::ftp);
+    QFile greeting(QFile::decodeName(server.folder + "/anonymous/welcome.txt"));
+    ASSERT_TRUE(greeting.open(QIODevice::WriteOnly));
+    greeting.close();
+    const auto guest = RemoteSession::create(Proto::ftp, QStringLiteral("127.0.0.1"), server.port,
+                                             QString(), QStringLiteral("guest@"));
+    TaskContext ctx;
+    EXPECT_EQ(guest->connect(ctx), QByteArray("/"));
+    const QList<RemoteEntry> entries = guest->list("/", ctx);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, QByteArray("welcome.txt"));
+}

@@ -229,7 +229,7 @@ TEST_P(RemoteTransfer, CancelledDownloadLeavesNothingBehind) {
     // Large but sparse on the server's side; it never finishes before the cancel.
     const int fd = ::open(scratch.local("huge.bin").constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 8LL << 30), 0);
+    ASSERT_EQ(::ftruncate(fd, 4LL << 30), 0);
     ::close(fd);
 
     TempTree local;

@@ -41,6 +41,10 @@ def main():
         password = f.read().rstrip("\n")
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
+    # Read-only guest access to a folder of its own, for logins without a user.
+    anonymous_root = os.path.join(root, "anonymous")
+    os.makedirs(anonymous_root, exist_ok=True)
+    authorizer.add_anonymous(anonymous_root)
 
     handler = FTPHandler
     handler.authorizer = authorizer
