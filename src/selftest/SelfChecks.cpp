@@ -2,8 +2,10 @@
 
 void addTaskChecks(SelfTest& test);
 void addFileChecks(SelfTest& test);
+void addRemoteChecks(SelfTest& test);
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
     addFileChecks(test);
+    addRemoteChecks(test);
 }
