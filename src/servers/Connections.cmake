@@ -11,3 +11,7 @@ target_sources(quorvane_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/SMB.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SMB.h
 )
+target_sources(quorvane_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/NetworkDiscovery.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NetworkDiscovery.h
+)

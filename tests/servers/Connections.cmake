@@ -12,6 +12,7 @@ list(APPEND test_sources
     ${CMAKE_CURRENT_LIST_DIR}/ConnectionServers.h
     ${CMAKE_CURRENT_LIST_DIR}/ConnectionTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KeychainTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NetworkDiscoveryTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SmbTest.cpp
 )
 list(APPEND test_libraries quorvane_connection_test_support)
@@ -20,7 +21,7 @@ list(APPEND test_libraries quorvane_connection_test_support)
 # folder's tests need to name only that. Each server has a start and a stop
 # test; a start script fails in CI when its server cannot run and otherwise
 # leaves no state, which the tests read as "skip".
-foreach(server smb keyring gvfs)
+foreach(server smb keyring gvfs avahi)
     add_test(NAME servers.${server}.start
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/${server}-start.sh ${connection_servers_state}/${server})
     add_test(NAME servers.${server}.stop
