@@ -1,7 +1,11 @@
 #include "selftest/SelfTest.h"
 
 void addTaskChecks(SelfTest& test);
+void addFileChecks(SelfTest& test);
+void addRemoteChecks(SelfTest& test);
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
+    addFileChecks(test);
+    addRemoteChecks(test);
 }

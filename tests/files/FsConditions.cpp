@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -37,11 +38,11 @@ constexpr unsigned bypassBits =
     (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
 } // namespace
 
-ScopedMount::ScopedMount(const QByteArray& dir, const std::string& options)
+ScopedMount::ScopedMount(const QByteArray& dir, const std::string& options, const char* type)
     : m_dir(dir) {
     if (!enterPrivateNamespace(m_why))
         return;
-    if (::mount("tmpfs", dir.constData(), "tmpfs", 0, options.c_str()) != 0) {
+    if (::mount(type, dir.constData(), type, 0, options.c_str()) != 0) {
         m_why = std::string("mount: ") + std::strerror(errno);
         return;
     }
@@ -104,4 +105,16 @@ std::string readFile(const QByteArray& path) {
 bool pathExists(const QByteArray& path) {
     struct stat st;
     return ::lstat(path.constData(), &st) == 0;
+}
+
+std::vector<std::string> partialsBelow(const QByteArray& root) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root.toStdString(), ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0)
+            found.push_back(it->path().string());
+    }
+    return found;
 }

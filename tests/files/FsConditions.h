@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <string>
+#include <vector>
 
 // Real file-system conditions for fault tests: small or read-only file
 // systems mounted in a private mount namespace, and permissions that bind
@@ -13,7 +14,7 @@
 // and nothing outlives the process.
 class ScopedMount {
 public:
-    ScopedMount(const QByteArray& dir, const std::string& options);
+    ScopedMount(const QByteArray& dir, const std::string& options, const char* type = "tmpfs");
     ~ScopedMount();
     ScopedMount(const ScopedMount&) = delete;
     ScopedMount& operator=(const ScopedMount&) = delete;
@@ -55,6 +56,9 @@ private:
     bool m_changed = false;
     unsigned m_saved[2] = {0, 0};
 };
+
+// Every name ending in ".partial" anywhere below `root`.
+std::vector<std::string> partialsBelow(const QByteArray& root);
 
 // Writes `bytes` to a new file at `path`; throws on failure.
 void writeFile(const QByteArray& path, const std::string& bytes);
