@@ -330,3 +330,37 @@ TEST(RemoteSession, FtpWithoutUserLogsInAsAnonymous) {
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].name, QByteArray("welcome.txt"));
 }
+
+// The support folder is set up once per process (each test here runs in a
+// process of its own under CTest).
+bool useCacheFolder(const QByteArray& cache) {
+    setenv("XDG_CACHE_HOME", cache.constData(), 1);
+    return RemoteSession::supportDirectory() == cache + "/wexlo";
+}
+
+QStringList supportEntries() {
+    return QDir(QFile::decodeName(RemoteSession::supportDirectory()))
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+TEST(RemoteSession, CacheFolderWithSpaceAndPercentStillSharesTheConnection) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    if (!useCacheFolder(qgetenv("HOME") + "/c %"))
+        GTEST_SKIP() << "the support folder was set up earlier in this process";
+    isolateSshClient();
+    TaskContext ctx;
+    EXPECT_EQ(server.session()->connect(ctx), server.folder);
+    // askpass.sh and the control socket of the shared connection.
+    EXPECT_EQ(supportEntries().size(), 2) << supportEntries().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(RemoteSession, CacheFolderTooDeepForASocketStillLogsIn) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    if (!useCacheFolder(qgetenv("HOME") + "/a-cache-folder-whose-path-is-too-long-for-a-socket"))
+        GTEST_SKIP() << "the support folder was set up earlier in this process";
+    isolateSshClient();
+    TaskContext ctx;
+    EXPECT_EQ(server.session()->connect(ctx), server.folder);
+    EXPECT_EQ(server.session()->connect(ctx), server.folder);
+    EXPECT_EQ(supportEntries(), QStringList{QStringLiteral("askpass.sh")});
+}
