@@ -284,35 +284,39 @@ TEST(RemoteSession, UnreachablePortFailsAndIsNoLoginFailure) {
 }
 
 TEST(RemoteSession, PasswordNeverAppearsOnACommandLine) {
-    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
-    isolateSshClient();
-    const QByteArray secret = server.password.toUtf8();
-    // Watch every command line while logins run (the first starts the shared
-    // connection; later runs go through it).
-    std::atomic<bool> done = false;
-    std::atomic<bool> leaked = false;
-    std::thread watcher([&] {
-        while (!done)
-            for (const QByteArray& line : allCommandLines())
-                if (line.contains(secret))
-                    leaked = true;
-    });
-    TaskContext ctx;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NO_THROW(server.session()->connect(ctx));
-    done = true;
-    watcher.join();
-    EXPECT_FALSE(leaked);
+    for (Proto proto : RemoteSession::allProtos()) {
+        SCOPED_TRACE(RemoteSession::title(proto).toStdString());
+        REQUIRE_REMOTE_SERVER(server, proto);
+        isolateSshClient();
+        const QByteArray secret = server.password.toUtf8();
+        // Watch every command line while logins run (on SFTP the first starts
+        // the shared connection; later runs go through it).
+        std::atomic<bool> done = false;
+        std::atomic<bool> leaked = false;
+        std::thread watcher([&] {
+            while (!done)
+                for (const QByteArray& line : allCommandLines())
+                    if (line.contains(secret))
+                        leaked = true;
+        });
+        TaskContext ctx;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NO_THROW(server.session()->connect(ctx));
+        done = true;
+        watcher.join();
+        EXPECT_FALSE(leaked);
+    }
 
-    // The shared connection outlives the runs; its command line holds no
+    // The shared SSH connection outlives the runs; its command line holds no
     // password either, and it is found by its control path.
+    REQUIRE_REMOTE_SERVER(sftp, Proto::sftp);
     const QByteArray support = RemoteSession::supportDirectory();
     bool masterSeen = false;
     for (const QByteArray& line : allCommandLines()) {
         if (!line.contains(support) || !line.contains("ssh"))
             continue;
         masterSeen = true;
-        EXPECT_FALSE(line.contains(secret));
+        EXPECT_FALSE(line.contains(sftp.password.toUtf8()));
     }
     EXPECT_TRUE(masterSeen);
 }
