@@ -368,3 +368,32 @@ TEST(RemoteSession, CacheFolderTooDeepForASocketStillLogsIn) {
     EXPECT_EQ(server.session()->connect(ctx), server.folder);
     EXPECT_EQ(supportEntries(), QStringList{QStringLiteral("askpass.sh")});
 }
+
+TEST(RemoteSession, ChangedHostKeyIsRefused) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    TaskContext ctx;
+    // The first login accepts the unknown key and remembers it.
+    server.session()->connect(ctx);
+    const QByteArray knownHosts = qgetenv("HOME") + "/known_hosts";
+    const QByteArrayList remembered = readFile(knownHosts).trimmed().split(' ');
+    ASSERT_EQ(remembered.size(), 3);
+
+    // Another key under the same name: what a server in the middle would show.
+    const QByteArrayList other = readFile(server.key + ".pub").trimmed().split(' ');
+    ASSERT_GE(other.size(), 2);
+    QFile file(QFile::decodeName(knownHosts));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(remembered[0] + ' ' + other[0] + ' ' + other[1] + '\n');
+    file.close();
+    RemoteSession::forgetAll();
+
+    try {
+        server.session()->connect(ctx);
+        FAIL() << "a changed host key was accepted";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("Host key verification failed")))
+            << e.description().toStdString();
+        EXPECT_FALSE(RemoteSession::isLoginFailure(e));
+    }
+}
