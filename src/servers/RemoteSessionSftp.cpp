@@ -1,6 +1,7 @@
 // The SFTP transport: OpenSSH's sftp in batch mode, one run per operation.
 #include "servers/RemoteSession.h"
 
+#include "servers/RemoteTool.h"
 #include "tasks/TaskContext.h"
 
 #include <QByteArray>
@@ -114,5 +115,6 @@ QByteArray RemoteSession::sftp(const QByteArray& script, TaskContext& ctx) const
         {"WEXLO_PASSWORD", m_password.toUtf8()},
         {"DISPLAY", ":0"},
     };
-    return ctx.runRaw("/usr/bin/sftp", sftpArguments(), environment, {}, script);
+    return RemoteTool::run(ctx, "/usr/bin/sftp", "openssh-client", sftpArguments(), environment,
+                           script);
 }

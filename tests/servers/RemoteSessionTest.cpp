@@ -1,6 +1,7 @@
 #include "RemoteServers.h"
 
 #include "servers/RemoteSession.h"
+#include "servers/RemoteTool.h"
 #include "tasks/TaskContext.h"
 
 #include <QCoreApplication>
@@ -396,4 +397,18 @@ TEST(RemoteSession, ChangedHostKeyIsRefused) {
             << e.description().toStdString();
         EXPECT_FALSE(RemoteSession::isLoginFailure(e));
     }
+}
+
+TEST(RemoteSession, MissingClientNamesItsPackage) {
+    TaskContext ctx;
+    try {
+        RemoteTool::run(ctx, "/nonexistent/bin/sftp", "openssh-client", {}, {}, {});
+        FAIL() << "a missing program ran";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.isPosix(ENOENT));
+        EXPECT_EQ(e.description(), QStringLiteral("/nonexistent/bin/sftp is not installed (Debian "
+                                                  "package openssh-client)."));
+    }
+    // Other failures of a program that is there pass through unchanged.
+    EXPECT_EQ(errorCode([&] { RemoteTool::run(ctx, "/bin/false", "coreutils", {}, {}, {}); }), 1);
 }
