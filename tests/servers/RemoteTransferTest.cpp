@@ -316,3 +316,32 @@ TEST(RemoteHostileServer, ListingNeverLeadsOutsideTheDownloadTarget) {
     EXPECT_EQ(local.read("deep/target/fine.txt"), "fine");
     EXPECT_FALSE(exists("/tmp/absolute.txt"));
 }
+
+TEST(RemoteHostileServer, SftpNamesWithLineBreaksNeverLeaveTheTarget) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local("odd"))));
+    // Names whose second line reads as another entry of the listing.
+    for (const QByteArray& name :
+         {QByteArray("fine.txt"), QByteArray("x\n-rw-r--r--    ? u g 5 Dec 18 11:05 .."),
+          QByteArray("y\rdrwxr-xr-x    ? u g 5 Dec 18 11:05 ...")}) {
+        const int fd = ::open(scratch.local("odd/" + name).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    TempTree local({"deep/"});
+    try {
+        remote->download(scratch.path("odd"), true, local.path("deep/target"), ctx);
+    } catch (const Error&) {
+        // "x" and "y" do not exist on the server: the download may stop there.
+    }
+    EXPECT_EQ(localNames(local.path()), QByteArrayList{"deep"});
+    EXPECT_EQ(localNames(local.path("deep")), QByteArrayList{"target"});
+    for (const QByteArray& name : localNames(local.path("deep/target"))) {
+        EXPECT_FALSE(name.contains('\n') || name.contains('\r') || name.contains('/'));
+        EXPECT_FALSE(name.endsWith(".partial")) << "temporary file left behind";
+    }
+}
