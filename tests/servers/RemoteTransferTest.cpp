@@ -345,3 +345,34 @@ TEST(RemoteHostileServer, SftpNamesWithLineBreaksNeverLeaveTheTarget) {
         EXPECT_FALSE(name.endsWith(".partial")) << "temporary file left behind";
     }
 }
+
+TEST_P(RemoteTransfer, SeveralTasksShareOneSessionAtOnce) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local())));
+    for (const char* name : {"a", "b", "c", "d"}) {
+        QFile file(QFile::decodeName(scratch.local(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(name).repeated(1000));
+    }
+    // From a cold start: the first runs race to set up the shared connection.
+    TempTree local;
+    std::vector<std::thread> workers;
+    std::atomic<int> failures = 0;
+    for (const char* name : {"a", "b", "c", "d"})
+        workers.emplace_back([&, name] {
+            TaskContext ctx;
+            try {
+                remote->download(scratch.path(name), false, local.path(name), ctx);
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(failures, 0);
+    for (const char* name : {"a", "b", "c", "d"})
+        EXPECT_EQ(local.read(name), QByteArray(name).repeated(1000).toStdString());
+}
