@@ -19,15 +19,6 @@ namespace {
 
 using Proto = RemoteSession::Proto;
 
-int errorCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
-}
-
 std::shared_ptr<RemoteSession> session(const QString& host, const QString& user = {},
                                        const QString& password = {}, Proto proto = Proto::sftp,
                                        int port = 22) {

@@ -67,15 +67,6 @@ std::string readAll(const QByteArray& path) {
     return out;
 }
 
-int errorCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
-}
-
 // A folder of the server's own, removed afterwards behind the server's back.
 struct ServerScratch {
     explicit ServerScratch(const RemoteServer& s)
