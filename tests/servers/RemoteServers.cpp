@@ -65,3 +65,7 @@ int errorCode(const std::function<void()>& action) {
     }
     return 0;
 }
+
+void PrintTo(RemoteSession::Proto proto, std::ostream* out) {
+    *out << RemoteSession::title(proto).toStdString();
+}

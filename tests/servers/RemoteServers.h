@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 // The SFTP and FTP servers the fixture scripts started, as their state files
 // describe them.
@@ -36,6 +37,9 @@ struct RemoteServer {
 // Points the SSH client at a known-hosts file inside the test's home and away
 // from the real user's keys, agent and files; with `key`, offers that key.
 void isolateSshClient(const QByteArray& key = {});
+
+// Test names and failure messages show "SFTP" or "FTP".
+void PrintTo(RemoteSession::Proto proto, std::ostream* out);
 
 // The code of the Error an action throws, 0 when it throws none.
 int errorCode(const std::function<void()>& action);
