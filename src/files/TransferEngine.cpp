@@ -174,8 +174,13 @@ void TransferEngine::transferOne(const QByteArray& source, const QByteArray& des
 void TransferEngine::transferContents(const QByteArray& source, const QByteArray& destination,
                                       bool move, bool created) {
     UniqueFd sourceFd(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!sourceFd.valid())
-        throw Error::posix(errno);
+    if (!sourceFd.valid()) {
+        const int err = errno;
+        // Nothing can go into the folder just made for it: do not leave it behind.
+        if (created)
+            ::rmdir(destination.constData());
+        throw Error::posix(err);
+    }
     const QList<QByteArray> names = readDirectoryNamesByInode(sourceFd.get());
     for (const QByteArray& name : names) {
         try {
