@@ -2,8 +2,14 @@
 
 void addTaskChecks(SelfTest& test);
 void addFileChecks(SelfTest& test);
+void addJobChecks(SelfTest& test);
+void addSearchChecks(SelfTest& test);
+void addArchiveChecks(SelfTest& test);
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
     addFileChecks(test);
+    addJobChecks(test);
+    addSearchChecks(test);
+    addArchiveChecks(test);
 }
