@@ -1,7 +1,7 @@
 #!/bin/bash
 # Starts a private Samba server on 127.0.0.1 for the integration tests and
 # writes what the tests need to STATE/smb.env. Stopped by smb-stop.sh.
-#   smb-start.sh STATE_DIR
+#   [SMB_PORT_WANTED=PORT] smb-start.sh STATE_DIR
 # Outside CI a machine without Samba skips the SMB tests; in CI (CI=true) a
 # server that does not come up fails the run.
 set -uo pipefail
@@ -15,7 +15,7 @@ for tool in /usr/sbin/smbd /usr/libexec/samba/samba-dcerpcd /usr/bin/smbpasswd /
     [[ -x "$tool" ]] || server_unavailable "$tool is not installed (Debian packages samba, smbclient)"
 done
 
-port="$(free_port)"
+port="${SMB_PORT_WANTED:-$(free_port)}"
 mkdir -p "$state"/{private,lock,cache,pid,log,ncalrpc,shares/media,shares/"family photos",shares/hidden}
 printf 'film bytes\n' > "$state/shares/media/film.txt"
 printf 'holiday\n' > "$state/shares/family photos/beach.txt"
