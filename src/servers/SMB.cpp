@@ -253,7 +253,8 @@ QByteArray mount(const QString& host, int port, const QString& share, const QStr
     url.setHost(host);
     if (port != standardPort)
         url.setPort(port);
-    url.setPath(QLatin1Char('/') + share);
+    // Decoded mode: a "%" in a share name is a character, not an escape.
+    url.setPath(QLatin1Char('/') + share, QUrl::DecodedMode);
     if (!url.isValid() || url.host().isEmpty())
         throw invalid;
     const QByteArray encoded = url.toEncoded();

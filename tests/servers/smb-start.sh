@@ -61,7 +61,7 @@ CONF
 
 # Samba users must be system users; the account is created once and left.
 user=quorvane-smb
-id "$user" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin "$user" \
+id "$user" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin "$user" 2>/dev/null || id "$user" >/dev/null 2>&1 \
     || server_unavailable "cannot create the system user $user"
 password="smb-$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 printf '%s\n%s\n' "$password" "$password" | /usr/bin/smbpasswd -c "$conf" -s -a "$user" >"$state/log/smbpasswd.out" 2>&1 \
