@@ -184,7 +184,7 @@ TEST(SmbShares, UserSeesItsDiskShares) {
     TaskContext context;
     const QStringList shares = SMB::listShares(smb["SMB_HOST"], smb["SMB_PORT"].toInt(),
                                                smb["SMB_USER"], smb["SMB_PASSWORD"], context);
-    EXPECT_EQ(shares, names({"media", "family photos"}));
+    EXPECT_EQ(shares, names({"media", "family photos", "rate%41"}));
 }
 
 TEST(SmbShares, RefusedLoginsNeedALogin) {
@@ -280,6 +280,15 @@ TEST(SmbMount, LiveGvfs) {
         TaskContext again;
         EXPECT_EQ(SMB::mount(host, port, QStringLiteral("family photos"), user, password, again),
                   folder);
+    }
+    {
+        SCOPED_TRACE("a \"%\" in a share name is a character, not an escape");
+        TaskContext context;
+        const QByteArray folder =
+            SMB::mount(host, port, QStringLiteral("rate%41"), user, password, context);
+        QFile file(QFile::decodeName(folder + "/literal.txt"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << folder.data();
+        EXPECT_EQ(file.readAll(), QByteArray("escaped\n"));
     }
     struct Row {
         const char* name;

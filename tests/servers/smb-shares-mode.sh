@@ -47,9 +47,9 @@ check() {
     fi
 }
 
-check user-sees-disk-shares $'media\nfamily photos\n2 share(s)' "=$SMB_PASSWORD" \
+check user-sees-disk-shares $'media\nfamily photos\nrate%41\n3 share(s)' "=$SMB_PASSWORD" \
     --smb-shares 127.0.0.1 "$SMB_USER"
-check mode-found-anywhere $'media\nfamily photos\n2 share(s)' "=$SMB_PASSWORD" \
+check mode-found-anywhere $'media\nfamily photos\nrate%41\n3 share(s)' "=$SMB_PASSWORD" \
     ignored --smb-shares 127.0.0.1 "$SMB_USER" extra
 check guest-refused "login needed (guest refused)" unset --smb-shares 127.0.0.1
 check guest-refused-with-user-name "login needed (guest refused)" unset --smb-shares 127.0.0.1 "$SMB_USER"

@@ -16,9 +16,10 @@ for tool in /usr/sbin/smbd /usr/libexec/samba/samba-dcerpcd /usr/bin/smbpasswd /
 done
 
 port="${SMB_PORT_WANTED:-$(free_port)}"
-mkdir -p "$state"/{private,lock,cache,pid,log,ncalrpc,shares/media,shares/"family photos",shares/hidden}
+mkdir -p "$state"/{private,lock,cache,pid,log,ncalrpc,shares/media,shares/"family photos",shares/hidden,shares/percent}
 printf 'film bytes\n' > "$state/shares/media/film.txt"
 printf 'holiday\n' > "$state/shares/family photos/beach.txt"
+printf 'escaped\n' > "$state/shares/percent/literal.txt"
 conf="$state/smb.conf"
 cat > "$conf" <<CONF
 [global]
@@ -53,6 +54,10 @@ cat > "$conf" <<CONF
 [family photos]
     path = $state/shares/family photos
     read only = no
+    force user = root
+[rate%41]
+    path = $state/shares/percent
+    read only = yes
     force user = root
 [hidden\$]
     path = $state/shares/hidden
