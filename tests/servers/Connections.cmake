@@ -29,6 +29,14 @@ foreach(server smb keyring gvfs avahi)
     set_tests_properties(servers.${server}.start PROPERTIES FIXTURES_SETUP servers LABELS core TIMEOUT 60)
     set_tests_properties(servers.${server}.stop PROPERTIES FIXTURES_CLEANUP servers LABELS core TIMEOUT 60)
 endforeach()
+# A second Samba server that lets guests in.
+add_test(NAME servers.smbguest.start
+    COMMAND ${CMAKE_COMMAND} -E env SMB_GUESTS=yes
+            ${CMAKE_CURRENT_LIST_DIR}/smb-start.sh ${connection_servers_state}/smbguest)
+add_test(NAME servers.smbguest.stop
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/smb-stop.sh ${connection_servers_state}/smbguest)
+set_tests_properties(servers.smbguest.start PROPERTIES FIXTURES_SETUP servers LABELS core TIMEOUT 60)
+set_tests_properties(servers.smbguest.stop PROPERTIES FIXTURES_CLEANUP servers LABELS core TIMEOUT 60)
 if(NOT "FIXTURES_REQUIRED" IN_LIST test_properties)
     list(APPEND test_properties FIXTURES_REQUIRED servers)
 endif()

@@ -210,6 +210,13 @@ TEST(SmbShares, RefusedLoginsNeedALogin) {
     }
 }
 
+TEST(SmbShares, GuestListsWhereGuestsAreWelcome) {
+    REQUIRE_CONNECTION_SERVER(smb, "smbguest");
+    TaskContext context;
+    EXPECT_EQ(SMB::listShares(smb["SMB_HOST"], smb["SMB_PORT"].toInt(), {}, std::nullopt, context),
+              names({"media", "family photos", "rate%41"}));
+}
+
 TEST(SmbShares, UnreachableServer) {
     TaskContext context;
     const Error e = errorOf(
@@ -319,6 +326,17 @@ TEST(SmbMount, LiveGvfs) {
                              user, password, context);
               }).description(),
               QStringLiteral("The server cannot be reached."));
+
+    if (const auto welcoming = ConnectionServers::state("smbguest")) {
+        SCOPED_TRACE("a guest mounts where guests are welcome");
+        TaskContext guest;
+        const QByteArray folder =
+            SMB::mount((*welcoming)["SMB_HOST"], (*welcoming)["SMB_PORT"].toInt(),
+                       QStringLiteral("media"), {}, std::nullopt, guest);
+        QFile file(QFile::decodeName(folder + "/film.txt"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << folder.data();
+        EXPECT_EQ(file.readAll(), QByteArray("film bytes\n"));
+    }
 
     SCOPED_TRACE("a cancel stops a mount that hangs");
     SilentServer silent;

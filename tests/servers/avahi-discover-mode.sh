@@ -29,8 +29,8 @@ if [[ "$mode" == no-daemon ]]; then
     run+=(DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus-here")
 else
     "$here/avahi-start.sh" "$work/avahi" || exit 1
-    [[ -f "$work/avahi/avahi.env" ]] || exit $skip
-    source "$work/avahi/avahi.env"
+    [[ -f "$work/avahi/server.env" ]] || exit $skip
+    source "$work/avahi/server.env"
     export DBUS_SYSTEM_BUS_ADDRESS
     # publish NAME TYPE PORT [avahi-publish options]; registered() waits for all.
     publish() {

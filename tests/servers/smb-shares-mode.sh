@@ -17,12 +17,12 @@ fi
 /usr/sbin/ip link set lo up || exit 1
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-smb-mode-XXXXXXXX")"
-trap '"$here/smb-stop.sh" "$work/smb"; rm -rf "$work"' EXIT
+trap '"$here/smb-stop.sh" "$work/smb"; "$here/smb-stop.sh" "$work/smbguest"; rm -rf "$work"' EXIT
 SMB_PORT_WANTED=445 "$here/smb-start.sh" "$work/smb" || exit 1
-if [[ ! -f "$work/smb/smb.env" ]]; then
+if [[ ! -f "$work/smb/server.env" ]]; then
     exit $skip
 fi
-source "$work/smb/smb.env"
+source "$work/smb/server.env"
 mkdir -p "$work/home"
 
 failures=0
@@ -57,5 +57,10 @@ check wrong-password "login refused" "=wrong" --smb-shares 127.0.0.1 "$SMB_USER"
 check empty-password-is-a-password "login refused" "=" --smb-shares 127.0.0.1 "$SMB_USER"
 check invalid-host "error: Invalid server address." unset --smb-shares "-oops"
 check nothing-listening "error: The server cannot be reached." unset --smb-shares 127.0.0.2
+
+# The same port, now with a server that lets guests in.
+"$here/smb-stop.sh" "$work/smb"
+SMB_PORT_WANTED=445 SMB_GUESTS=yes "$here/smb-start.sh" "$work/smbguest" || exit 1
+check guest-welcome $'media\nfamily photos\nrate%41\n3 share(s)' unset --smb-shares 127.0.0.1
 
 ((failures == 0))
