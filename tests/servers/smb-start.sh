@@ -61,6 +61,7 @@ cat > "$conf" <<CONF
     usershare path =
 [media]
     path = $state/shares/media
+    comment = NT_STATUS_ACCESS_DENIED is only a comment
     read only = no
     force user = root
     $guest_share
