@@ -1,9 +1,13 @@
 #include "selftest/SelfTest.h"
 
 void addTaskChecks(SelfTest& test);
+void addFileChecks(SelfTest& test);
+void addRemoteChecks(SelfTest& test);
 void addConnectionChecks(SelfTest& test);
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
+    addFileChecks(test);
+    addRemoteChecks(test);
     addConnectionChecks(test);
 }

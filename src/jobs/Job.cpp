@@ -1,0 +1,41 @@
+#include "jobs/Job.h"
+
+#include "files/PathNames.h"
+
+namespace {
+
+bool anyOverlap(const QByteArrayList& a, const QByteArrayList& b) {
+    for (const QByteArray& x : a)
+        for (const QByteArray& y : b)
+            if (Job::overlaps(x, y))
+                return true;
+    return false;
+}
+
+bool inside(const QByteArray& inner, const QByteArray& outer) {
+    if (outer.endsWith('/'))
+        return inner.startsWith(outer);
+    return inner.size() > outer.size() && inner.startsWith(outer) && inner[outer.size()] == '/';
+}
+
+} // namespace
+
+bool Job::overlaps(const QByteArray& a, const QByteArray& b) {
+    return a == b || inside(a, b) || inside(b, a);
+}
+
+bool Job::conflicts(const Job& other) const {
+    return anyOverlap(writes, other.reads) || anyOverlap(writes, other.writes) ||
+           anyOverlap(other.writes, reads);
+}
+
+QByteArray Job::pathKey(const Location& location) {
+    if (location.isLocal())
+        return PathNames::standardized(location.path());
+    QByteArray key = location.scheme().toUtf8() + "://";
+    if (!location.user().isEmpty())
+        key += location.user().toUtf8() + '@';
+    key += location.host().toUtf8();
+    key += location.path().isEmpty() ? QByteArray("/") : location.path();
+    return key;
+}
