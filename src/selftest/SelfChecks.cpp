@@ -6,6 +6,7 @@ void addRemoteChecks(SelfTest& test);
 void addJobChecks(SelfTest& test);
 void addSearchChecks(SelfTest& test);
 void addArchiveChecks(SelfTest& test);
+void addConnectionChecks(SelfTest& test);
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
@@ -14,4 +15,5 @@ void addAllSelfChecks(SelfTest& test) {
     addJobChecks(test);
     addSearchChecks(test);
     addArchiveChecks(test);
+    addConnectionChecks(test);
 }
