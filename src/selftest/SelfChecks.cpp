@@ -3,9 +3,11 @@
 void addTaskChecks(SelfTest& test);
 void addFileChecks(SelfTest& test);
 void addRemoteChecks(SelfTest& test);
+void addPanelChecks(SelfTest& test);
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
     addFileChecks(test);
     addRemoteChecks(test);
+    addPanelChecks(test);
 }
