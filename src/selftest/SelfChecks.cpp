@@ -7,6 +7,7 @@ void addJobChecks(SelfTest& test);
 void addSearchChecks(SelfTest& test);
 void addArchiveChecks(SelfTest& test);
 void addConnectionChecks(SelfTest& test);
+void addPanelChecks(SelfTest& test);
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
@@ -16,4 +17,5 @@ void addAllSelfChecks(SelfTest& test) {
     addSearchChecks(test);
     addArchiveChecks(test);
     addConnectionChecks(test);
+    addPanelChecks(test);
 }
