@@ -1,6 +1,6 @@
 #include "window/Dialogs.h"
 
-#include "window/Alert.h"
+#include "window/AlertDialog.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -55,11 +55,11 @@ QString trimmed(const QString& text) {
 
 std::optional<QString> prompt(const QString& title, const QString& message,
                               const QString& defaultValue, const QString& ok, QWidget* parent) {
-    Alert alert;
+    AlertForm alert;
     alert.message = title;
     alert.informative = message;
     alert.buttons = {{ok}, {QStringLiteral("Cancel")}};
-    alert.field = Alert::Field::text;
+    alert.field = AlertForm::Field::text;
     alert.fieldText = defaultValue;
     AlertDialog dialog(alert, parent);
     dialog.exec();
@@ -73,11 +73,11 @@ std::optional<QString> prompt(const QString& title, const QString& message,
 
 std::optional<QString> password(const QString& title, const QString& message, const QString& ok,
                                 QWidget* parent) {
-    Alert alert;
+    AlertForm alert;
     alert.message = title;
     alert.informative = message;
     alert.buttons = {{ok}, {QStringLiteral("Cancel")}};
-    alert.field = Alert::Field::secure;
+    alert.field = AlertForm::Field::secure;
     alert.fieldWidth = 300;
     AlertDialog dialog(alert, parent);
     dialog.exec();
@@ -98,16 +98,16 @@ std::optional<QString> archivePassword(const QString& archiveName, bool wrong, c
 std::optional<TransferAnswer> transfer(const QString& title, const QString& message,
                                        const std::optional<QString>& defaultValue,
                                        const QString& ok, bool destructive, QWidget* parent) {
-    Alert alert;
+    AlertForm alert;
     alert.message = title;
     alert.informative = message;
-    alert.style = destructive ? Alert::Style::critical : Alert::Style::warning;
+    alert.style = destructive ? AlertForm::Style::critical : AlertForm::Style::warning;
     alert.buttons = {{ok, destructive},
                      {QStringLiteral("Cancel")},
                      {QStringLiteral("F2 Queue"), false,
                       QStringLiteral("Run after the operations queued before it (one at a time)")}};
     if (defaultValue) {
-        alert.field = Alert::Field::text;
+        alert.field = AlertForm::Field::text;
         alert.fieldText = *defaultValue;
     }
     AlertDialog dialog(alert, parent);

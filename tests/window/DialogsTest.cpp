@@ -1,7 +1,7 @@
 #include "window/Dialogs.h"
 #include "ModalDriver.h"
 #include "QtPrint.h"
-#include "window/Alert.h"
+#include "window/AlertDialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,7 +123,7 @@ TEST(Dialogs, TransferAnswers) {
 }
 
 TEST(Dialogs, DestructiveTransferIsCriticalWithADestructiveOk) {
-    Alert::Style style = Alert::Style::informational;
+    AlertForm::Style style = AlertForm::Style::informational;
     bool destructiveOk = false;
     bool destructiveCancel = true;
     whenModal<AlertDialog>([&](AlertDialog* dialog) {
@@ -135,7 +135,7 @@ TEST(Dialogs, DestructiveTransferIsCriticalWithADestructiveOk) {
     EXPECT_EQ(Dialogs::transfer(QStringLiteral("Replace?"), QString(), std::nullopt,
                                 QStringLiteral("Replace"), true),
               std::nullopt);
-    EXPECT_EQ(style, Alert::Style::critical);
+    EXPECT_EQ(style, AlertForm::Style::critical);
     EXPECT_TRUE(destructiveOk);
     EXPECT_FALSE(destructiveCancel);
 }

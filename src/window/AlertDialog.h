@@ -13,7 +13,7 @@ class QPushButton;
 // message line, a smaller informative text, a style, ordered buttons and at
 // most one text field. The first button is the default (Return); a button
 // titled "Cancel" answers Escape.
-struct Alert {
+struct AlertForm {
     enum class Style { informational, warning, critical };
     enum class Field { none, text, secure };
 
@@ -36,18 +36,18 @@ struct Alert {
     int fieldWidth = 440;
 };
 
-// The dialog of an Alert. Application-modal while it runs.
+// The dialog of an AlertForm. Application-modal while it runs.
 class AlertDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AlertDialog(const Alert& alert, QWidget* parent = nullptr);
+    explicit AlertDialog(const AlertForm& alert, QWidget* parent = nullptr);
 
     // Position of the pressed button, or none when the dialog was closed
     // otherwise (Escape without a "Cancel" button, the window closed).
     std::optional<int> answer() const { return m_answer; }
     QString fieldText() const;
 
-    const Alert& alert() const { return m_alert; }
+    const AlertForm& alert() const { return m_alert; }
     QLineEdit* field() const { return m_field; }
     QPushButton* button(int index) const { return m_buttons.value(index); }
     int buttonCount() const { return int(m_buttons.size()); }
@@ -58,7 +58,7 @@ public:
     void reject() override;
 
 private:
-    Alert m_alert;
+    AlertForm m_alert;
     QLineEdit* m_field = nullptr;
     QList<QPushButton*> m_buttons;
     std::optional<int> m_answer;
@@ -67,5 +67,5 @@ private:
 namespace Alerts {
 // Runs the alert modally for the application; the pressed button's position,
 // or none.
-std::optional<int> run(const Alert& alert, QWidget* parent = nullptr);
+std::optional<int> run(const AlertForm& alert, QWidget* parent = nullptr);
 } // namespace Alerts

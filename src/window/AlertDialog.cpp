@@ -1,4 +1,4 @@
-#include "window/Alert.h"
+#include "window/AlertDialog.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -9,20 +9,20 @@
 #include <QVBoxLayout>
 
 namespace {
-QStyle::StandardPixmap iconFor(Alert::Style style) {
+QStyle::StandardPixmap iconFor(AlertForm::Style style) {
     switch (style) {
-    case Alert::Style::informational:
+    case AlertForm::Style::informational:
         return QStyle::SP_MessageBoxInformation;
-    case Alert::Style::warning:
+    case AlertForm::Style::warning:
         return QStyle::SP_MessageBoxWarning;
-    case Alert::Style::critical:
+    case AlertForm::Style::critical:
         return QStyle::SP_MessageBoxCritical;
     }
     return QStyle::SP_MessageBoxWarning;
 }
 } // namespace
 
-AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
+AlertDialog::AlertDialog(const AlertForm& alert, QWidget* parent)
     : QDialog(parent)
     , m_alert(alert) {
     setObjectName(QStringLiteral("alert"));
@@ -51,11 +51,11 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->addWidget(message);
     texts->addWidget(informative);
-    if (alert.field != Alert::Field::none) {
+    if (alert.field != AlertForm::Field::none) {
         m_field = new QLineEdit(alert.fieldText);
         m_field->setObjectName(QStringLiteral("field"));
         m_field->setFixedSize(alert.fieldWidth, 24);
-        if (alert.field == Alert::Field::secure)
+        if (alert.field == AlertForm::Field::secure)
             m_field->setEchoMode(QLineEdit::Password);
         // With the cursor at the end a long path shows its tail: the head is
         // what gets cut off.
@@ -72,7 +72,7 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* parent)
     row->addStretch(1);
     // Laid out right to left, so the default button sits at the far right.
     for (int index = int(alert.buttons.size()) - 1; index >= 0; --index) {
-        const Alert::Button& spec = alert.buttons[index];
+        const AlertForm::Button& spec = alert.buttons[index];
         auto* button = new QPushButton(spec.title);
         button->setToolTip(spec.toolTip);
         button->setProperty("destructive", spec.destructive);
@@ -119,7 +119,7 @@ void AlertDialog::reject() {
 
 namespace Alerts {
 
-std::optional<int> run(const Alert& alert, QWidget* parent) {
+std::optional<int> run(const AlertForm& alert, QWidget* parent) {
     AlertDialog dialog(alert, parent);
     dialog.exec();
     return dialog.answer();
