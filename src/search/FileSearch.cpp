@@ -1,0 +1,222 @@
+#include "search/FileSearch.h"
+
+#include "search/DirectoryReader.h"
+
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads files for the needle with one buffer reused for every file of a run.
+class ContentScan {
+public:
+    ContentScan(QByteArray needle, bool caseSensitive)
+        : m_needle(std::move(needle))
+        , m_caseSensitive(caseSensitive)
+        , m_buffer(std::size_t(FileSearch::chunkSize + m_needle.size())) {}
+
+    bool contains(int fd, const FileSearch::IsCancelled& isCancelled) {
+        if (isCancelled())
+            return false;
+        const std::size_t needleSize = std::size_t(m_needle.size());
+        const std::size_t keep = needleSize > 0 ? needleSize - 1 : 0;
+        char* const buffer = m_buffer.data();
+        std::size_t carry = 0;
+        for (;;) {
+            ssize_t n;
+            do
+                n = ::read(fd, buffer + carry, std::size_t(FileSearch::chunkSize));
+            while (n < 0 && errno == EINTR);
+            if (n <= 0)
+                return false;
+            FileSearch::fold(buffer + carry, n, m_caseSensitive);
+            const std::size_t size = carry + std::size_t(n);
+            if (size >= needleSize && ::memmem(buffer, size, m_needle.constData(), needleSize))
+                return true;
+            // The tail that a needle straddling this read and the next would start in.
+            const std::size_t tail = size < keep ? size : keep;
+            std::memmove(buffer, buffer + size - tail, tail);
+            carry = tail;
+            if (isCancelled())
+                return false;
+        }
+    }
+
+private:
+    QByteArray m_needle;
+    bool m_caseSensitive;
+    std::vector<char> m_buffer;
+};
+
+class Walk {
+public:
+    Walk(const FileSearch& search, const FileSearch::IsCancelled& isCancelled,
+         const FileSearch::Visit& visiting, const FileSearch::Visit& found)
+        : m_search(search)
+        , m_isCancelled(isCancelled)
+        , m_visiting(visiting)
+        , m_found(found)
+        , m_scan(FileSearch::fold(search.text.toUtf8(), search.caseSensitive),
+                 search.caseSensitive) {
+        const QStringList patterns =
+            search.patterns.isEmpty() ? QStringList{QStringLiteral("*")} : search.patterns;
+        for (const QString& pattern : patterns) {
+            const bool wild = pattern.contains(QLatin1Char('*')) ||
+                              pattern.contains(QLatin1Char('?')) ||
+                              pattern.contains(QLatin1Char('['));
+            m_patterns.push_back(wild ? pattern.toUtf8() : '*' + pattern.toUtf8() + '*');
+        }
+        m_needsAttributes =
+            search.minSize || search.maxSize || search.modifiedAfter || !search.text.isEmpty();
+        m_hasNeedle = !search.text.isEmpty();
+        if (search.modifiedAfter)
+            m_after = search.modifiedAfter->toMSecsSinceEpoch() * 1'000'000;
+    }
+
+    void start() {
+        QByteArray root = m_search.folder.path();
+        const int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        while (root.size() > 1 && root.endsWith('/'))
+            root.chop(1);
+        if (root == "/")
+            root.clear();
+        walk(fd, root);
+    }
+
+private:
+    bool nameMatches(const char* name) const {
+        for (const QByteArray& pattern : m_patterns)
+            if (::fnmatch(pattern.constData(), name, FNM_CASEFOLD) == 0)
+                return true;
+        return false;
+    }
+
+    bool attributesMatch(int dirFd, const char* name, struct stat& st, bool& haveStat) {
+        if (!haveStat && ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        haveStat = true;
+        if (!S_ISREG(st.st_mode))
+            return false;
+        const qint64 size = st.st_size;
+        if ((m_search.minSize && size < *m_search.minSize) ||
+            (m_search.maxSize && size > *m_search.maxSize))
+            return false;
+        if (m_search.modifiedAfter &&
+            qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec < m_after)
+            return false;
+        if (!m_hasNeedle)
+            return true;
+        // O_NONBLOCK: should a named pipe have taken the file's place since
+        // the stat, opening it must not wait for a writer.
+        const int fd =
+            ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        struct stat opened;
+        const bool found = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                           m_scan.contains(fd, m_isCancelled);
+        ::close(fd);
+        return found;
+    }
+
+    // Returns false when the search was cancelled.
+    bool walk(int fd, const QByteArray& path) {
+        DirectoryReader reader(fd);
+        DirectoryReader::Entry entry;
+        while (reader.next(entry)) {
+            const char* name = entry.name;
+            if (name[0] == '.' &&
+                (name[1] == 0 || (name[1] == '.' && name[2] == 0) || !m_search.includeHidden))
+                continue;
+            if (m_isCancelled())
+                return false;
+
+            struct stat st;
+            bool haveStat = false;
+            unsigned char type = entry.type;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                haveStat = true;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+            }
+            const bool isDir = type == DT_DIR;
+            QByteArray entryPath;
+            if (isDir) {
+                entryPath = path + '/' + name;
+                m_visiting(Location::local(entryPath));
+            }
+            if (nameMatches(name)) {
+                const bool match = !m_needsAttributes ||
+                                   (type == DT_REG && attributesMatch(fd, name, st, haveStat));
+                if (match) {
+                    if (entryPath.isEmpty())
+                        entryPath = path + '/' + name;
+                    m_found(Location::local(entryPath));
+                }
+            }
+            if (isDir && m_search.subfolders) {
+                // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
+                const int child = ::openat(
+                    fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+                if (child >= 0 && !walk(child, entryPath))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    const FileSearch& m_search;
+    const FileSearch::IsCancelled& m_isCancelled;
+    const FileSearch::Visit& m_visiting;
+    const FileSearch::Visit& m_found;
+    ContentScan m_scan;
+    std::vector<QByteArray> m_patterns;
+    bool m_needsAttributes = false;
+    bool m_hasNeedle = false;
+    qint64 m_after = 0;
+};
+
+} // namespace
+
+QStringList FileSearch::parsePatterns(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[ ;,]"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+void FileSearch::fold(char* bytes, qsizetype size, bool caseSensitive) {
+    if (caseSensitive)
+        return;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (unsigned(c - 'A') < 26u)
+            bytes[i] = char(c + 32);
+    }
+}
+
+QByteArray FileSearch::fold(QByteArray bytes, bool caseSensitive) {
+    if (!caseSensitive)
+        fold(bytes.data(), bytes.size(), false);
+    return bytes;
+}
+
+bool FileSearch::fileContains(int fd, const QByteArray& needle, bool caseSensitive,
+                              const IsCancelled& isCancelled) {
+    return ContentScan(needle, caseSensitive).contains(fd, isCancelled);
+}
+
+void FileSearch::run(const IsCancelled& isCancelled, const Visit& visiting,
+                     const Visit& found) const {
+    Walk(*this, isCancelled, visiting, found).start();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "files/Location.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Finds files and folders below one local folder by name patterns, optionally
+// filtered by size, modification date and a text the content must contain.
+// A plain value: fill it, then call run on a worker thread.
+struct FileSearch {
+    Location folder;
+    // Shell wildcards matched against names without regard to case; a word
+    // without wildcards matches anywhere in a name; empty means everything.
+    QStringList patterns;
+    // Content to look for; empty means no content filter.
+    QString text;
+    // For the content only; ASCII letters are folded, other bytes compared as they are.
+    bool caseSensitive = false;
+    bool subfolders = true;
+    bool includeHidden = false;
+    std::optional<qint64> minSize;
+    std::optional<qint64> maxSize;
+    std::optional<QDateTime> modifiedAfter;
+
+    using IsCancelled = std::function<bool()>;
+    using Visit = std::function<void(const Location&)>;
+
+    // Splits at spaces, ";" and ",", dropping empty pieces.
+    static QStringList parsePatterns(const QString& text);
+
+    // Walks the tree in enumeration order, a folder before its contents.
+    // `visiting` gets every folder entry, `found` every match, both on this
+    // thread. Symbolic links are never followed into folders; unreadable
+    // folders are passed over. isCancelled is polled per entry and per chunk
+    // of content read.
+    void run(const IsCancelled& isCancelled, const Visit& visiting, const Visit& found) const;
+
+    // ASCII-only case folding, in place; nothing when caseSensitive.
+    static void fold(char* bytes, qsizetype size, bool caseSensitive);
+    static QByteArray fold(QByteArray bytes, bool caseSensitive);
+    // Whether the open file holds `needle` (already folded); reads 1 MiB at a
+    // time with an overlap of one byte less than the needle.
+    static bool fileContains(int fd, const QByteArray& needle, bool caseSensitive,
+                             const IsCancelled& isCancelled);
+
+    // Content is read in chunks of this size.
+    static constexpr qsizetype chunkSize = 1 << 20;
+};
