@@ -1,5 +1,7 @@
 #include "jobs/Job.h"
 
+#include "files/PathNames.h"
+
 namespace {
 
 bool anyOverlap(const QByteArrayList& a, const QByteArrayList& b) {
@@ -27,30 +29,9 @@ bool Job::conflicts(const Job& other) const {
            anyOverlap(other.writes, reads);
 }
 
-QByteArray Job::standardizedPath(const QByteArray& path) {
-    const bool absolute = path.startsWith('/');
-    QByteArrayList parts;
-    for (const QByteArray& part : path.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.isEmpty() && parts.last() != "..")
-                parts.removeLast();
-            else if (!absolute)
-                parts.append(part);
-            continue;
-        }
-        parts.append(part);
-    }
-    const QByteArray joined = parts.join('/');
-    if (absolute)
-        return '/' + joined;
-    return joined.isEmpty() ? QByteArray(".") : joined;
-}
-
 QByteArray Job::pathKey(const Location& location) {
     if (location.isLocal())
-        return standardizedPath(location.path());
+        return PathNames::standardized(location.path());
     QByteArray key = location.scheme().toUtf8() + "://";
     if (!location.user().isEmpty())
         key += location.user().toUtf8() + '@';

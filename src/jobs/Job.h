@@ -49,7 +49,6 @@ public:
     // slash (bytes, so any file name works). Server: scheme://user@host/path,
     // the way server locations are shown.
     static QByteArray pathKey(const Location& location);
-    static QByteArray standardizedPath(const QByteArray& path);
 
 private:
     friend class JobCenter;

@@ -1,11 +1,13 @@
 #include "search/FileSearch.h"
 
-#include "search/DirectoryReader.h"
+#include "files/DirectoryReader.h"
+#include "tasks/Error.h"
 
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include <dirent.h>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr std::size_t listingBufferSize = 64 * 1024;
 
 // Reads files for the needle with one buffer reused for every file of a run.
 class ContentScan {
@@ -130,14 +134,27 @@ private:
         return found;
     }
 
-    // Returns false when the search was cancelled.
-    bool walk(int fd, const QByteArray& path) {
-        DirectoryReader reader(fd);
+    // Returns false when the search was cancelled. Takes ownership of `fd`.
+    bool walk(int fd, const QByteArray& path, std::size_t depth = 0) {
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        // One listing buffer per depth, reused for every folder at that depth.
+        if (m_buffers.size() <= depth)
+            m_buffers.emplace_back(listingBufferSize);
+        DirectoryReader reader(fd, m_buffers[depth]);
         DirectoryReader::Entry entry;
-        while (reader.next(entry)) {
+        for (;;) {
+            try {
+                if (!reader.next(entry))
+                    break;
+            } catch (const Error&) {
+                // An unreadable folder ends like an empty one; the walk goes on.
+                break;
+            }
             const char* name = entry.name;
-            if (name[0] == '.' &&
-                (name[1] == 0 || (name[1] == '.' && name[2] == 0) || !m_search.includeHidden))
+            if (name[0] == '.' && !m_search.includeHidden)
                 continue;
             if (m_isCancelled())
                 return false;
@@ -170,7 +187,7 @@ private:
                 // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
                 const int child = ::openat(
                     fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-                if (child >= 0 && !walk(child, entryPath))
+                if (child >= 0 && !walk(child, entryPath, depth + 1))
                     return false;
             }
         }
@@ -183,6 +200,8 @@ private:
     const FileSearch::Visit& m_found;
     ContentScan m_scan;
     std::vector<QByteArray> m_patterns;
+    // A deque: adding a depth must not move the buffers readers above still use.
+    std::deque<std::vector<char>> m_buffers;
     bool m_needsAttributes = false;
     bool m_hasNeedle = false;
     qint64 m_after = 0;

@@ -1,0 +1,188 @@
+// quorvane-bench: drives the listing, the folder sizer and the transfer
+// engine from the command line, for timing against the coreutils on the same
+// trees (see files.sh). Also makes the fixture trees.
+#include "files/FileItem.h"
+#include "files/FolderSizer.h"
+#include "files/TransferEngine.h"
+#include "tasks/Error.h"
+
+#include <QByteArrayList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+int usage() {
+    std::fputs("usage:\n"
+               "  quorvane-bench list DIR\n"
+               "  quorvane-bench size [--all-links] PATH\n"
+               "  quorvane-bench copy [--move] [--overwrite|--skip] SOURCE... TARGET\n"
+               "  quorvane-bench remove [--trash] PATH...\n"
+               "  quorvane-bench fixture flat DIR FILES\n"
+               "  quorvane-bench fixture tree DIR FILES FOLDERS\n"
+               "  quorvane-bench fixture large DIR MEBIBYTES COUNT\n",
+               stderr);
+    return 2;
+}
+
+int list(const QByteArrayList& args) {
+    if (args.size() != 1)
+        return usage();
+    QList<FileItem> items = FileItem::load(args[0]);
+    // Folders first, then by name: the order a panel shows by default.
+    std::sort(items.begin(), items.end(), [](const FileItem& a, const FileItem& b) {
+        if (a.isDirectory != b.isDirectory)
+            return a.isDirectory;
+        return a.name < b.name;
+    });
+    std::printf("%lld\n", static_cast<long long>(items.size()));
+    return 0;
+}
+
+int size(QByteArrayList args) {
+    const bool allLinks = args.removeAll("--all-links") > 0;
+    if (args.size() != 1)
+        return usage();
+    const FolderSize s = FolderSizer::measure(Location::local(args[0]), !allLinks);
+    std::printf("%lld %lld %d %d %d\n", static_cast<long long>(s.logical),
+                static_cast<long long>(s.allocated), s.files, s.folders, s.unreadable);
+    return 0;
+}
+
+int printErrors(const QStringList& errors) {
+    for (const QString& line : errors)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return errors.isEmpty() ? 0 : 1;
+}
+
+int copy(QByteArrayList args) {
+    const bool move = args.removeAll("--move") > 0;
+    const bool overwrite = args.removeAll("--overwrite") > 0;
+    args.removeAll("--skip");
+    if (args.size() < 2)
+        return usage();
+    QByteArray target = args.takeLast();
+    const bool trailingSlash = target.size() > 1 && target.endsWith('/');
+    while (target.size() > 1 && target.endsWith('/'))
+        target.chop(1);
+    QList<Location> sources;
+    for (const QByteArray& source : args)
+        sources.append(Location::local(source));
+    TransferEngine engine;
+    engine.onConflict = [overwrite](const Location&, const Location&) {
+        return overwrite ? TransferEngine::ConflictChoice::overwrite
+                         : TransferEngine::ConflictChoice::skip;
+    };
+    try {
+        engine.transfer(TransferEngine::plan(sources, Location::local(target), trailingSlash),
+                        move);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.description().toLocal8Bit().constData());
+        return 1;
+    }
+    return printErrors(engine.errors);
+}
+
+int remove(QByteArrayList args) {
+    const bool toTrash = args.removeAll("--trash") > 0;
+    if (args.isEmpty())
+        return usage();
+    QList<Location> urls;
+    for (const QByteArray& path : args)
+        urls.append(Location::local(path));
+    TransferEngine engine;
+    engine.remove(urls, toTrash);
+    return printErrors(engine.errors);
+}
+
+void writeFixtureFile(const QByteArray& path, std::size_t bytes, const char* fill) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::perror(path.constData());
+        std::exit(1);
+    }
+    for (std::size_t done = 0; done < bytes;) {
+        const std::size_t n = std::min<std::size_t>(bytes - done, 1 << 20);
+        if (::write(fd, fill, n) != ssize_t(n)) {
+            std::perror(path.constData());
+            std::exit(1);
+        }
+        done += n;
+    }
+    ::close(fd);
+}
+
+int fixture(const QByteArrayList& args) {
+    if (args.size() < 3)
+        return usage();
+    const QByteArray kind = args[0];
+    const QByteArray dir = args[1];
+    ::mkdir(dir.constData(), 0755);
+    static char fill[1 << 20];
+    for (std::size_t i = 0; i < sizeof fill; ++i)
+        fill[i] = char('a' + (i * 7 + i / 4096) % 26);
+    if (kind == "flat") {
+        const int files = args[2].toInt();
+        for (int i = 0; i < files; ++i)
+            writeFixtureFile(dir + "/file-" + QByteArray::number(i) + ".txt", std::size_t(i % 4096),
+                             fill);
+        return 0;
+    }
+    if (kind == "tree" && args.size() == 4) {
+        const int files = args[2].toInt();
+        const int folders = std::max(1, args[3].toInt());
+        // Folders ten to a level, so the tree has depth as well as breadth.
+        QByteArrayList paths;
+        for (int f = 0; f < folders; ++f) {
+            const QByteArray path = f < 10 ? dir + "/d" + QByteArray::number(f)
+                                           : paths[f / 10 - 1] + "/d" + QByteArray::number(f);
+            ::mkdir(path.constData(), 0755);
+            paths.append(path);
+        }
+        for (int i = 0; i < files; ++i)
+            writeFixtureFile(paths[i % folders] + "/f" + QByteArray::number(i),
+                             std::size_t(i % 2048), fill);
+        return 0;
+    }
+    if (kind == "large" && args.size() == 4) {
+        const std::size_t mebibytes = std::size_t(args[2].toLongLong());
+        for (int i = 0; i < args[3].toInt(); ++i)
+            writeFixtureFile(dir + "/large-" + QByteArray::number(i) + ".bin", mebibytes << 20,
+                             fill);
+        return 0;
+    }
+    return usage();
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage();
+    const QByteArray command = argv[1];
+    QByteArrayList args;
+    for (int i = 2; i < argc; ++i)
+        args.append(QByteArray(argv[i]));
+    try {
+        if (command == "list")
+            return list(args);
+        if (command == "size")
+            return size(args);
+        if (command == "copy")
+            return copy(args);
+        if (command == "remove")
+            return remove(args);
+        if (command == "fixture")
+            return fixture(args);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.description().toLocal8Bit().constData());
+        return 1;
+    }
+    return usage();
+}

@@ -1,0 +1,234 @@
+#include "archives/Archiver.h"
+
+#include "archives/StagingFolder.h"
+#include "jobs/MainThread.h"
+#include "platform/Quarantine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <mutex>
+
+#include <ftw.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray systemTar = "/usr/bin/bsdtar";
+const QByteArray systemSevenZip = "/usr/bin/7zz";
+
+// Both tools convert names between the archive's character set and the
+// locale's; in the plain C locale they refuse every name that is not ASCII.
+// C.UTF-8 keeps their messages in English, which the password detection
+// below reads.
+const TaskContext::Environment toolEnvironment = {{"LC_ALL", "C.UTF-8"}};
+
+std::mutex sevenZipLock;
+std::optional<std::optional<QByteArray>> sevenZipOverride;
+
+QByteArray uuidPrefix8() {
+    return QUuid::createUuid().toByteArray(QUuid::WithoutBraces).left(8).toUpper();
+}
+
+bool endsWithAny(const QByteArray& lowerName, const QByteArrayList& suffixes) {
+    for (const QByteArray& suffix : suffixes)
+        if (lowerName.endsWith(suffix))
+            return true;
+    return false;
+}
+
+void requireTool(const QByteArray& tool, const char* package) {
+    if (::access(tool.constData(), X_OK) != 0)
+        throw Error(Error::posixDomain, ENOENT,
+                    QString::fromUtf8(tool) +
+                        QStringLiteral(" is missing: install the Debian package ") +
+                        QString::fromUtf8(package) + QLatin1Char('.'));
+}
+
+bool isPasswordFailure(const Error& e) {
+    // bsdtar says "Incorrect passphrase" for a wrong --passphrase and "Too
+    // many incorrect passphrases" when the one read from standard input was
+    // wrong; 7zz says "Wrong password" in either case.
+    return e.domain() == Error::wexloDomain &&
+           (e.description().contains(QLatin1String("incorrect passphrase"), Qt::CaseInsensitive) ||
+            e.description().contains(QLatin1String("Wrong password")));
+}
+
+QString passwordText(Archiver::PasswordError::Kind kind) {
+    switch (kind) {
+    case Archiver::PasswordError::required:
+        return QStringLiteral("The archive is password-protected.");
+    case Archiver::PasswordError::wrong:
+        return QStringLiteral("The password is wrong.");
+    case Archiver::PasswordError::notGiven:
+        break;
+    }
+    return QStringLiteral("No password was given.");
+}
+
+QByteArray markToApply;
+
+int markOne(const char* path, const struct stat*, int, struct FTW* ftw) {
+    if (ftw->level > 0)
+        Quarantine::write(QByteArray(path), markToApply);
+    return 0;
+}
+
+} // namespace
+
+Archiver::PasswordError::PasswordError(Kind kind)
+    : Error(domainName, int(kind), passwordText(kind))
+    , m_kind(kind) {}
+
+const QByteArrayList& Archiver::writableExtensions() {
+    static const QByteArrayList list = {".zip",    ".tar.gz", ".tgz", ".tar.bz2",
+                                        ".tar.xz", ".7z",     ".tar"};
+    return list;
+}
+
+const QByteArrayList& Archiver::readableExtensions() {
+    static const QByteArrayList list =
+        writableExtensions() + QByteArrayList{".tbz2", ".txz",  ".rar",     ".cab", ".iso",
+                                              ".jar",  ".cpio", ".tar.zst", ".xar", ".pkg"};
+    return list;
+}
+
+bool Archiver::isArchive(const QByteArray& name) {
+    return endsWithAny(name.toLower(), readableExtensions());
+}
+
+bool Archiver::isBrowsable(const QByteArray& name) {
+    static const QByteArrayList notBrowsable = {".iso", ".pkg", ".jar", ".xar"};
+    return isArchive(name) && !endsWithAny(name.toLower(), notBrowsable);
+}
+
+QByteArray Archiver::tarTool() {
+    return systemTar;
+}
+
+std::optional<QByteArray> Archiver::sevenZipTool() {
+    {
+        std::lock_guard guard(sevenZipLock);
+        if (sevenZipOverride)
+            return *sevenZipOverride;
+    }
+    static const std::optional<QByteArray> located = []() -> std::optional<QByteArray> {
+        if (QCoreApplication::instance()) {
+            const QByteArray bundled =
+                QFile::encodeName(QCoreApplication::applicationDirPath()) + "/7zz";
+            if (::access(bundled.constData(), X_OK) == 0)
+                return bundled;
+        }
+        if (::access(systemSevenZip.constData(), X_OK) == 0)
+            return systemSevenZip;
+        return std::nullopt;
+    }();
+    return located;
+}
+
+void Archiver::overrideSevenZipTool(std::optional<QByteArray> tool) {
+    std::lock_guard guard(sevenZipLock);
+    sevenZipOverride = std::move(tool);
+}
+
+void Archiver::clearSevenZipOverride() {
+    std::lock_guard guard(sevenZipLock);
+    sevenZipOverride.reset();
+}
+
+void Archiver::pack(const QByteArrayList& names, const Location& in, const Location& to,
+                    TaskContext& context) {
+    context.status(to.displayPath());
+    requireTool(tarTool(), "libarchive-tools");
+    // Ends in the archive's own name, so the tool picks the same format.
+    const QByteArray partial =
+        to.parent().path() + "/.partial-" + uuidPrefix8() + '-' + to.lastComponent();
+    QByteArrayList arguments = {"-a", "-c", "-f", partial, "-C", in.path()};
+    // "./" keeps a name that begins with "-" from being read as an option.
+    for (const QByteArray& name : names)
+        arguments.append("./" + name);
+    try {
+        context.run(tarTool(), arguments, toolEnvironment);
+        if (::rename(partial.constData(), to.path().constData()) != 0)
+            throw Error::posix(errno);
+    } catch (...) {
+        ::unlink(partial.constData());
+        throw;
+    }
+}
+
+void Archiver::unpack(const Location& archive, const Location& into,
+                      const std::optional<QString>& password, TaskContext& context) {
+    context.status(archive.displayPath());
+    const QString sent = password && !password->isEmpty() ? *password
+                                                          : QStringLiteral("no password given ") +
+                                                                QUuid::createUuid().toString();
+    const QByteArray input = sent.toUtf8() + '\n';
+
+    const QByteArray lowerName = archive.lastComponent().toLower();
+    const std::optional<QByteArray> sevenZip = sevenZipTool();
+    const bool useSevenZip = sevenZip && (lowerName.endsWith(".7z") || lowerName.endsWith(".rar"));
+    if (!useSevenZip)
+        requireTool(tarTool(), "libarchive-tools");
+
+    StagingFolder staging(into.path());
+    try {
+        if (useSevenZip)
+            context.run(*sevenZip,
+                        {"x", "-y", "-bso0", "-bsp0", "-o" + staging.path(), "--", archive.path()},
+                        toolEnvironment, {}, input);
+        else
+            context.run(tarTool(), {"-x", "-f", archive.path(), "-C", staging.path()},
+                        toolEnvironment, {}, input);
+    } catch (const Error& e) {
+        if (isPasswordFailure(e))
+            throw PasswordError(password ? PasswordError::wrong : PasswordError::required);
+        throw;
+    }
+    inheritQuarantine(archive, Location::local(staging.path()));
+    staging.moveContentsIntoDestination();
+}
+
+void Archiver::unpack(const Location& archive, const Location& into,
+                      std::optional<QString>& password, const Ask& ask, TaskContext& context) {
+    std::optional<QString> attempt = password;
+    bool asked = false;
+    for (;;) {
+        try {
+            unpack(archive, into, attempt, context);
+            password = attempt;
+            return;
+        } catch (const PasswordError&) {
+            context.checkCancelled();
+        }
+        std::optional<QString> answer;
+        MainThread::call([&] { answer = ask(asked); });
+        asked = true;
+        if (!answer)
+            throw PasswordError(PasswordError::notGiven);
+        attempt = answer;
+    }
+}
+
+void Archiver::inheritQuarantine(const Location& from, const Location& into) {
+    const QByteArray mark = Quarantine::read(from.path());
+    if (mark.isEmpty())
+        return;
+    // nftw takes a plain function; the walk is short and serialised.
+    static std::mutex walkLock;
+    std::lock_guard guard(walkLock);
+    markToApply = mark;
+    ::nftw(into.path().constData(), markOne, 32, FTW_PHYS);
+    markToApply.clear();
+}
+
+QByteArray Archiver::temporaryFolder() {
+    return QFile::encodeName(QDir::tempPath()) + "/wexlo-archive";
+}
+
+void Archiver::cleanTemporaryFolders() {
+    removeTreeQuietly(temporaryFolder());
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+
+// Pure operations on byte paths.
+namespace PathNames {
+// "." and empty components dropped, ".." folded, no trailing slash (except
+// the root). Purely textual: links are not looked at.
+QByteArray standardized(const QByteArray& path);
+// The path with every existing folder above its last component resolved
+// through links, the last component itself kept as it is. Two paths that
+// name the same place through links compare equal this way.
+QByteArray resolvedParent(const QByteArray& path);
+// True when `inner` lies strictly below `outer`.
+bool isBelow(const QByteArray& inner, const QByteArray& outer);
+QByteArray lastComponent(const QByteArray& path);
+QByteArray joined(const QByteArray& folder, const QByteArray& name);
+// The name of a copy in progress next to `destination`:
+// ".NAME.XXXXXXXX.partial" with 8 random upper-case hexadecimal digits. NAME
+// is shortened when the whole would exceed the 255-byte name limit.
+QByteArray partialName(const QByteArray& destination);
+} // namespace PathNames

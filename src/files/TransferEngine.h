@@ -1,0 +1,80 @@
+#pragma once
+
+#include "files/ItemCopy.h"
+#include "files/Location.h"
+#include "tasks/Error.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+#include <sys/stat.h>
+
+// Copies, moves and deletes local files and folders: the only code that
+// writes into the user's folders for copy, move, rename, trash and delete.
+// Every copied file is written under a temporary name next to its destination
+// and renamed into place, so a failed or cancelled copy leaves the old file
+// and nothing else. Per-item failures become lines in `errors`; the run goes
+// on. One engine per operation, used by one (worker) thread.
+class TransferEngine {
+public:
+    enum class ConflictChoice { overwrite, skip, cancel };
+
+    // The source and the full path it is to have.
+    struct Pair {
+        Location source;
+        Location destination;
+        friend bool operator==(const Pair&, const Pair&) = default;
+    };
+
+    // Unwinds a cancel inside the engine; never reaches `errors`.
+    using Cancelled = ::Cancelled;
+
+    // Asked when the destination exists (except folder onto folder, which merges).
+    std::function<ConflictChoice(const Location& source, const Location& destination)> onConflict =
+        [](const Location&, const Location&) { return ConflictChoice::skip; };
+    // (current item, done, total): bytes during transfer, items during remove.
+    std::function<void(const Location& current, qint64 done, qint64 total)> onProgress =
+        [](const Location&, qint64, qint64) {};
+    std::function<bool()> isCancelled = [] { return false; };
+    bool useCloning = true;
+    // Seconds between two progress reports while copying.
+    double reportInterval = 0.05;
+
+    QStringList errors;
+    qint64 bytesDone = 0;
+    qint64 bytesTotal = 0;
+
+    // Where each source goes for a target the user typed or chose: into an
+    // existing folder; under a new name (one source, no trailing slash); or
+    // into a new folder made for them. Creates the folders it needs. Throws
+    // Error when the target is a file that cannot take the sources, or a
+    // folder cannot be made.
+    static QList<Pair> plan(const QList<Location>& sources, const Location& target,
+                            bool targetHadTrailingSlash);
+
+    // Copies (or moves) every pair. Never throws; see `errors`.
+    void transfer(const QList<Pair>& pairs, bool move);
+    // Moves every location to the Trash, or deletes it with everything inside.
+    void remove(const QList<Location>& urls, bool toTrash);
+
+private:
+    void transferOne(const QByteArray& source, const QByteArray& destination, bool move, bool top);
+    void transferContents(const QByteArray& source, const QByteArray& destination, bool move,
+                          bool created);
+    void transferFile(const QByteArray& source, const struct stat& st,
+                      const QByteArray& destination, bool move, bool replacingFolder);
+    void copyFile(const QByteArray& source, const struct stat& st, const QByteArray& destination);
+    // False when the move crosses file systems and must be a copy instead.
+    static bool renameInPlace(const QByteArray& from, const QByteArray& to);
+    void checkCancelled() const;
+    void report(bool force);
+    void addError(const QByteArray& name, const QString& description);
+
+    ItemCopy m_copier;
+    qint64 m_fileBase = 0;
+    Location m_currentURL = Location::local("/");
+    std::chrono::steady_clock::time_point m_lastReport{};
+};

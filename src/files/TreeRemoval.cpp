@@ -1,0 +1,82 @@
+#include "files/TreeRemoval.h"
+
+#include "files/DirectoryReader.h"
+#include "tasks/Error.h"
+#include "tasks/UniqueFd.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+class Remover {
+public:
+    explicit Remover(const std::function<bool()>& isCancelled)
+        : m_isCancelled(isCancelled) {}
+
+    // Removes `name` in the folder `parentFd`, whatever it is.
+    void removeAt(int parentFd, const char* name, unsigned char type) {
+        if (type != DT_DIR) {
+            if (::unlinkat(parentFd, name, 0) == 0)
+                return;
+            // EISDIR: the entry turned out to be a folder (DT_UNKNOWN, or a race).
+            if (errno != EISDIR && errno != EPERM) {
+                note(errno);
+                return;
+            }
+            struct stat st;
+            if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+                note(EPERM);
+                return;
+            }
+        }
+        if (m_isCancelled && m_isCancelled())
+            throw Cancelled();
+        {
+            UniqueFd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd.valid()) {
+                note(errno);
+                return;
+            }
+            // A small buffer per level: deep trees hold one per folder on the way down.
+            DirectoryReader reader(fd.get(), 32 * 1024);
+            DirectoryReader::Entry entry;
+            try {
+                while (reader.next(entry))
+                    removeAt(fd.get(), entry.name, entry.type);
+            } catch (const Error& e) {
+                note(e.code());
+            }
+        }
+        if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0)
+            note(errno);
+    }
+
+    void finish() const {
+        if (m_firstError)
+            throw Error::posix(m_firstError);
+    }
+
+private:
+    void note(int err) {
+        if (!m_firstError)
+            m_firstError = err;
+    }
+
+    const std::function<bool()>& m_isCancelled;
+    int m_firstError = 0;
+};
+} // namespace
+
+void removeTree(const QByteArray& path, const std::function<bool()>& isCancelled) {
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        throw Error::posix(errno);
+    Remover remover(isCancelled);
+    remover.removeAt(AT_FDCWD, path.constData(), S_ISDIR(st.st_mode) ? DT_DIR : DT_REG);
+    remover.finish();
+}

@@ -1,0 +1,4 @@
+target_sources(quorvane_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/Trash.h
+    ${CMAKE_CURRENT_LIST_DIR}/Trash_linux.cpp
+)

@@ -1,0 +1,87 @@
+#include "files/NetworkVolumes.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+// Rows as the kernel writes them, captured from real machines.
+const QByteArray captured =
+    // "root"
+    "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw,discard\n"
+    // "nfs-share"
+    "40 28 0:45 / /mnt/nfs rw,relatime shared:30 - nfs4 server:/export rw,vers=4.2\n"
+    // "mountdir-with-space": the kernel writes spaces as \040
+    "41 28 0:46 / /media/My\\040Share rw,nosuid - cifs //nas/share rw,vers=3.0\n"
+    // "sshfs-fuse"
+    "42 28 0:47 / /home/ann/remote rw,nosuid,nodev - fuse.sshfs ann@host:/ rw,user_id=1000\n"
+    // "local-fuse": a fuse type that is not a network one
+    "43 28 0:48 / /home/ann/cloudless rw - fuse.encfs encfs rw\n"
+    // "tmpfs-inside-share": a local file system mounted inside a share
+    "44 40 0:49 / /mnt/nfs/scratch rw - tmpfs tmpfs rw,size=1024k\n"
+    // "bind-of-share": a bind mount of a folder of the share
+    "45 28 0:45 /export/sub /srv/bound rw,relatime - nfs4 server:/export rw\n"
+    // "gvfs"
+    "46 30 0:50 / /run/user/1000/gvfs rw,nosuid,nodev - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+    // "truncated-line": ignored
+    "47 28 0:51 / /broken rw\n"
+    // "optional-fields": several tags before the separator
+    "48 28 0:52 / /net/ceph rw shared:1 master:2 propagate_from:3 - ceph 10.0.0.1:/ rw\n";
+} // namespace
+
+TEST(NetworkVolumes, ParsesCapturedRows) {
+    const auto mounts = NetworkVolumes::parseMountInfo(captured);
+    ASSERT_EQ(mounts.size(), 9);
+    EXPECT_EQ(mounts[2].mountPoint, QByteArray("/media/My Share"));
+    EXPECT_EQ(mounts[2].type, QByteArray("cifs"));
+    EXPECT_EQ(mounts[3].type, QByteArray("fuse.sshfs"));
+    EXPECT_EQ(mounts[8].mountPoint, QByteArray("/net/ceph"));
+    EXPECT_EQ(mounts[8].type, QByteArray("ceph"));
+    EXPECT_EQ(NetworkVolumes::networkMountPoints(mounts),
+              QByteArrayList({"/mnt/nfs", "/media/My Share", "/home/ann/remote", "/srv/bound",
+                              "/run/user/1000/gvfs", "/net/ceph"}));
+}
+
+TEST(NetworkVolumes, LongestMountPointDecides) {
+    const auto mounts = NetworkVolumes::parseMountInfo(captured);
+    struct Row {
+        const char* path;
+        bool network;
+    };
+    const Row rows[] = {
+        {"/", false},
+        {"/mnt/nfs", true},
+        {"/mnt/nfs/", true},
+        {"/mnt/nfs/deep/er", true},
+        {"/mnt/nfsx", false},             // a sibling with the same start
+        {"/mnt/nfs/scratch/file", false}, // local file system inside the share
+        {"/mnt/nfs/scratchy", true},
+        {"/media/My Share/doc.txt", true}, // unescaped space
+        {"/media/My\\040Share", false},    // the escaped form is not a path
+        {"/home/ann/remote/x", true},
+        {"/home/ann/cloudless/x", false},
+        {"/srv/bound/y", true},
+        {"/run/user/1000/gvfs/smb-share:server=nas,share=x", true},
+        {"/home/ann", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(NetworkVolumes::holdsNetworkPath(mounts, row.path), row.network) << row.path;
+}
+
+TEST(NetworkVolumes, StackedMountsUseTheTopOne) {
+    const QByteArray stacked = "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                               "40 28 0:45 / /mnt/x rw - nfs host:/a rw\n"
+                               "41 40 0:46 / /mnt/x rw - tmpfs tmpfs rw\n";
+    EXPECT_FALSE(
+        NetworkVolumes::holdsNetworkPath(NetworkVolumes::parseMountInfo(stacked), "/mnt/x/file"));
+}
+
+TEST(NetworkVolumes, LocalAndServerLocationsAreNotOnNetworkVolumes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_FALSE(NetworkVolumes::contains(Location::local(QFile::encodeName(dir.path()))));
+    EXPECT_FALSE(NetworkVolumes::contains(Location::server(
+        QStringLiteral("sftp"), QStringLiteral("ann"), QStringLiteral("host"), 22, "/mnt/nfs")));
+    for (const QByteArray& point : NetworkVolumes::mountPoints())
+        EXPECT_NE(point, QByteArray("/"));
+}
