@@ -1,0 +1,314 @@
+#include "panels/PanelModel.h"
+
+#include "files/ByteCountFormatter.h"
+#include "panels/MarkPattern.h"
+#include "panels/PanelSort.h"
+
+#include <QFile>
+#include <QMimeDatabase>
+
+PanelModel::PanelModel(QObject* parent)
+    : QAbstractTableModel(parent) {}
+
+QString PanelModel::columnKey(int column) {
+    switch (column) {
+    case nameColumn:
+        return QStringLiteral("name");
+    case extColumn:
+        return QStringLiteral("ext");
+    case sizeColumn:
+        return QStringLiteral("size");
+    case dateColumn:
+        return QStringLiteral("date");
+    default:
+        return {};
+    }
+}
+
+int PanelModel::columnOfKey(const QString& key) {
+    for (int c = 0; c < columnCount_; ++c) {
+        if (columnKey(c) == key)
+            return c;
+    }
+    return -1;
+}
+
+void PanelModel::setListing(QList<FileItem> items) {
+    m_all = std::move(items);
+}
+
+void PanelModel::setParentRow(std::optional<FileItem> parentRow) {
+    m_parent = std::move(parentRow);
+}
+
+void PanelModel::rebuild() {
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(m_all.size());
+    for (int i = 0; i < m_all.size(); ++i) {
+        if (m_showHidden || !m_all[i].isHidden)
+            m_rows.push_back(i);
+    }
+    PanelSort::sort(m_rows, m_all, m_order, m_sizes);
+    endResetModel();
+}
+
+const FileItem& PanelModel::item(int row) const {
+    if (m_parent) {
+        if (row == 0)
+            return *m_parent;
+        return m_all[m_rows[std::size_t(row - 1)]];
+    }
+    return m_all[m_rows[std::size_t(row)]];
+}
+
+int PanelModel::rowOf(const QByteArray& name) const {
+    const int n = count();
+    for (int row = 0; row < n; ++row) {
+        if (item(row).name == name)
+            return row;
+    }
+    return -1;
+}
+
+bool PanelModel::toggleMark(int row) {
+    if (row < 0 || row >= count() || isParentRow(row))
+        return false;
+    const QByteArray& name = item(row).name;
+    bool marked = false;
+    if (!m_marks.remove(name)) {
+        m_marks.insert(name);
+        marked = true;
+    }
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount_ - 1));
+    return marked;
+}
+
+void PanelModel::markAll() {
+    m_marks.clear();
+    for (int row = m_parent ? 1 : 0; row < count(); ++row)
+        m_marks.insert(item(row).name);
+    allRowsChanged();
+}
+
+void PanelModel::unmarkAll() {
+    m_marks.clear();
+    allRowsChanged();
+}
+
+void PanelModel::invertMarks() {
+    QSet<QByteArray> inverted;
+    for (int row = m_parent ? 1 : 0; row < count(); ++row) {
+        const QByteArray& name = item(row).name;
+        if (!m_marks.contains(name))
+            inverted.insert(name);
+    }
+    m_marks = std::move(inverted);
+    allRowsChanged();
+}
+
+void PanelModel::mark(const QString& pattern, bool on) {
+    const MarkPattern words(pattern);
+    if (words.isEmpty())
+        return;
+    for (int row = m_parent ? 1 : 0; row < count(); ++row) {
+        const QByteArray& name = item(row).name;
+        if (!words.matches(name))
+            continue;
+        if (on)
+            m_marks.insert(name);
+        else
+            m_marks.remove(name);
+    }
+    allRowsChanged();
+}
+
+void PanelModel::keepMarksPresent() {
+    if (m_marks.isEmpty())
+        return;
+    QSet<QByteArray> present;
+    for (const FileItem& item : m_all) {
+        if (m_marks.contains(item.name))
+            present.insert(item.name);
+    }
+    m_marks = std::move(present);
+}
+
+void PanelModel::clearMarks() {
+    m_marks.clear();
+}
+
+QList<FileItem> PanelModel::markedItems() const {
+    QList<FileItem> list;
+    if (m_marks.isEmpty())
+        return list;
+    for (int row = m_parent ? 1 : 0; row < count(); ++row) {
+        if (m_marks.contains(item(row).name))
+            list.append(item(row));
+    }
+    return list;
+}
+
+QList<FileItem> PanelModel::operationItems(int cursorRow) const {
+    if (!m_marks.isEmpty())
+        return markedItems();
+    if (cursorRow < 0 || cursorRow >= count() || isParentRow(cursorRow))
+        return {};
+    return {item(cursorRow)};
+}
+
+QString PanelModel::suggestedPattern(int cursorRow) const {
+    if (cursorRow < 0 || cursorRow >= count())
+        return QStringLiteral("*");
+    const FileItem& cursor = item(cursorRow);
+    // FileItem::ext is empty for folders, the parent row, dot-files and a
+    // trailing dot: exactly the cases that propose "*".
+    const QByteArray ext = cursor.ext();
+    if (ext.isEmpty())
+        return QStringLiteral("*");
+    return QStringLiteral("*.") + QFile::decodeName(ext);
+}
+
+bool PanelModel::isImage(const QByteArray& name) {
+    // A dot-file such as ".png" has no extension.
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0 || dot + 1 >= name.size())
+        return false;
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(
+        QStringLiteral("x.") + QFile::decodeName(name.mid(dot + 1)), QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return false;
+    const QLatin1String image("image/");
+    if (type.name().startsWith(image))
+        return true;
+    const QStringList ancestors = type.allAncestors();
+    return std::any_of(ancestors.begin(), ancestors.end(),
+                       [&](const QString& ancestor) { return ancestor.startsWith(image); });
+}
+
+QList<FileItem> PanelModel::galleryItems(int cursorRow) const {
+    QList<FileItem> images;
+    QList<FileItem> marked;
+    for (int row = m_parent ? 1 : 0; row < count(); ++row) {
+        const FileItem& it = item(row);
+        if (it.isDirectory || !isImage(it.name))
+            continue;
+        images.append(it);
+        if (m_marks.contains(it.name))
+            marked.append(it);
+    }
+    const bool cursorMarked = cursorRow >= 0 && cursorRow < count() && !isParentRow(cursorRow) &&
+                              m_marks.contains(item(cursorRow).name);
+    return marked.size() > 1 && cursorMarked ? marked : images;
+}
+
+void PanelModel::setFolderSize(const QByteArray& name, qint64 bytes) {
+    m_sizes.insert(name, bytes);
+    const int row = rowOf(name);
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount_ - 1));
+}
+
+qint64 PanelModel::byteTotal(const QList<FileItem>& list) const {
+    qint64 total = 0;
+    for (const FileItem& item : list) {
+        if (item.isParent)
+            continue;
+        if (item.isDirectory)
+            total += m_sizes.value(item.name, 0);
+        else
+            total += item.size;
+    }
+    return total;
+}
+
+int PanelModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+int PanelModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+QStringList PanelModel::iconNames(const FileItem& item) const {
+    if (item.isParent)
+        return {QStringLiteral("go-up")};
+    if (item.isDirectory)
+        return {QStringLiteral("folder"), QStringLiteral("inode-directory")};
+    const QByteArray ext = item.ext().toLower();
+    auto found = m_iconNamesByExt.constFind(ext);
+    if (found != m_iconNamesByExt.cend())
+        return *found;
+    // By extension only: sniffing contents would read every visible file.
+    static const QMimeDatabase database;
+    const QMimeType type =
+        ext.isEmpty() ? database.mimeTypeForName(QStringLiteral("application/octet-stream"))
+                      : database.mimeTypeForFile(QStringLiteral("x.") + QFile::decodeName(ext),
+                                                 QMimeDatabase::MatchExtension);
+    QStringList names{type.iconName(), type.genericIconName(), QStringLiteral("text-x-generic")};
+    names.removeDuplicates();
+    m_iconNamesByExt.insert(ext, names);
+    return names;
+}
+
+QVariant PanelModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const FileItem& it = item(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case nameColumn:
+            return QString::fromUtf8(it.baseName());
+        case extColumn:
+            return QString::fromUtf8(it.ext());
+        case dateColumn:
+            return it.modified
+                       ? it.modified->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                       : QString();
+        default:
+            if (it.isParent)
+                return QString();
+            if (!it.isDirectory)
+                return ByteCountFormatter::format(it.size);
+            if (auto size = m_sizes.constFind(it.name); size != m_sizes.cend())
+                return ByteCountFormatter::format(*size);
+            return QStringLiteral("<DIR>");
+        }
+    case Qt::TextAlignmentRole:
+        if (index.column() == sizeColumn)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        return index.column() == nameColumn ? QString::fromUtf8(it.name) : QVariant();
+    case markedRole:
+        return !it.isParent && m_marks.contains(it.name);
+    case hiddenRole:
+        return it.isHidden;
+    case parentRole:
+        return it.isParent;
+    case directoryRole:
+        return it.isDirectory;
+    case iconNameRole:
+        return index.column() == nameColumn ? QVariant(iconNames(it)) : QVariant();
+    case nameRole:
+        return it.name;
+    default:
+        return {};
+    }
+}
+
+QVariant PanelModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char* const titles[] = {"Name", "Ext", "Size", "Date"};
+    if (section < 0 || section >= columnCount_)
+        return {};
+    return QString::fromLatin1(titles[section]);
+}
+
+void PanelModel::allRowsChanged() {
+    if (count() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(count() - 1, columnCount_ - 1));
+}

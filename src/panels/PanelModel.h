@@ -1,0 +1,116 @@
+#pragma once
+
+#include "files/FileItem.h"
+#include "panels/SortDescriptor.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
+// The rows of one panel and what belongs to them: the last listing
+// (`allItems`), the visible rows (`items`: filtered, sorted, the parent row
+// first when not at a root), the marks (a set of names) and the measured
+// folder sizes. It knows nothing of widgets: colours and icons are the view's
+// business, read from the roles below.
+//
+// Rows are indices into the listing, so a folder of 100,000 entries holds its
+// FileItems once.
+class PanelModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { nameColumn, extColumn, sizeColumn, dateColumn, columnCount_ };
+    enum Role {
+        markedRole = Qt::UserRole + 1, // bool
+        hiddenRole,                    // bool
+        parentRole,                    // bool: the ".." row
+        directoryRole,                 // bool
+        iconNameRole,                  // QStringList: theme icon names, best first
+        nameRole,                      // QByteArray: the item's name
+    };
+
+    explicit PanelModel(QObject* parent = nullptr);
+
+    // Column identifiers, which are also the sort keys: "name", "ext", "size", "date".
+    static QString columnKey(int column);
+    // -1 for an unknown key.
+    static int columnOfKey(const QString& key);
+
+    // The listing of `folder`, unsorted and unfiltered. Takes effect at rebuild().
+    void setListing(QList<FileItem> items);
+    const QList<FileItem>& allItems() const { return m_all; }
+    // The ".." row to put first, or none at a root. Takes effect at rebuild().
+    void setParentRow(std::optional<FileItem> parentRow);
+    void setShowHidden(bool show) { m_showHidden = show; }
+    bool showHidden() const { return m_showHidden; }
+    void setSortDescriptor(const SortDescriptor& order) { m_order = order; }
+    const SortDescriptor& sortDescriptor() const { return m_order; }
+
+    // Filters, sorts and resets the rows.
+    void rebuild();
+
+    int count() const { return int(m_rows.size()) + (m_parent ? 1 : 0); }
+    bool hasParentRow() const { return m_parent.has_value(); }
+    const FileItem& item(int row) const;
+    bool isParentRow(int row) const { return m_parent && row == 0; }
+    // The first row whose name equals `name` byte for byte, or -1.
+    int rowOf(const QByteArray& name) const;
+
+    // Marks. Never the parent row; folders like files.
+    const QSet<QByteArray>& marks() const { return m_marks; }
+    bool isMarked(const QByteArray& name) const { return m_marks.contains(name); }
+    // Marks an unmarked row or unmarks a marked one; returns whether it is marked now.
+    bool toggleMark(int row);
+    void markAll();
+    void unmarkAll();
+    void invertMarks();
+    // Marks (on) or unmarks every row that the pattern matches, in table order.
+    void mark(const QString& pattern, bool on);
+    // After a new listing of the same folder: drops marks of names no longer listed.
+    void keepMarksPresent();
+    void clearMarks();
+    // The marked rows in table order.
+    QList<FileItem> markedItems() const;
+    // What commands act on: the marked rows, else the cursor row unless it is
+    // the parent row or there is none (-1).
+    QList<FileItem> operationItems(int cursorRow) const;
+    // What the mark prompts propose: "*." + the cursor file's extension, else "*".
+    QString suggestedPattern(int cursorRow) const;
+
+    // Whether the type that the name's extension names is an image type.
+    static bool isImage(const QByteArray& name);
+    // What the image viewer pages through: the marked images when more than
+    // one is marked and the cursor is on one of them, else every image row.
+    QList<FileItem> galleryItems(int cursorRow) const;
+
+    // Folder sizes measured in the current folder, by name.
+    const QHash<QByteArray, qint64>& folderSizes() const { return m_sizes; }
+    void setFolderSize(const QByteArray& name, qint64 bytes);
+    void clearFolderSizes() { m_sizes.clear(); }
+
+    // Byte total shown in the status line: file sizes plus measured folder sizes.
+    qint64 byteTotal(const QList<FileItem>& list) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void allRowsChanged();
+    QStringList iconNames(const FileItem& item) const;
+
+    QList<FileItem> m_all;
+    std::vector<int> m_rows;
+    std::optional<FileItem> m_parent;
+    QSet<QByteArray> m_marks;
+    QHash<QByteArray, qint64> m_sizes;
+    SortDescriptor m_order;
+    bool m_showHidden = false;
+    // Icon names by extension: a type lookup per visible row would repeat the
+    // same glob matching over and over.
+    mutable QHash<QByteArray, QStringList> m_iconNamesByExt;
+};

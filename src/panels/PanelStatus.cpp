@@ -1,0 +1,41 @@
+#include "panels/PanelStatus.h"
+
+#include "files/ByteCountFormatter.h"
+#include "panels/PanelModel.h"
+
+#include <sys/statvfs.h>
+
+QString PanelStatus::text(const PanelModel& model, std::optional<qint64> freeBytes) {
+    static const QString dash = QStringLiteral(" \u2014 ");
+    if (!model.marks().isEmpty()) {
+        const QList<FileItem> marked = model.markedItems();
+        return QString::number(marked.size()) + QStringLiteral(" marked") + dash +
+               ByteCountFormatter::format(model.byteTotal(marked));
+    }
+    int folders = 0;
+    int files = 0;
+    qint64 bytes = 0;
+    for (int row = model.hasParentRow() ? 1 : 0; row < model.count(); ++row) {
+        const FileItem& item = model.item(row);
+        if (item.isDirectory) {
+            ++folders;
+            bytes += model.folderSizes().value(item.name, 0);
+        } else {
+            ++files;
+            bytes += item.size;
+        }
+    }
+    QString line = QString::number(folders) + QStringLiteral(" folders, ") +
+                   QString::number(files) + QStringLiteral(" files") + dash +
+                   ByteCountFormatter::format(bytes);
+    if (freeBytes)
+        line += dash + ByteCountFormatter::format(*freeBytes) + QStringLiteral(" free");
+    return line;
+}
+
+std::optional<qint64> PanelStatus::freeSpace(const QByteArray& path) {
+    struct statvfs info {};
+    if (::statvfs(path.constData(), &info) != 0)
+        return std::nullopt;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTableView>
+
+class PanelViewController;
+
+// The file table of a panel. Keys go to the panel first (PanelViewController::
+// handleKey); what it leaves goes to the table's own handling (arrows,
+// type-to-select by item name). Select all marks instead of selecting, copy
+// and paste act on files, and there is always exactly one selected row while
+// the panel has rows.
+class PanelTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit PanelTableView(PanelViewController* panel);
+
+    // Rows that fit in the viewport, at least 1.
+    int visibleRowCount() const;
+
+    void keyboardSearch(const QString& search) override;
+    void selectAll() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+
+private:
+    QPointer<PanelViewController> m_panel;
+    QString m_search;
+    QElapsedTimer m_searchTimer;
+};

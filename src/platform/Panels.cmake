@@ -1,0 +1,4 @@
+target_sources(quorvane_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/FolderWatcher.h
+    ${CMAKE_CURRENT_LIST_DIR}/FolderWatcher_linux.cpp
+)

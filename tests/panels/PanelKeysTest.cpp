@@ -1,0 +1,158 @@
+#include "PanelFixture.h"
+#include "Printers.h"
+
+#include "panels/PanelModel.h"
+#include "panels/PanelTableView.h"
+#include "settings/Preferences.h"
+#include "settings/Settings.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScopeGuard>
+#include <QTest>
+
+TEST_F(PanelTest, SpaceMarksAndAdvancesUnlessTheSettingIsOff) {
+    tree.create({"a", "b", "c"});
+    open(tree.path());
+    key(Qt::Key_Space); // on "..": nothing marked, cursor moves down
+    EXPECT_TRUE(panel->model()->marks().isEmpty());
+    EXPECT_EQ(cursorName(), QByteArray("a"));
+    key(Qt::Key_Space);
+    EXPECT_EQ(panel->model()->marks(), QSet<QByteArray>{"a"});
+    EXPECT_EQ(cursorName(), QByteArray("b"));
+    key(Qt::Key_End);
+    key(Qt::Key_Space); // the last row is marked and the cursor stays
+    EXPECT_EQ(cursorName(), QByteArray("c"));
+    EXPECT_TRUE(panel->model()->isMarked("c"));
+
+    Settings::set(Settings::spaceAdvances, false);
+    key(Qt::Key_Home);
+    key(Qt::Key_Down);
+    key(Qt::Key_Space); // unmarks a, stays there
+    EXPECT_EQ(cursorName(), QByteArray("a"));
+    EXPECT_EQ(panel->model()->marks(), QSet<QByteArray>{"c"});
+}
+
+TEST_F(PanelTest, CtrlAMarksEverythingWithoutMovingTheCursor) {
+    tree.create({"d/", "x", "y"});
+    open(tree.path());
+    panel->moveCursor(rowOf("x"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(panel->model()->marks(), (QSet<QByteArray>{"d", "x", "y"}));
+    EXPECT_EQ(cursorName(), QByteArray("x"));
+    EXPECT_EQ(panel->tableView()->selectionModel()->selectedRows().size(), 1);
+}
+
+TEST_F(PanelTest, PageKeysMoveByTheVisibleRowsLessOneAndHomeEndToTheEdges) {
+    for (int i = 0; i < 60; ++i)
+        tree.create("f" + std::to_string(100 + i));
+    open(tree.path());
+    const int visible = panel->tableView()->visibleRowCount();
+    ASSERT_GT(visible, 3);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(panel->cursorRow(), visible - 1);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(panel->cursorRow(), 2 * (visible - 1));
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(panel->cursorRow(), visible - 1);
+    key(Qt::Key_End);
+    EXPECT_EQ(panel->cursorRow(), panel->model()->count() - 1);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(panel->cursorRow(), panel->model()->count() - 1);
+    key(Qt::Key_Home);
+    EXPECT_EQ(panel->cursorRow(), 0);
+
+    // A window showing a single row still moves by one.
+    panel->tableView()->setFixedHeight(panel->tableView()->horizontalHeader()->height() + 24);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel->tableView()->visibleRowCount(), 1);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(panel->cursorRow(), 1);
+}
+
+TEST_F(PanelTest, TabGivesTheFocusToTheOtherPanel) {
+    tree.create({"f"});
+    open(tree.path());
+    // Both panels in one window, as in the program.
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    PanelViewController other(QStringLiteral("right"));
+    layout->addWidget(panel.get());
+    layout->addWidget(&other);
+    const auto detach = qScopeGuard([&] {
+        other.setParent(nullptr);
+        panel->setParent(nullptr);
+    });
+    delegate.other = &other;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    panel->focusTable();
+    ASSERT_TRUE(waitFor([&] { return panel->tableView()->hasFocus(); }));
+    EXPECT_EQ(delegate.active, panel.get());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([&] { return other.tableView()->hasFocus(); }));
+    EXPECT_EQ(panel->currentURL().path(), tree.path());
+}
+
+TEST_F(PanelTest, ReturnOnAFileOpensItWithTheDesktop) {
+    tree.create({"archive.zip", "notes.txt"});
+    open(tree.path());
+    panel->moveCursor(rowOf("archive.zip"));
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(desktopOpened.size(), 1);
+    EXPECT_EQ(desktopOpened[0].path(), tree.path("archive.zip"));
+    EXPECT_EQ(panel->currentURL().path(), tree.path());
+}
+
+TEST_F(PanelTest, TypingANameMovesTheCursorToIt) {
+    tree.create({"alpha", "beta", "Bravo", "gamma"});
+    open(tree.path());
+    QTest::keyClicks(panel->tableView(), QStringLiteral("br"));
+    EXPECT_EQ(cursorName(), QByteArray("Bravo"));
+}
+
+TEST_F(PanelTest, RightClickSelectsTheRowAndAsksTheWindowForAMenu) {
+    tree.create({"a", "b"});
+    open(tree.path());
+    PanelTableView* table = panel->tableView();
+    const QRect rowRect = table->visualRect(panel->model()->index(rowOf("b"), 0));
+    QContextMenuEvent onRow(QContextMenuEvent::Mouse, rowRect.center(),
+                            table->viewport()->mapToGlobal(rowRect.center()));
+    QCoreApplication::sendEvent(table->viewport(), &onRow);
+    EXPECT_EQ(delegate.contextMenus, 1);
+    EXPECT_EQ(cursorName(), QByteArray("b"));
+
+    const QPoint below(rowRect.center().x(), rowRect.bottom() + 200);
+    QContextMenuEvent belowRows(QContextMenuEvent::Mouse, below,
+                                table->viewport()->mapToGlobal(below));
+    QCoreApplication::sendEvent(table->viewport(), &belowRows);
+    EXPECT_EQ(delegate.contextMenus, 1);
+}
+
+TEST_F(PanelTest, ClickingColumnHeadersSortsAndRemembersTheOrder) {
+    tree.create({"dir/", "big#3000", "small#10", "mid.txt#500"});
+    open(tree.path());
+    QHeaderView* header = panel->tableView()->horizontalHeader();
+    const auto click = [&](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+    click(PanelModel::sizeColumn);
+    EXPECT_EQ(rowNames(), (strs({"..", "dir", "small", "mid.txt", "big"})));
+    click(PanelModel::sizeColumn);
+    EXPECT_EQ(rowNames(), (strs({"..", "dir", "big", "mid.txt", "small"})));
+    EXPECT_EQ(Preferences::standard().value(QStringLiteral("left.sort")).toString(),
+              QStringLiteral("size:0"));
+
+    PanelViewController again(QStringLiteral("left"));
+    again.viewDidLoad();
+    EXPECT_EQ(again.model()->sortDescriptor().stored(), QStringLiteral("size:0"));
+    EXPECT_EQ(again.tableView()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    click(PanelModel::nameColumn); // a new column starts ascending
+    EXPECT_EQ(Preferences::standard().value(QStringLiteral("left.sort")).toString(),
+              QStringLiteral("name:1"));
+}

@@ -1,0 +1,180 @@
+#include "PanelFixture.h"
+#include "Printers.h"
+
+#include "panels/FileCellDelegate.h"
+#include "panels/FolderSizeQueue.h"
+#include "panels/PanelModel.h"
+#include "panels/PanelTableView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+QString cell(PanelViewController& panel, int row, int column) {
+    return panel.model()->index(row, column).data().toString();
+}
+
+// The text colour the table's delegate draws a cell with, in the table's state.
+QColor drawnColor(PanelViewController& panel, int row) {
+    PanelTableView* table = panel.tableView();
+    auto* cells = static_cast<FileCellDelegate*>(table->itemDelegate());
+    const QModelIndex index = panel.model()->index(row, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.widget = table;
+    if (table->selectionModel()->isSelected(index))
+        option.state |= QStyle::State_Selected;
+    if (table->hasFocus())
+        option.state |= QStyle::State_HasFocus | QStyle::State_Active;
+    return cells->textColor(index, option);
+}
+} // namespace
+
+TEST_F(PanelTest, CellsShowBaseNameExtensionSizeAndDate) {
+    tree.create({"archive.tar.gz#2000", "folder.d/", ".profile"});
+    ASSERT_EQ(
+        ::system(("touch -d '2024-03-05 14:07' '" + tree.path("archive.tar.gz").toStdString() + "'")
+                     .c_str()),
+        0);
+    open(tree.path());
+    const int file = rowOf("archive.tar.gz");
+    EXPECT_EQ(cell(*panel, file, PanelModel::nameColumn), QStringLiteral("archive.tar"));
+    EXPECT_EQ(cell(*panel, file, PanelModel::extColumn), QStringLiteral("gz"));
+    EXPECT_EQ(cell(*panel, file, PanelModel::sizeColumn), QStringLiteral("2 KB"));
+    EXPECT_EQ(cell(*panel, file, PanelModel::dateColumn), QStringLiteral("2024-03-05 14:07"));
+    const int folder = rowOf("folder.d");
+    EXPECT_EQ(cell(*panel, folder, PanelModel::nameColumn), QStringLiteral("folder.d"));
+    EXPECT_EQ(cell(*panel, folder, PanelModel::extColumn), QString());
+    EXPECT_EQ(cell(*panel, folder, PanelModel::sizeColumn), QStringLiteral("<DIR>"));
+    EXPECT_EQ(cell(*panel, 0, PanelModel::sizeColumn), QString());
+    EXPECT_EQ(cell(*panel, 0, PanelModel::dateColumn), QString());
+}
+
+TEST_F(PanelTest, MarkedRowsAreRedAndYellowOnTheFocusedCursorHiddenOnesSecondary) {
+    tree.create({"a", "b", ".hidden"});
+    open(tree.path());
+    panel->setShowHidden(true);
+    panel->activateWindow();
+    panel->focusTable();
+    ASSERT_TRUE(waitFor([&] { return panel->tableView()->hasFocus(); }));
+    const QPalette palette = panel->tableView()->palette();
+    const int a = rowOf("a");
+    const int hidden = rowOf(".hidden");
+    EXPECT_EQ(drawnColor(*panel, a), palette.color(QPalette::Text));
+    EXPECT_EQ(drawnColor(*panel, hidden), palette.color(QPalette::PlaceholderText));
+
+    panel->model()->toggleMark(a);
+    panel->model()->toggleMark(hidden);
+    EXPECT_EQ(drawnColor(*panel, a), FileCellDelegate::markedColor());
+    EXPECT_EQ(drawnColor(*panel, hidden), FileCellDelegate::markedColor());
+    panel->moveCursor(a);
+    EXPECT_EQ(drawnColor(*panel, a), FileCellDelegate::markedEmphasisedColor());
+    panel->moveCursor(rowOf("b"));
+    panel->model()->toggleMark(a);
+    panel->model()->toggleMark(hidden);
+    EXPECT_EQ(drawnColor(*panel, a), palette.color(QPalette::Text));
+    EXPECT_EQ(drawnColor(*panel, hidden), palette.color(QPalette::PlaceholderText));
+}
+
+TEST_F(PanelTest, OddByteNamesAreListedMarkedAndCopiedUnchanged) {
+    const QByteArray names[] = {QByteArray("caf\xe9-latin1"), QByteArray("line\nbreak"),
+                                QByteArray("-rf"), QByteArray("per%25cent #1")};
+    for (const QByteArray& name : names)
+        tree.create(name.toStdString() + "=x");
+    open(tree.path());
+    for (const QByteArray& name : names) {
+        const int row = panel->model()->rowOf(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        EXPECT_EQ(panel->model()->item(row).url.path(), tree.path(name));
+    }
+    const int latin1 = panel->model()->rowOf(names[0]);
+    EXPECT_EQ(cell(*panel, latin1, PanelModel::nameColumn), QStringLiteral("caf\uFFFD-latin1"));
+    panel->moveCursor(latin1);
+    key(Qt::Key_Space);
+    EXPECT_EQ(panel->model()->marks(), QSet<QByteArray>{names[0]});
+    ASSERT_EQ(panel->operationItems().size(), 1);
+    EXPECT_EQ(panel->operationItems()[0].name, names[0]);
+    EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("1 marked")));
+
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    const QList<QByteArray> lines = copied->data(QStringLiteral("text/uri-list")).split('\n');
+    QSet<QByteArray> paths;
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (!line.isEmpty())
+            paths.insert(Location::fromUrl(QUrl::fromEncoded(line)).path());
+    }
+    QSet<QByteArray> expected;
+    for (const QByteArray& name : names)
+        expected.insert(tree.path(name));
+    EXPECT_EQ(paths, expected);
+}
+
+TEST_F(PanelTest, CopyWithNothingToActOnLeavesTheClipboardAlone) {
+    tree.create({"a"});
+    open(tree.path());
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    key(Qt::Key_Home);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+TEST_F(PanelTest, MarkingAFolderMeasuresItAndTheSizeShowsWhenReady) {
+    tree.create({"one/a#1000", "one/sub/b#500", "two/c#20", "link->one"});
+    open(tree.path());
+    const int one = rowOf("one");
+    EXPECT_EQ(cell(*panel, one, PanelModel::sizeColumn), QStringLiteral("<DIR>"));
+    panel->moveCursor(one);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor(
+        [&] { return cell(*panel, one, PanelModel::sizeColumn) == QStringLiteral("2 KB"); }));
+    EXPECT_EQ(panel->statusText(), QStringLiteral("1 marked \u2014 2 KB"));
+    // Unmarking does not measure again; other folders stay unmeasured, links too.
+    panel->moveCursor(one);
+    key(Qt::Key_Space);
+    panel->calculateSizes(panel->model()->allItems());
+    ASSERT_TRUE(waitFor([&] {
+        return cell(*panel, rowOf("two"), PanelModel::sizeColumn) == QStringLiteral("20 bytes");
+    }));
+    EXPECT_FALSE(panel->model()->folderSizes().contains("link"));
+}
+
+TEST_F(PanelTest, LeavingAFolderDropsItsPendingSizes) {
+    for (int i = 0; i < 20; ++i)
+        tree.create("old/d" + std::to_string(i) + "/f#100");
+    tree.create({"new/d0/"});
+    open(tree.path("old"));
+    panel->calculateSizes(panel->model()->allItems());
+    panel->navigate(Location::local(tree.path("new")));
+    // Whatever was measured for the old folder has been delivered by now.
+    panel->findChild<FolderSizeQueue*>()->waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->model()->folderSizes().isEmpty());
+    EXPECT_EQ(cell(*panel, rowOf("d0"), PanelModel::sizeColumn), QStringLiteral("<DIR>"));
+}
+
+TEST_F(PanelTest, TheGalleryHoldsTheImagesOrTheMarkedOnes) {
+    tree.create({"a.JPG", "b.heic", "c.png", "d.gif", "e.webp", "f.txt", "g.pdf"});
+    open(tree.path());
+    const auto names = [](const QList<FileItem>& items) {
+        QStringList list;
+        for (const FileItem& item : items)
+            list.append(QString::fromUtf8(item.name));
+        return list;
+    };
+    const QStringList all = strs({"a.JPG", "b.heic", "c.png", "d.gif", "e.webp"});
+    panel->moveCursor(rowOf("f.txt"));
+    EXPECT_EQ(names(panel->galleryItems()), all);
+    panel->mark(QStringLiteral("b.* c.*"), true);
+    panel->moveCursor(rowOf("b.heic"));
+    EXPECT_EQ(names(panel->galleryItems()), (strs({"b.heic", "c.png"})));
+    panel->moveCursor(rowOf("f.txt"));
+    EXPECT_EQ(names(panel->galleryItems()), all);
+}
