@@ -88,26 +88,33 @@ void PanelLoader::load(const Location& url, bool climb, Completion completion) {
         completion(listing(url, climb, context));
         return;
     }
+    runInBackground(
+        url, [url, climb](TaskContext& context) { return listing(url, climb, context); },
+        std::move(completion));
+}
+
+void PanelLoader::runInBackground(const Location& shownAs, Work work, Completion completion) {
+    cancelLoading();
     const int generation = ++m_generation;
     auto context = TaskContext::create();
     m_loading = context;
-    m_loadingUrl = url;
+    m_loadingUrl = shownAs;
     m_ticker.start();
     QPointer<PanelLoader> self(this);
-    QThreadPool::globalInstance()->start(
-        [self, context, url, climb, generation, completion = std::move(completion)]() mutable {
-            Result result = listing(url, climb, *context);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, context, generation, completion = std::move(completion),
-                 result = std::move(result)]() mutable {
-                    if (!self || generation != self->m_generation || context->isCancelled())
-                        return;
-                    self->finishLoading();
-                    completion(std::move(result));
-                },
-                Qt::QueuedConnection);
-        });
+    QThreadPool::globalInstance()->start([self, context, generation, work = std::move(work),
+                                          completion = std::move(completion)]() mutable {
+        Result result = work(*context);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, context, generation, completion = std::move(completion),
+             result = std::move(result)]() mutable {
+                if (!self || generation != self->m_generation || context->isCancelled())
+                    return;
+                self->finishLoading();
+                completion(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void PanelLoader::cancelLoading() {

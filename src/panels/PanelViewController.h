@@ -86,6 +86,8 @@ public:
     // Return / double click: the parent row goes up, a folder opens, a local
     // file opens with the desktop, a server file through the delegate.
     void openCursorItem();
+    // Opens an archive file like a folder (in the background; Escape cancels).
+    void enterArchive(const FileItem& item);
     // Lists the current folder again keeping marks and cursor; a folder that
     // has gone is replaced by its nearest existing ancestor (with history).
     void reload(const std::optional<QByteArray>& select = std::nullopt);
@@ -166,6 +168,9 @@ public:
     // the window's dialogs and by tests.
     std::function<void(const QString& message, const QString& informative)> alert;
     std::function<void(const Location& file)> openWithDesktop;
+    // Asks for the password of an archive being opened (default: the archive
+    // password dialog); no answer means the user gave up.
+    std::function<std::optional<QString>(const QString& archiveName, bool wrong)> archivePassword;
 
     // Called by the table.
     void tableDidTakeFocus();
@@ -184,6 +189,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class ArchiveBrowser;
+
     void buildView();
     void loadTab(const Tab& tab);
     void snapshot();
