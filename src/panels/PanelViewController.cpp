@@ -10,6 +10,7 @@
 #include "panels/PanelModel.h"
 #include "panels/PanelStatus.h"
 #include "panels/PanelTableView.h"
+#include "panels/PlacesMenu.h"
 #include "panels/ServerFolders.h"
 #include "panels/StandardLocation.h"
 #include "platform/FolderWatcher.h"
@@ -117,7 +118,6 @@ void PanelViewController::buildView() {
     m_placesButton->setFocusPolicy(Qt::NoFocus);
     m_placesButton->setIcon(QIcon::fromTheme(QStringLiteral("drive-harddisk")));
     m_placesButton->setAccessibleName(QStringLiteral("Places"));
-    m_placesButton->setMenu(new QMenu(m_placesButton));
     pathRow->addWidget(m_placesButton);
     m_pathField = new QLineEdit(this);
     m_pathField->setFrame(false);
@@ -193,6 +193,7 @@ void PanelViewController::buildView() {
     setActive(false);
     m_pathField->setText(display(m_currentURL));
     updateTabBar();
+    new PlacesMenu(*this);
 }
 
 void PanelViewController::viewDidLoad() {

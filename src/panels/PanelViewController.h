@@ -64,6 +64,8 @@ public:
     ~PanelViewController() override;
 
     const QString& id() const { return m_id; }
+    // The store the panel keeps its state in (and reads the hotlist from).
+    Preferences* defaults() const { return m_defaults; }
     void setDelegate(PanelDelegate* delegate);
     PanelDelegate* delegate() const;
     // Lists the selected tab's folder (a tab whose folder has gone opens the
@@ -154,7 +156,7 @@ public:
     QString statusText() const;
     QLineEdit* pathField() const { return m_pathField; }
     QTabBar* tabBar() const { return m_tabBar; }
-    // The places pull-down; its menu is filled by whoever builds the places list.
+    // The places pull-down; its menu (PlacesMenu) is rebuilt whenever it opens.
     QToolButton* placesButton() const { return m_placesButton; }
 
     // The item whose name is edited in place; while set, changes on disk do
