@@ -1,0 +1,19 @@
+#pragma once
+
+#include "window/CommandEntry.h"
+
+#include <QKeySequence>
+#include <QString>
+
+namespace ShortcutText {
+// The text shown next to an entry: the modifier symbols in the fixed order
+// ⌃ ⌥ ⇧ ⌘, then the key (⇥ ↩ ↑ ↓ ← →, F1…F35, or the character in upper
+// case). Empty for an entry without a key.
+QString text(const CommandEntry& entry);
+
+// The key that fires the entry on this keyboard: Command and Control both map
+// to Ctrl, Option to Alt. Shifted punctuation needs nothing more: Qt matches
+// the key a layout produces with Shift (Ctrl+Shift+. arrives as Ctrl+">")
+// against the unshifted key too. Empty for an entry without a key.
+QKeySequence keySequence(const CommandEntry& entry);
+} // namespace ShortcutText
