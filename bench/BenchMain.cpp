@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,14 +36,19 @@ int usage() {
 int list(const QByteArrayList& args) {
     if (args.size() != 1)
         return usage();
-    QList<FileItem> items = FileItem::load(args[0]);
-    // Folders first, then by name: the order a panel shows by default.
-    std::sort(items.begin(), items.end(), [](const FileItem& a, const FileItem& b) {
-        if (a.isDirectory != b.isDirectory)
-            return a.isDirectory;
-        return a.name < b.name;
+    const QList<FileItem> items = FileItem::load(args[0]);
+    // Folders first, then by name: the order a panel shows by default, sorted
+    // as rows that point at the items.
+    std::vector<const FileItem*> rows;
+    rows.reserve(std::size_t(items.size()));
+    for (const FileItem& item : items)
+        rows.push_back(&item);
+    std::sort(rows.begin(), rows.end(), [](const FileItem* a, const FileItem* b) {
+        if (a->isDirectory != b->isDirectory)
+            return a->isDirectory;
+        return a->name < b->name;
     });
-    std::printf("%lld\n", static_cast<long long>(items.size()));
+    std::printf("%lld\n", static_cast<long long>(rows.size()));
     return 0;
 }
 

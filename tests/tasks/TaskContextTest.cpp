@@ -92,6 +92,16 @@ TEST(TaskContextRun, StandardInputIsFedWhileOutputIsDrained) {
     EXPECT_EQ(out, QStringLiteral("%1 %2\n").arg(input.size()).arg(qulonglong(input.size()) * 'x'));
 }
 
+TEST(TaskContextRun, AHelperLeftRunningWithOurPipesDoesNotHoldTheRunOpen) {
+    // A tool that leaves a background helper behind (ssh's connection master,
+    // say) must not keep the run waiting for that helper to end.
+    TaskContext context;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(context.run("/bin/sh", {"-c", "echo started; sleep 40 & exit 0"}),
+              QStringLiteral("started\n"));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+}
+
 TEST(TaskContextRun, MissingExecutableIsThePlatformLaunchError) {
     TaskContext context;
     const Error e = runExpectingError(context, "/nonexistent/tool");

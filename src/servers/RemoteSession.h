@@ -1,0 +1,123 @@
+#pragma once
+
+#include "files/Location.h"
+#include "servers/RemoteEntry.h"
+#include "tasks/Error.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class TaskContext;
+
+// One login on an SFTP or FTP server and every operation the panels and the
+// server commands perform there. It holds no connection: each operation runs
+// the system's client anew (OpenSSH's sftp, curl), and for SFTP a shared SSH
+// control master keeps the authenticated connection for 120 s, so later runs
+// need no new login.
+//
+// Server paths are bytes beginning with "/": the server's own paths on SFTP,
+// paths below the login folder on FTP. Names from a server are bytes too.
+//
+// The operations block and belong on a task's background thread; several
+// tasks may use one session at once (it has no mutable state). The table of
+// open sessions belongs to the main thread.
+class RemoteSession : public std::enable_shared_from_this<RemoteSession> {
+public:
+    enum class Proto { sftp, ftp };
+
+    static QString rawText(Proto proto);
+    static std::optional<Proto> protoFromRawText(const QString& text);
+    // The raw text in capitals: "SFTP", "FTP".
+    static QString title(Proto proto);
+    static int defaultPort(Proto proto);
+    static QList<Proto> allProtos() { return {Proto::sftp, Proto::ftp}; }
+
+    // host as typed (an IPv6 address in square brackets); an empty user means
+    // keys and the agent on SFTP and "anonymous" on FTP.
+    static std::shared_ptr<RemoteSession> create(Proto proto, QString host, int port, QString user,
+                                                 QString password);
+
+    Proto proto() const { return m_proto; }
+    const QString& host() const { return m_host; }
+    int port() const { return m_port; }
+    const QString& user() const { return m_user; }
+    const QString& password() const { return m_password; }
+
+    // Validates the login, proves it works and enters the session into the
+    // table. From a worker the entry is made on the main thread while the
+    // worker waits, so the main thread must be running its event loop (as it
+    // does under the modal wait). Returns the start folder.
+    QByteArray connect(TaskContext& ctx);
+    QList<RemoteEntry> list(const QByteArray& path, TaskContext& ctx);
+    // Copies a server file or folder tree to a local path. A file arrives
+    // through a temporary file next to the target that is renamed into place,
+    // so the target never exists half-written.
+    void download(const QByteArray& path, bool isDirectory, const QByteArray& localTarget,
+                  TaskContext& ctx);
+    // Copies a local file or folder tree (hidden entries included) to a
+    // server path; a folder merges into an existing one.
+    void upload(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx);
+    void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx);
+    // Removes a file, or a folder with everything in it, depth first. A link
+    // is removed as a file, never followed. ("delete" is a C++ keyword.)
+    void remove(const QByteArray& path, bool isDirectory, TaskContext& ctx);
+    void makeDirectory(const QByteArray& path, TaskContext& ctx);
+
+    // The location of a server path on this session (port always given).
+    Location url(const QByteArray& path) const;
+    // Throws Error code 5 for a host, user or password a tool could misread.
+    void validateLogin() const;
+
+    // Main thread only: the open session for a location, or none.
+    static std::shared_ptr<RemoteSession> session(const Location& location);
+    // scheme "://" user "@" host ":" port; the at-sign stands for an empty user.
+    static QString key(const Location& location);
+    // What people see for a server location: no port, "/" for an empty path.
+    static QString display(const Location& location);
+    // Main thread only: forgets every open session and ends the shared SSH
+    // connections by removing their control sockets.
+    static void forgetAll();
+    // Whether an error means the server refused the login.
+    static bool isLoginFailure(const Error& error);
+    // Throws Error code 3 for a path holding NUL, LF or CR.
+    static void checkPath(const QByteArray& path);
+    // A path quoted for an sftp batch line.
+    static QByteArray q(const QByteArray& path);
+    static QByteArray join(const QByteArray& folder, const QByteArray& name);
+    // Marks a downloaded file with where it came from (the freedesktop origin
+    // attribute, never holding a password). Failure is ignored.
+    static void quarantine(const QByteArray& localPath, const Location& origin);
+
+    // "wexlo" in the user's cache folder, mode 0700: the askpass script and
+    // the SSH control sockets.
+    static QByteArray supportDirectory();
+    static QByteArray askpass();
+
+    // FTP encodings of a server path.
+    QByteArray ftpURL(const QByteArray& path, bool directory) const;
+    static QByteArray ftpPath(const QByteArray& path);
+
+private:
+    RemoteSession(Proto proto, QString host, int port, QString user, QString password);
+
+    QByteArray sftp(const QByteArray& script, TaskContext& ctx) const;
+    QByteArrayList sftpArguments() const;
+    QByteArray curl(const QByteArrayList& arguments, TaskContext& ctx) const;
+    void ftpCommands(const QByteArrayList& commands, TaskContext& ctx) const;
+
+    void downloadFile(const QByteArray& path, const QByteArray& localTarget, TaskContext& ctx);
+    void transferToLocal(const QByteArray& path, const QByteArray& localPath, TaskContext& ctx);
+    void uploadFile(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx);
+    void removeItem(const QByteArray& path, bool isDirectory, TaskContext& ctx);
+    void registerSession();
+
+    const Proto m_proto;
+    const QString m_host;
+    const int m_port;
+    const QString m_user;
+    const QString m_password;
+};

@@ -1,0 +1,71 @@
+#include "RemoteServers.h"
+
+#include <QFile>
+
+#include <cstdlib>
+
+std::optional<RemoteServer> RemoteServer::running(RemoteSession::Proto proto) {
+    const bool sftp = proto == RemoteSession::Proto::sftp;
+    QFile file(QStringLiteral(QUORVANE_REMOTE_SERVERS) +
+               (sftp ? QStringLiteral("/sshd/server.env") : QStringLiteral("/ftp/server.env")));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    RemoteServer server;
+    server.proto = proto;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArray name = line.left(equals);
+        const QByteArray value = line.mid(equals + 1);
+        if (name == "PORT")
+            server.port = value.toInt();
+        else if (name == "USER")
+            server.user = QString::fromUtf8(value);
+        else if (name == "PASSWORD")
+            server.password = QString::fromUtf8(value);
+        else if (name == "KEY")
+            server.key = value;
+        else if (name == "HOME" || name == "ROOT")
+            server.folder = value;
+    }
+    if (server.port <= 0 || server.folder.isEmpty())
+        return std::nullopt;
+    return server;
+}
+
+std::shared_ptr<RemoteSession> RemoteServer::session(const QString& withPassword) const {
+    return RemoteSession::create(proto, QStringLiteral("127.0.0.1"), port, user, withPassword);
+}
+
+QByteArray RemoteServer::serverPath(const QByteArray& relative) const {
+    // SFTP speaks the server's own paths; FTP paths start at the login folder.
+    if (proto == RemoteSession::Proto::sftp)
+        return folder + '/' + relative;
+    return '/' + relative;
+}
+
+void isolateSshClient(const QByteArray& key) {
+    const QByteArray home = qgetenv("HOME");
+    QByteArray options = "UserKnownHostsFile=" + home +
+                         "/known_hosts\n"
+                         "GlobalKnownHostsFile=/dev/null\n"
+                         "IdentitiesOnly=yes\n";
+    options += key.isEmpty() ? QByteArray("PubkeyAuthentication=no\n")
+                             : "IdentityFile=" + key + "\nPasswordAuthentication=no\n";
+    setenv("WEXLO_SSH_OPTIONS", options.constData(), 1);
+    unsetenv("SSH_AUTH_SOCK");
+}
+
+int errorCode(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+void PrintTo(RemoteSession::Proto proto, std::ostream* out) {
+    *out << RemoteSession::title(proto).toStdString();
+}

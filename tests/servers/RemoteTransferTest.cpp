@@ -1,0 +1,369 @@
+#include "RemoteServers.h"
+
+#include "kit/TempTree.h"
+#include "servers/RemoteSession.h"
+#include "tasks/TaskContext.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <dirent.h>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+using Proto = RemoteSession::Proto;
+
+// Every transfer test runs against both servers.
+class RemoteTransfer : public testing::TestWithParam<Proto> {};
+
+QByteArrayList names(const QList<RemoteEntry>& entries) {
+    QByteArrayList out;
+    for (const RemoteEntry& e : entries)
+        out.append(e.name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Names as bytes: QDir would decode them and lose what is not UTF-8.
+QByteArrayList localNames(const QByteArray& folder) {
+    QByteArrayList out;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return {"<unreadable>"};
+    while (dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            out.append(name);
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool exists(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+std::string readAll(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return "<missing>";
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, size_t(n));
+    ::close(fd);
+    return out;
+}
+
+// A folder of the server's own, removed afterwards behind the server's back.
+struct ServerScratch {
+    explicit ServerScratch(const RemoteServer& s)
+        : server(s) {
+        name = "scratch-" + QByteArray::number(::getpid());
+    }
+    ~ServerScratch() { removeTree(server.localPath(name)); }
+    QByteArray path(const QByteArray& relative = {}) const {
+        return server.serverPath(relative.isEmpty() ? name : name + '/' + relative);
+    }
+    QByteArray local(const QByteArray& relative = {}) const {
+        return server.localPath(relative.isEmpty() ? name : name + '/' + relative);
+    }
+    const RemoteServer& server;
+    QByteArray name;
+};
+
+} // namespace
+
+TEST_P(RemoteTransfer, RoundTripOfAFolderWithSpacedAndBracketedNames) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    remote->connect(ctx);
+    ServerScratch scratch(server);
+    remote->makeDirectory(scratch.path(), ctx);
+
+    TempTree local(
+        {"up/spaced file.txt=hello there", "up/sub folder/inner [1]*.txt=inner", "up/.hidden=h"});
+    const QByteArray folder = scratch.path("a folder [x]");
+    remote->makeDirectory(folder, ctx);
+    remote->upload(local.path("up"), folder, ctx);
+    EXPECT_EQ(names(remote->list(folder, ctx)),
+              (QByteArrayList{".hidden", "spaced file.txt", "sub folder"}));
+    EXPECT_EQ(names(remote->list(RemoteSession::join(folder, "sub folder"), ctx)),
+              QByteArrayList{"inner [1]*.txt"});
+    EXPECT_EQ(ctx.progress.snapshot().bytesDone, 11 + 5 + 1);
+
+    const QByteArray renamed = scratch.path("renamed [y]");
+    remote->rename(folder, renamed, ctx);
+    EXPECT_FALSE(exists(scratch.local("a folder [x]")));
+
+    remote->download(renamed, true, local.path("down"), ctx);
+    EXPECT_EQ(local.read("down/spaced file.txt"), "hello there");
+    EXPECT_EQ(local.read("down/sub folder/inner [1]*.txt"), "inner");
+    EXPECT_EQ(local.read("down/.hidden"), "h");
+
+    remote->remove(renamed, true, ctx);
+    EXPECT_EQ(names(remote->list(scratch.path(), ctx)), QByteArrayList{});
+    EXPECT_NE(errorCode([&] { remote->list(renamed, ctx); }), 0)
+        << "listing a folder that is gone must fail, not come back empty";
+}
+
+TEST_P(RemoteTransfer, OddNamesSurviveAndUnsendableOnesAreRefused) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    remote->makeDirectory(scratch.path(), ctx);
+
+    QByteArrayList oddNames = {"bad\xff\xfename",        "caf\xc3\xa9",    "-starts-with-dash",
+                               "back\\slash \"quoted\"", " leading space", "100%25 #hash?",
+                               "{braces} [brackets]"};
+    // SFTP carries every byte but NUL, LF and CR (the client escapes other
+    // control bytes in listings, and we decode them).
+    if (GetParam() == Proto::sftp)
+        oddNames << "tab\there"
+                 << "bell\a";
+    TempTree local;
+    for (const QByteArray& name : oddNames) {
+        SCOPED_TRACE(name.toStdString());
+        local.create("up/" + name.toStdString() + "=" + name.toStdString());
+        remote->upload(local.path("up/" + name), scratch.path(name), ctx);
+        EXPECT_EQ(readAll(scratch.local(name)), name.toStdString());
+    }
+    QByteArrayList sorted = oddNames;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(names(remote->list(scratch.path(), ctx)), sorted);
+
+    remote->download(scratch.path(), true, local.path("down"), ctx);
+    EXPECT_EQ(localNames(local.path("down")), sorted);
+    for (const QByteArray& name : oddNames)
+        EXPECT_EQ(local.read("down/" + name), name.toStdString());
+
+    const QByteArray renamed = "renamed \xff";
+    remote->rename(scratch.path(oddNames[0]), scratch.path(renamed), ctx);
+    EXPECT_TRUE(exists(scratch.local(renamed)));
+    remote->remove(scratch.path(renamed), false, ctx);
+    EXPECT_FALSE(exists(scratch.local(renamed)));
+
+    // Neither protocol can carry a line break in a name: refused before
+    // anything is sent, whichever operation tries.
+    local.create("newline\nname=x");
+    const QByteArray broken = scratch.path("line\nbreak");
+    EXPECT_EQ(errorCode([&] { remote->makeDirectory(broken, ctx); }), 3);
+    EXPECT_EQ(errorCode([&] { remote->rename(scratch.path(oddNames[1]), broken, ctx); }), 3);
+    EXPECT_EQ(errorCode([&] { remote->upload(local.path("newline\nname"), broken, ctx); }), 3);
+    EXPECT_EQ(errorCode([&] { remote->list(broken, ctx); }), 3);
+
+    // curl refuses any control byte in an FTP path: a clear error, and
+    // nothing half-made on either side.
+    if (GetParam() == Proto::ftp) {
+        local.create("tab\there=x");
+        EXPECT_NE(errorCode([&] {
+                      remote->upload(local.path("tab\there"), scratch.path("tab\there"), ctx);
+                  }),
+                  0);
+        EXPECT_FALSE(exists(scratch.local("tab\there")));
+    }
+}
+
+TEST_P(RemoteTransfer, DownloadIsMarkedWithItsOriginAndReportsProgress) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    TempTree serverSide;
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local())));
+    QFile big(QFile::decodeName(scratch.local("data.bin")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(300'000, 'x'));
+    big.close();
+
+    TempTree local({"target=old contents"});
+    ctx.progress.setBytesDone(1000);
+    remote->download(scratch.path("data.bin"), false, local.path("target"), ctx);
+    EXPECT_EQ(QFileInfo(QFile::decodeName(local.path("target"))).size(), 300'000);
+    EXPECT_EQ(ctx.progress.snapshot().bytesDone, 1000 + 300'000);
+    EXPECT_EQ(localNames(local.path()), QByteArrayList{"target"}) << "no temporary file left";
+
+    char value[4096];
+    const ssize_t size =
+        ::lgetxattr(local.path("target").constData(), "user.xdg.origin.url", value, sizeof value);
+    ASSERT_GT(size, 0);
+    const QByteArray origin(value, size);
+    EXPECT_TRUE(origin.startsWith(RemoteSession::rawText(GetParam()).toUtf8() + "://"))
+        << origin.constData();
+    EXPECT_TRUE(origin.endsWith("/data.bin")) << origin.constData();
+    EXPECT_FALSE(origin.contains(server.password.toUtf8()));
+}
+
+TEST_P(RemoteTransfer, CancelledDownloadLeavesNothingBehind) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local())));
+    // Large but sparse on the server's side; it never finishes before the cancel.
+    const int fd = ::open(scratch.local("huge.bin").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 4LL << 30), 0);
+    ::close(fd);
+
+    TempTree local;
+    auto ctx = TaskContext::create();
+    remote->connect(*ctx);
+    bool cancelled = false;
+    std::thread worker([&] {
+        try {
+            remote->download(scratch.path("huge.bin"), false, local.path("huge.bin"), *ctx);
+        } catch (const Cancelled&) {
+            cancelled = true;
+        } catch (const Error&) {
+        }
+    });
+    // The progress timer reports the growing temporary file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ctx->progress.snapshot().bytesDone == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(ctx->progress.snapshot().bytesDone, 0);
+    ctx->cancel();
+    worker.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(localNames(local.path()), QByteArrayList{});
+}
+
+TEST_P(RemoteTransfer, FolderDeletionRemovesLinksNotWhatTheyPointTo) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local("keep"))));
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local("doomed/sub"))));
+    ASSERT_TRUE(
+        QFile(QFile::decodeName(scratch.local("keep/precious"))).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::symlink("../keep", scratch.local("doomed/link").constData()), 0);
+    // The server runs as another user here; let it remove what we made.
+    for (const QByteArray& p :
+         {scratch.local(), scratch.local("doomed"), scratch.local("doomed/sub")})
+        ::chmod(p.constData(), 0777);
+
+    remote->remove(scratch.path("doomed"), true, ctx);
+    EXPECT_FALSE(exists(scratch.local("doomed")));
+    EXPECT_TRUE(exists(scratch.local("keep/precious")));
+}
+
+TEST_P(RemoteTransfer, UploadIntoAnExistingFolderMerges) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    remote->makeDirectory(scratch.path(), ctx);
+    remote->makeDirectory(scratch.path("box"), ctx);
+    TempTree first({"box/one=1"});
+    TempTree second({"box/two=2"});
+    remote->upload(first.path("box"), scratch.path("box"), ctx);
+    remote->upload(second.path("box"), scratch.path("box"), ctx);
+    EXPECT_EQ(names(remote->list(scratch.path("box"), ctx)), (QByteArrayList{"one", "two"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RemoteTransfer, testing::Values(Proto::sftp, Proto::ftp),
+                         [](const testing::TestParamInfo<Proto>& param) {
+                             return RemoteSession::title(param.param).toStdString();
+                         });
+
+TEST(RemoteHostileServer, ListingNeverLeadsOutsideTheDownloadTarget) {
+    REQUIRE_REMOTE_SERVER(server, Proto::ftp);
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    // The test server adds hostile lines to the listing of any folder of this name.
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local("hostile-listing"))));
+    QFile fine(QFile::decodeName(scratch.local("hostile-listing/fine.txt")));
+    ASSERT_TRUE(fine.open(QIODevice::WriteOnly));
+    fine.write("fine");
+    fine.close();
+
+    TempTree local({"deep/"});
+    remote->download(scratch.path("hostile-listing"), true, local.path("deep/target"), ctx);
+    EXPECT_EQ(localNames(local.path()), QByteArrayList{"deep"});
+    EXPECT_EQ(localNames(local.path("deep")), QByteArrayList{"target"});
+    EXPECT_EQ(localNames(local.path("deep/target")), QByteArrayList{"fine.txt"});
+    EXPECT_EQ(local.read("deep/target/fine.txt"), "fine");
+    EXPECT_FALSE(exists("/tmp/absolute.txt"));
+}
+
+TEST(RemoteHostileServer, SftpNamesWithLineBreaksNeverLeaveTheTarget) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local("odd"))));
+    // Names whose second line reads as another entry of the listing.
+    for (const QByteArray& name :
+         {QByteArray("fine.txt"), QByteArray("x\n-rw-r--r--    ? u g 5 Dec 18 11:05 .."),
+          QByteArray("y\rdrwxr-xr-x    ? u g 5 Dec 18 11:05 ...")}) {
+        const int fd = ::open(scratch.local("odd/" + name).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    TempTree local({"deep/"});
+    try {
+        remote->download(scratch.path("odd"), true, local.path("deep/target"), ctx);
+    } catch (const Error&) {
+        // "x" and "y" do not exist on the server: the download may stop there.
+    }
+    EXPECT_EQ(localNames(local.path()), QByteArrayList{"deep"});
+    EXPECT_EQ(localNames(local.path("deep")), QByteArrayList{"target"});
+    for (const QByteArray& name : localNames(local.path("deep/target"))) {
+        EXPECT_FALSE(name.contains('\n') || name.contains('\r') || name.contains('/'));
+        EXPECT_FALSE(name.endsWith(".partial")) << "temporary file left behind";
+    }
+}
+
+TEST_P(RemoteTransfer, SeveralTasksShareOneSessionAtOnce) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local())));
+    for (const char* name : {"a", "b", "c", "d"}) {
+        QFile file(QFile::decodeName(scratch.local(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(name).repeated(1000));
+    }
+    // From a cold start: the first runs race to set up the shared connection.
+    TempTree local;
+    std::vector<std::thread> workers;
+    std::atomic<int> failures = 0;
+    for (const char* name : {"a", "b", "c", "d"})
+        workers.emplace_back([&, name] {
+            TaskContext ctx;
+            try {
+                remote->download(scratch.path(name), false, local.path(name), ctx);
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(failures, 0);
+    for (const char* name : {"a", "b", "c", "d"})
+        EXPECT_EQ(local.read(name), QByteArray(name).repeated(1000).toStdString());
+}

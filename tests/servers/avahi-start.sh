@@ -1,0 +1,60 @@
+#!/bin/bash
+# Starts avahi for the discovery tests inside a private network namespace
+# (only "lo", with multicast on) with a private system bus, so nothing is
+# announced to or heard from any real network. Writes STATE/server.env.
+#   avahi-start.sh STATE_DIR
+set -uo pipefail
+state="$1"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/connections-kit.sh"
+
+rm -rf "$state"
+mkdir -p "$state"
+for tool in /usr/sbin/avahi-daemon /usr/bin/avahi-publish /usr/bin/dbus-daemon /usr/bin/unshare /usr/sbin/ip; do
+    [[ -x "$tool" ]] || server_unavailable "$tool is not installed (Debian packages avahi-daemon, avahi-utils, dbus, util-linux, iproute2)"
+done
+
+cat > "$state/system-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$state/system-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONF
+cat > "$state/avahi-daemon.conf" <<CONF
+[server]
+host-name=quorvane-test
+domain-name=local
+use-ipv4=yes
+use-ipv6=no
+allow-interfaces=lo
+enable-dbus=yes
+ratelimit-interval-usec=0
+[wide-area]
+enable-wide-area=no
+[publish]
+publish-hinfo=no
+publish-workstation=no
+CONF
+
+# The daemon keeps its pid file and socket in a fixed folder; the private
+# mount namespace gives it a fresh one there.
+mkdir -p /run/avahi-daemon 2>/dev/null
+setsid /usr/bin/unshare --net --mount --propagation private "$here/avahi-namespace.sh" "$state" \
+    </dev/null >"$state/namespace.log" 2>&1 &
+echo $! > "$state/namespace.pid"
+
+for ((i = 0; i < 100; i++)); do
+    [[ -f "$state/server.env" ]] && { echo "avahi up"; exit 0; }
+    kill -0 "$(cat "$state/namespace.pid")" 2>/dev/null || break
+    sleep 0.1
+done
+server_unavailable "avahi did not start: $(tail -5 "$state/namespace.log")"

@@ -1,0 +1,10 @@
+#!/bin/bash
+# Stops the server of ftp-start.sh and removes its state.
+#   ftp-stop.sh STATE
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/remote-kit.sh"
+state="$1"
+remote_stop_pid_file "$state/ftp.pid"
+rm -rf "$state"
+exit 0
