@@ -69,6 +69,9 @@ PanelViewController::PanelViewController(QString id, QWidget* parent, Preference
 }
 
 PanelViewController::~PanelViewController() {
+    // Nothing may reach the half-destroyed view any more.
+    m_loader->disconnect(this);
+    m_watcher->disconnect(this);
     m_sizeToken->cancelled = true;
     m_watcher->stop();
     m_loader->cancelLoading();
