@@ -1,6 +1,7 @@
 // quorvane-bench: drives the listing, the folder sizer and the transfer
 // engine from the command line, for timing against the coreutils on the same
 // trees (see files.sh). Also makes the fixture trees.
+#include "SearchArchiveBench.h"
 #include "files/FileItem.h"
 #include "files/FolderSizer.h"
 #include "files/TransferEngine.h"
@@ -28,7 +29,11 @@ int usage() {
                "  quorvane-bench remove [--trash] PATH...\n"
                "  quorvane-bench fixture flat DIR FILES\n"
                "  quorvane-bench fixture tree DIR FILES FOLDERS\n"
-               "  quorvane-bench fixture large DIR MEBIBYTES COUNT\n",
+               "  quorvane-bench fixture large DIR MEBIBYTES COUNT\n"
+               "  quorvane-bench search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR "
+               "PATTERNS...\n"
+               "  quorvane-bench pack --in DIR --to ARCHIVE NAME...\n"
+               "  quorvane-bench unpack ARCHIVE INTO\n",
                stderr);
     return 2;
 }
@@ -186,6 +191,12 @@ int main(int argc, char** argv) {
             return remove(args);
         if (command == "fixture")
             return fixture(args);
+        if (command == "search")
+            return SearchArchiveBench::search(args);
+        if (command == "pack")
+            return SearchArchiveBench::pack(args);
+        if (command == "unpack")
+            return SearchArchiveBench::unpack(args);
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.description().toLocal8Bit().constData());
         return 1;
