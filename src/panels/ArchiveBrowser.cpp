@@ -5,7 +5,6 @@
 #include "files/TreeRemoval.h"
 #include "panels/PanelLoader.h"
 #include "panels/PanelViewController.h"
-#include "panels/StandardLocation.h"
 #include "tasks/Error.h"
 #include "tasks/TaskContext.h"
 
@@ -99,7 +98,7 @@ void ArchiveBrowser::removeRoot(const QByteArray& root) {
 
 void ArchiveBrowser::enter(PanelViewController& panel, const FileItem& archive) {
     panel.cancelLoading();
-    const Location source = standardLocation(archive.url);
+    const Location source = archive.url.withPath(PathNames::standardized(archive.url.path()));
     const QByteArray rootPath = newRoot(source.lastComponent());
     const Location root = Location::local(rootPath);
     const QString name = QFile::decodeName(archive.name);
