@@ -217,3 +217,39 @@ TEST_F(ArchiveBrowsingTest, ClosingThePanelDeletesEveryOpenCopy) {
     panel.reset();
     EXPECT_TRUE(leftovers().isEmpty());
 }
+
+TEST_F(ArchiveBrowsingTest, TheStatusLineReadsTheArchiveWhileItIsOpened) {
+    tree.create({"src/secret.txt=classified", "here/"});
+    makeEncrypted(tree.path("here/locked.zip"), tree.path("src"), {"secret.txt"}, "pw", "zip");
+    open(tree.path("here"));
+    const QString idle = panel->statusText();
+    QString whilePrompting;
+    // The worker waits for the answer, so the loading indicator has all the
+    // time it needs to appear.
+    panel->archivePassword = [&](const QString&, bool) -> std::optional<QString> {
+        waitFor([&] { return panel->statusText().startsWith(QStringLiteral("Reading ")); });
+        whilePrompting = panel->statusText();
+        return std::nullopt;
+    };
+    openRow("locked.zip");
+    ASSERT_TRUE(waitFor([&] { return !panel->isLoading(); }));
+    EXPECT_TRUE(whilePrompting.startsWith(QStringLiteral("Reading ") +
+                                          QFile::decodeName(tree.path("here/locked.zip")) +
+                                          QStringLiteral("\u2026")))
+        << whilePrompting.toStdString();
+    // Back to the folder's own status line (its free space may have moved).
+    const QString dash = QStringLiteral(" \u2014 ");
+    EXPECT_EQ(panel->statusText().section(dash, 0, -2), idle.section(dash, 0, -2))
+        << panel->statusText().toStdString();
+}
+
+TEST_F(ArchiveBrowsingTest, APanelRestartedInsideAnArchiveOpensItsFolder) {
+    tree.create({"pack/f=1", "at/"});
+    pack(tree, "pack", {"f"}, "at/a.tar.bz2");
+    open(tree.path("at"));
+    enter("a.tar.bz2");
+    panel.reset();
+    PanelViewController again(QStringLiteral("left"));
+    EXPECT_EQ(again.currentURL().path(), tree.path("at"));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
