@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 // Private folders of opened archives that still exist.
@@ -125,6 +127,11 @@ TEST_F(ArchiveBrowsingTest, EscapeWhileUnpackingKeepsThePanelAndRemovesTheCopy) 
 
     openRow("large.tar");
     ASSERT_TRUE(panel->isLoading());
+    // Wait for the unpacking to be under way without running the event loop,
+    // so that even a finished unpack cannot be shown before Escape.
+    for (int i = 0; i < 1000 && leftovers().isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(leftovers().isEmpty());
     key(Qt::Key_Escape);
     EXPECT_FALSE(panel->isLoading());
     EXPECT_FALSE(panel->statusText().startsWith(QStringLiteral("Reading")));
