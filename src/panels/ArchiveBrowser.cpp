@@ -2,7 +2,7 @@
 
 #include "archives/Archiver.h"
 #include "files/PathNames.h"
-#include "files/TreeRemoval.h"
+#include "panels/ArchiveCopy.h"
 #include "panels/PanelLoader.h"
 #include "panels/PanelViewController.h"
 #include "tasks/Error.h"
@@ -10,13 +10,8 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QUuid>
 
-#include <cerrno>
 #include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // Owns an unpacked copy until the panel takes it over: dropped on any path
@@ -28,7 +23,7 @@ public:
         : m_root(std::move(root)) {}
     ~PendingCopy() {
         if (!m_kept)
-            ArchiveBrowser::removeRoot(m_root);
+            ArchiveCopy::removeRoot(m_root);
     }
     PendingCopy(const PendingCopy&) = delete;
     PendingCopy& operator=(const PendingCopy&) = delete;
@@ -40,66 +35,16 @@ private:
     bool m_kept = false;
 };
 
-void makeFolder(const QByteArray& path) {
-    if (::mkdir(path.constData(), 0700) != 0)
-        throw Error::posix(errno, QFile::decodeName(path));
-}
-
-// The shared folder of all opened archives: made if missing, and refused
-// when it is a link or someone else's.
-void ensureSharedFolder(const QByteArray& path) {
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        throw Error::posix(errno, QFile::decodeName(path));
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        throw Error::posix(errno, QFile::decodeName(path));
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        throw Error::posix(EPERM, QFile::decodeName(path));
-}
-
-void createParents(const QByteArray& path) {
-    QByteArray prefix;
-    for (const QByteArray& part : path.split('/')) {
-        if (part.isEmpty())
-            continue;
-        prefix += '/' + part;
-        if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
-            throw Error::posix(errno, QFile::decodeName(prefix));
-    }
-}
-
 bool isDismissal(const Error& error) {
     return error.domain() == Archiver::PasswordError::domainName &&
            error.code() == int(Archiver::PasswordError::notGiven);
 }
 } // namespace
 
-QByteArray ArchiveBrowser::newRoot(const QByteArray& archiveName) {
-    const QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).left(8);
-    return PathNames::standardized(Archiver::temporaryFolder()) + '/' + id + '/' + archiveName;
-}
-
-void ArchiveBrowser::createRoot(const QByteArray& root) {
-    const QByteArray privateFolder = PathNames::standardized(root + "/..");
-    const QByteArray shared = PathNames::standardized(privateFolder + "/..");
-    createParents(PathNames::standardized(shared + "/.."));
-    ensureSharedFolder(shared);
-    makeFolder(privateFolder);
-    makeFolder(root);
-}
-
-void ArchiveBrowser::removeRoot(const QByteArray& root) {
-    try {
-        removeTree(PathNames::standardized(root + "/.."));
-    } catch (const Error&) {
-        // Left for the clean-up at the next launch or quit.
-    }
-}
-
 void ArchiveBrowser::enter(PanelViewController& panel, const FileItem& archive) {
     panel.cancelLoading();
     const Location source = archive.url.withPath(PathNames::standardized(archive.url.path()));
-    const QByteArray rootPath = newRoot(source.lastComponent());
+    const QByteArray rootPath = ArchiveCopy::newRoot(source.lastComponent());
     const Location root = Location::local(rootPath);
     const QString name = QFile::decodeName(archive.name);
     auto copy = std::make_shared<PendingCopy>(rootPath);
@@ -113,9 +58,7 @@ void ArchiveBrowser::enter(PanelViewController& panel, const FileItem& archive) 
     PanelLoader::Work work = [source, root, ask, copy](TaskContext& context) {
         PanelLoader::Result result{root, {}, std::nullopt, false};
         try {
-            createRoot(root.path());
-            std::optional<QString> password;
-            Archiver::unpack(source, root, password, ask, context);
+            ArchiveCopy::make(source, root, ask, context);
         } catch (const Error& error) {
             result.error = error;
         } catch (const Cancelled&) {
@@ -142,7 +85,7 @@ void ArchiveBrowser::enter(PanelViewController& panel, const FileItem& archive) 
                 return;
             if (!self->m_openArchives.isEmpty() && self->m_openArchives.last().root == root)
                 self->m_openArchives.removeLast();
-            removeRoot(root.path());
+            ArchiveCopy::removeRoot(root.path());
         });
     };
     panel.m_loader->runInBackground(source, std::move(work), std::move(done));

@@ -3,8 +3,6 @@
 #include "files/FileItem.h"
 #include "files/Location.h"
 
-#include <QByteArray>
-
 class PanelViewController;
 
 // Opens an archive in a panel like a folder: the whole archive is unpacked in
@@ -17,15 +15,4 @@ class PanelViewController;
 class ArchiveBrowser {
 public:
     static void enter(PanelViewController& panel, const FileItem& archive);
-
-    // The folder the unpacked contents of `archiveName` go into: a fresh
-    // private folder (8 hexadecimal characters) under the archives'
-    // temporary folder, holding a folder named like the archive.
-    static QByteArray newRoot(const QByteArray& archiveName);
-    // Creates `root` and its private folder. The private folder must be new
-    // and the shared folder above it a real folder of ours: the temporary
-    // folder is shared with every other user of the machine.
-    static void createRoot(const QByteArray& root);
-    // Deletes the private folder that holds `root`; failures are ignored.
-    static void removeRoot(const QByteArray& root);
 };

@@ -98,7 +98,9 @@ void PanelLoader::load(const Location& url, bool climb, Completion completion) {
         server = ServerFolders::current().listing(url);
     runInBackground(
         url,
-        [url, climb, server](TaskContext& context) { return listing(url, climb, context, server); },
+        [url, climb, server = std::move(server)](TaskContext& context) {
+            return listing(url, climb, context, server);
+        },
         std::move(completion));
 }
 

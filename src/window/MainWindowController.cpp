@@ -8,6 +8,7 @@
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "window/AlertDialog.h"
+#include "window/BrowseCommands.h"
 #include "window/CommandRules.h"
 #include "window/CommanderMenus.h"
 #include "window/FunctionBar.h"
@@ -70,6 +71,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     NavigationCommands::install(*this);
     MarkCommands::install(*this);
     UtilityCommands::install(*this);
+    BrowseCommands::install(*this);
     installApplicationCommands();
     m_commands.setEnabledRule([this](const QString& command) {
         return CommandRules::isEnabled(command, {m_active->currentURL().isLocal()});

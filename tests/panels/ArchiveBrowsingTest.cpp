@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 // Private folders of opened archives that still exist.
@@ -125,6 +127,11 @@ TEST_F(ArchiveBrowsingTest, EscapeWhileUnpackingKeepsThePanelAndRemovesTheCopy) 
 
     openRow("large.tar");
     ASSERT_TRUE(panel->isLoading());
+    // Wait for the unpacking to be under way without running the event loop,
+    // so that even a finished unpack cannot be shown before Escape.
+    for (int i = 0; i < 1000 && leftovers().isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(leftovers().isEmpty());
     key(Qt::Key_Escape);
     EXPECT_FALSE(panel->isLoading());
     EXPECT_FALSE(panel->statusText().startsWith(QStringLiteral("Reading")));
@@ -215,5 +222,41 @@ TEST_F(ArchiveBrowsingTest, ClosingThePanelDeletesEveryOpenCopy) {
     enter("one.7z");
     ASSERT_EQ(leftovers().size(), 1);
     panel.reset();
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(ArchiveBrowsingTest, TheStatusLineReadsTheArchiveWhileItIsOpened) {
+    tree.create({"src/secret.txt=classified", "here/"});
+    makeEncrypted(tree.path("here/locked.zip"), tree.path("src"), {"secret.txt"}, "pw", "zip");
+    open(tree.path("here"));
+    const QString idle = panel->statusText();
+    QString whilePrompting;
+    // The worker waits for the answer, so the loading indicator has all the
+    // time it needs to appear.
+    panel->archivePassword = [&](const QString&, bool) -> std::optional<QString> {
+        waitFor([&] { return panel->statusText().startsWith(QStringLiteral("Reading ")); });
+        whilePrompting = panel->statusText();
+        return std::nullopt;
+    };
+    openRow("locked.zip");
+    ASSERT_TRUE(waitFor([&] { return !panel->isLoading(); }));
+    EXPECT_TRUE(whilePrompting.startsWith(QStringLiteral("Reading ") +
+                                          QFile::decodeName(tree.path("here/locked.zip")) +
+                                          QStringLiteral("\u2026")))
+        << whilePrompting.toStdString();
+    // Back to the folder's own status line (its free space may have moved).
+    const QString dash = QStringLiteral(" \u2014 ");
+    EXPECT_EQ(panel->statusText().section(dash, 0, -2), idle.section(dash, 0, -2))
+        << panel->statusText().toStdString();
+}
+
+TEST_F(ArchiveBrowsingTest, APanelRestartedInsideAnArchiveOpensItsFolder) {
+    tree.create({"pack/f=1", "at/"});
+    pack(tree, "pack", {"f"}, "at/a.tar.bz2");
+    open(tree.path("at"));
+    enter("a.tar.bz2");
+    panel.reset();
+    PanelViewController again(QStringLiteral("left"));
+    EXPECT_EQ(again.currentURL().path(), tree.path("at"));
     EXPECT_TRUE(leftovers().isEmpty());
 }
