@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("quorvane"));
     QApplication::setDesktopFileName(QStringLiteral("quorvane"));
     app = &application;
-    delegate = std::make_unique<AppDelegate>();
+    delegate = std::make_unique<AppDelegate>(arguments);
     delegate->applicationDidFinishLaunching();
     const int status = QApplication::exec();
     delegate.reset();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One item of the command table: what the menus, the function-key bar and the
+// context menu show, and the named command they all send to the window.
+struct CommandEntry {
+    // Who carries the command out. The window controller runs the named
+    // commands; "responder" commands go to whatever has keyboard focus (a text
+    // field, the panel table); "application" commands act on the program.
+    enum class Target { controller, responder, application };
+
+    // The modifier keys as the table names them. Mapped onto the keyboard by
+    // ShortcutText::keySequences.
+    enum Modifier : int { commandKey = 1, optionKey = 2, shiftKey = 4, controlKey = 8 };
+
+    QString title;
+    int key = 0; // a Qt::Key (printable keys are their character's code); 0: none
+    int modifiers = 0;
+    QString command; // empty only for separators
+    Target target = Target::controller;
+    bool separator = false;
+    bool checkable = false; // carries a check mark (only toggleHidden does)
+
+    static CommandEntry makeSeparator() {
+        CommandEntry entry;
+        entry.separator = true;
+        return entry;
+    }
+};
+
+struct CommandMenu {
+    QString title;
+    QList<CommandEntry> entries;
+};

@@ -1,0 +1,215 @@
+#include "window/CommanderMenus.h"
+
+#include <Qt>
+
+namespace {
+using Target = CommandEntry::Target;
+constexpr int cmd = CommandEntry::commandKey;
+constexpr int opt = CommandEntry::optionKey;
+constexpr int shift = CommandEntry::shiftKey;
+constexpr int ctrl = CommandEntry::controlKey;
+
+CommandEntry item(const char* title, int key, int modifiers, const char* command,
+                  Target target = Target::controller) {
+    CommandEntry entry;
+    entry.title = QString::fromUtf8(title);
+    entry.key = key;
+    entry.modifiers = modifiers;
+    entry.command = QString::fromUtf8(command);
+    entry.target = target;
+    return entry;
+}
+
+CommandEntry separator() {
+    return CommandEntry::makeSeparator();
+}
+
+CommandMenu filesMenu(bool forWindow) {
+    CommandMenu menu{QStringLiteral("Files"),
+                     {
+                         item("View", Qt::Key_F3, 0, "viewFile"),
+                         item("Edit", Qt::Key_F4, 0, "editFile"),
+                         item("Copy…", Qt::Key_F5, 0, "copyFiles"),
+                         item("Move…", Qt::Key_F6, 0, "moveFiles"),
+                         item("Rename", Qt::Key_F6, shift, "renameFile"),
+                         item("New Folder…", Qt::Key_F7, 0, "newFolder"),
+                         separator(),
+                         item("Move to Trash", Qt::Key_F8, 0, "trashFiles"),
+                         item("Delete Permanently…", Qt::Key_F8, shift, "deleteFiles"),
+                         separator(),
+                         item("Pack…", Qt::Key_F5, opt, "packFiles"),
+                         item("Unpack…", Qt::Key_F9, opt, "unpackFiles"),
+                         separator(),
+                         item("Reveal in File Manager", Qt::Key_R, cmd | shift, "revealInFinder"),
+                         item("Copy Path", Qt::Key_C, cmd | shift, "copyPath"),
+                     }};
+    if (forWindow) {
+        menu.entries << separator()
+                     << item("Quit", Qt::Key_Q, cmd, "terminate", Target::application);
+    }
+    return menu;
+}
+
+CommandMenu markMenu(bool forWindow) {
+    return {QStringLiteral("Mark"),
+            {
+                forWindow ? item("Mark All", Qt::Key_A, cmd, "markAll")
+                          : item("Mark All", Qt::Key_A, cmd, "selectAll", Target::responder),
+                item("Unmark All", Qt::Key_A, cmd | shift, "unmarkAll"),
+                item("Invert Marks", Qt::Key_I, cmd, "invertMarks"),
+                separator(),
+                item("Mark by Pattern…", Qt::Key_Plus, cmd, "markPattern"),
+                item("Unmark by Pattern…", Qt::Key_Minus, cmd, "unmarkPattern"),
+            }};
+}
+
+CommandMenu commandsMenu() {
+    return {QStringLiteral("Commands"),
+            {
+                item("Open Terminal Here", Qt::Key_T, cmd | shift, "openTerminal"),
+                item("Calculate Folder Sizes", Qt::Key_Return, opt | shift, "calculateFolderSizes"),
+                item("Find Files…", Qt::Key_F7, opt, "findFiles"),
+                separator(),
+                item("Back", Qt::Key_BracketLeft, cmd, "goBack"),
+                item("Forward", Qt::Key_BracketRight, cmd, "goForward"),
+                item("Parent Folder", Qt::Key_Up, cmd, "goParent"),
+                item("Home", Qt::Key_H, cmd | shift, "goHome"),
+                item("Go to Path…", Qt::Key_L, cmd, "goToPath"),
+                item("Places and Hotlist", Qt::Key_D, cmd, "showHotlist"),
+                item("Left Panel Disk / Places…", Qt::Key_F1, cmd, "showLeftPlaces"),
+                item("Right Panel Disk / Places…", Qt::Key_F2, cmd, "showRightPlaces"),
+                separator(),
+                item("Swap Panels", Qt::Key_U, cmd, "swapPanels"),
+                item("Target = Source", Qt::Key_Equal, cmd, "targetEqualsSource"),
+            }};
+}
+
+CommandMenu netMenu() {
+    return {QStringLiteral("Net"),
+            {
+                item("Connect to Server (SFTP / FTP / SMB)…", Qt::Key_K, cmd, "connectToServer"),
+                item("Network…", Qt::Key_N, cmd | shift, "showNetwork"),
+                item("Disconnect", Qt::Key_K, cmd | shift, "disconnect"),
+                separator(),
+                item("Clear Saved Passwords…", 0, 0, "clearCredentials"),
+            }};
+}
+
+CommandMenu showMenu() {
+    CommandEntry hidden = item("Show Hidden Files", Qt::Key_Period, cmd | shift, "toggleHidden");
+    hidden.checkable = true;
+    return {QStringLiteral("Show"),
+            {
+                item("Refresh", Qt::Key_R, cmd, "refresh"),
+                hidden,
+                separator(),
+                item("New Tab", Qt::Key_T, cmd, "newTab"),
+                item("Close Tab", Qt::Key_W, cmd, "closeTab"),
+                item("Next Tab", Qt::Key_Tab, ctrl, "nextTab"),
+                item("Previous Tab", Qt::Key_Tab, ctrl | shift, "previousTab"),
+                separator(),
+                item("Equal Panel Widths", Qt::Key_E, cmd | shift, "equalPanels"),
+            }};
+}
+
+CommandMenu configurationMenu(bool forWindow) {
+    return {QStringLiteral("Configuration"),
+            {forWindow ? item("Settings…", 0, 0, "showSettings")
+                       : item("Settings…", Qt::Key_Comma, cmd, "showSettings")}};
+}
+
+bool isShown(const CommandEntry& entry, const std::function<bool(const QString&)>& isBuilt) {
+    return entry.separator || entry.target == Target::responder || isBuilt(entry.command);
+}
+} // namespace
+
+namespace CommanderMenus {
+
+QList<CommandMenu> commanderMenus(bool forWindow) {
+    return {filesMenu(forWindow), markMenu(forWindow),         commandsMenu(), netMenu(),
+            showMenu(),           configurationMenu(forWindow)};
+}
+
+CommandMenu applicationMenu() {
+    return {QStringLiteral("Quorvane"),
+            {
+                item("About Quorvane", 0, 0, "about", Target::application),
+                separator(),
+                item("Settings…", 0, 0, "showSettings"),
+                separator(),
+                item("Hide Quorvane", Qt::Key_H, cmd, "hide", Target::application),
+                item("Quit Quorvane", Qt::Key_Q, cmd, "terminate", Target::application),
+            }};
+}
+
+CommandMenu editMenu() {
+    return {QStringLiteral("Edit"),
+            {
+                item("Cut", Qt::Key_X, cmd, "cut", Target::responder),
+                item("Copy", Qt::Key_C, cmd, "copy", Target::responder),
+                item("Paste", Qt::Key_V, cmd, "paste", Target::responder),
+                item("Paste and Move", Qt::Key_V, cmd | opt, "pasteAndMove"),
+            }};
+}
+
+CommandMenu windowMenu() {
+    return {QStringLiteral("Window"),
+            {
+                item("Minimize", Qt::Key_M, cmd, "minimize", Target::application),
+                item("Zoom", 0, 0, "zoom", Target::application),
+            }};
+}
+
+QList<CommandMenu> mainMenu() {
+    QList<CommandMenu> six = commanderMenus(false);
+    QList<CommandMenu> menus{applicationMenu(), six.takeFirst(), editMenu()};
+    menus << six << windowMenu();
+    return menus;
+}
+
+QList<CommandEntry> functionBarEntries() {
+    return {item("F3 View", 0, 0, "viewFile"),        item("F4 Edit", 0, 0, "editFile"),
+            item("F5 Copy", 0, 0, "copyFiles"),       item("F6 Move", 0, 0, "moveFiles"),
+            item("F7 New Folder", 0, 0, "newFolder"), item("F8 Delete", 0, 0, "trashFiles")};
+}
+
+QList<CommandEntry> panelContextEntries(bool local) {
+    QList<CommandEntry> entries{item("Open", 0, 0, "openItem"), item("View", 0, 0, "viewFile"),
+                                item("Edit", 0, 0, "editFile")};
+    if (local) {
+        entries << item("Reveal in File Manager", 0, 0, "revealInFinder")
+                << item("Copy", 0, 0, "copyToClipboard") << item("Pack…", 0, 0, "packFiles")
+                << item("Unpack…", 0, 0, "unpackFiles");
+    }
+    entries << item("Copy Path", 0, 0, "copyPath") << item("Rename", 0, 0, "renameFile");
+    entries << (local ? item("Move to Trash", 0, 0, "trashFiles")
+                      : item("Delete…", 0, 0, "trashFiles"));
+    return entries;
+}
+
+QList<CommandEntry> onlyBuilt(const QList<CommandEntry>& entries,
+                              const std::function<bool(const QString&)>& isBuilt) {
+    QList<CommandEntry> kept;
+    for (const CommandEntry& entry : entries) {
+        if (!isShown(entry, isBuilt))
+            continue;
+        if (entry.separator && (kept.isEmpty() || kept.last().separator))
+            continue;
+        kept << entry;
+    }
+    if (!kept.isEmpty() && kept.last().separator)
+        kept.removeLast();
+    return kept;
+}
+
+QList<CommandMenu> onlyBuilt(const QList<CommandMenu>& menus,
+                             const std::function<bool(const QString&)>& isBuilt) {
+    QList<CommandMenu> kept;
+    for (const CommandMenu& menu : menus) {
+        CommandMenu shown{menu.title, onlyBuilt(menu.entries, isBuilt)};
+        if (!shown.entries.isEmpty())
+            kept << shown;
+    }
+    return kept;
+}
+} // namespace CommanderMenus

@@ -1,0 +1,99 @@
+#include "window/ShortcutText.h"
+
+#include <Qt>
+
+#include <utility>
+
+namespace {
+// Punctuation and what Shift makes of it on the common (US) layout. Only the
+// pairs the command table meets: enough to make its shifted keys reachable.
+constexpr std::pair<int, int> shiftedPunctuation[] = {
+    {Qt::Key_Period, Qt::Key_Greater},
+    {Qt::Key_Comma, Qt::Key_Less},
+    {Qt::Key_Equal, Qt::Key_Plus},
+    {Qt::Key_Minus, Qt::Key_Underscore},
+    {Qt::Key_BracketLeft, Qt::Key_BraceLeft},
+    {Qt::Key_BracketRight, Qt::Key_BraceRight},
+};
+
+int shiftedOf(int key) {
+    for (const auto& [plain, shifted] : shiftedPunctuation) {
+        if (plain == key)
+            return shifted;
+    }
+    return 0;
+}
+
+bool isShiftedSymbol(int key) {
+    for (const auto& pair : shiftedPunctuation) {
+        if (pair.second == key)
+            return true;
+    }
+    return false;
+}
+
+int qtModifiers(int modifiers) {
+    int result = 0;
+    if (modifiers & (CommandEntry::commandKey | CommandEntry::controlKey))
+        result |= Qt::ControlModifier;
+    if (modifiers & CommandEntry::optionKey)
+        result |= Qt::AltModifier;
+    if (modifiers & CommandEntry::shiftKey)
+        result |= Qt::ShiftModifier;
+    return result;
+}
+
+QString keyText(int key) {
+    switch (key) {
+    case Qt::Key_Tab:
+        return QStringLiteral("\u21e5");
+    case Qt::Key_Return:
+        return QStringLiteral("\u21a9");
+    case Qt::Key_Up:
+        return QStringLiteral("\u2191");
+    case Qt::Key_Down:
+        return QStringLiteral("\u2193");
+    case Qt::Key_Left:
+        return QStringLiteral("\u2190");
+    case Qt::Key_Right:
+        return QStringLiteral("\u2192");
+    default:
+        break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return QStringLiteral("F") + QString::number(key - Qt::Key_F1 + 1);
+    return QString(QChar(char16_t(key))).toUpper();
+}
+} // namespace
+
+namespace ShortcutText {
+
+QString text(const CommandEntry& entry) {
+    if (entry.key == 0)
+        return {};
+    QString result;
+    if (entry.modifiers & CommandEntry::controlKey)
+        result += QStringLiteral("\u2303");
+    if (entry.modifiers & CommandEntry::optionKey)
+        result += QStringLiteral("\u2325");
+    if (entry.modifiers & CommandEntry::shiftKey)
+        result += QStringLiteral("\u21e7");
+    if (entry.modifiers & CommandEntry::commandKey)
+        result += QStringLiteral("\u2318");
+    return result + keyText(entry.key);
+}
+
+QList<QKeySequence> keySequences(const CommandEntry& entry) {
+    if (entry.key == 0)
+        return {};
+    const int modifiers = qtModifiers(entry.modifiers);
+    QList<QKeySequence> sequences{QKeySequence(entry.key | modifiers)};
+    if (const int shifted = shiftedOf(entry.key); shifted && (modifiers & Qt::ShiftModifier)) {
+        sequences << QKeySequence(shifted | modifiers)
+                  << QKeySequence(shifted | (modifiers & ~Qt::ShiftModifier));
+    } else if (isShiftedSymbol(entry.key) && !(modifiers & Qt::ShiftModifier)) {
+        sequences << QKeySequence(entry.key | modifiers | Qt::ShiftModifier);
+    }
+    return sequences;
+}
+} // namespace ShortcutText

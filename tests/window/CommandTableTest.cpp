@@ -1,0 +1,226 @@
+#include "QtPrint.h"
+#include "window/CommandRegistry.h"
+#include "window/CommandRules.h"
+#include "window/CommanderMenus.h"
+#include "window/MenuBuilder.h"
+#include "window/ShortcutText.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+const CommandEntry* find(const QList<CommandMenu>& menus, const QString& title) {
+    for (const CommandMenu& menu : menus) {
+        for (const CommandEntry& entry : menu.entries) {
+            if (entry.title == title)
+                return &entry;
+        }
+    }
+    return nullptr;
+}
+
+QStringList strings(std::initializer_list<const char*> texts) {
+    QStringList result;
+    for (const char* text : texts)
+        result << QString::fromUtf8(text);
+    return result;
+}
+
+QStringList titles(const QList<CommandEntry>& entries) {
+    QStringList result;
+    for (const CommandEntry& entry : entries)
+        result << (entry.separator ? QStringLiteral("-") : entry.title);
+    return result;
+}
+} // namespace
+
+TEST(CommandTable, ShortcutTexts) {
+    const QList<CommandMenu> menus = CommanderMenus::commanderMenus(true);
+    const std::pair<const char*, const char*> rows[] = {
+        {"Previous Tab", "⌃⇧⇥"},
+        {"Rename", "⇧F6"},
+        {"Calculate Folder Sizes", "⌥⇧↩"},
+        {"Parent Folder", "⌘↑"},
+        {"Show Hidden Files", "⇧⌘."},
+        {"Mark by Pattern…", "⌘+"},
+        {"Target = Source", "⌘="},
+        {"Back", "⌘["},
+        {"Left Panel Disk / Places…", "⌘F1"},
+        {"Pack…", "⌥F5"},
+        {"Copy Path", "⇧⌘C"},
+        {"Next Tab", "⌃⇥"},
+        {"Clear Saved Passwords…", ""},
+        {"Settings…", ""}, // the in-window variant has no key here
+    };
+    for (const auto& [title, text] : rows) {
+        const CommandEntry* entry = find(menus, QString::fromUtf8(title));
+        ASSERT_NE(entry, nullptr) << title;
+        EXPECT_EQ(ShortcutText::text(*entry), QString::fromUtf8(text)) << title;
+    }
+}
+
+TEST(CommandTable, KeySequencesMapModifiersOntoThisKeyboard) {
+    const QList<CommandMenu> menus = CommanderMenus::commanderMenus(false);
+    const std::pair<const char*, const char*> rows[] = {
+        {"Previous Tab", "Ctrl+Shift+Tab"},
+        {"Pack…", "Alt+F5"},
+        {"Parent Folder", "Ctrl+Up"},
+        {"Calculate Folder Sizes", "Shift+Alt+Return"},
+        {"Settings…", "Ctrl+,"},
+        {"Show Hidden Files", "Ctrl+Shift+."},
+    };
+    for (const auto& [title, sequence] : rows) {
+        const CommandEntry* entry = find(menus, QString::fromUtf8(title));
+        ASSERT_NE(entry, nullptr) << title;
+        const QList<QKeySequence> sequences = ShortcutText::keySequences(*entry);
+        ASSERT_FALSE(sequences.isEmpty()) << title;
+        EXPECT_EQ(sequences.first(), QKeySequence(QString::fromUtf8(sequence))) << title;
+    }
+    // Shift+. arrives as ">" on common layouts, "+" as Shift+=.
+    EXPECT_TRUE(ShortcutText::keySequences(*find(menus, QStringLiteral("Show Hidden Files")))
+                    .contains(QKeySequence(QStringLiteral("Ctrl+>"))));
+    EXPECT_TRUE(ShortcutText::keySequences(*find(menus, QStringLiteral("Mark by Pattern…")))
+                    .contains(QKeySequence(QStringLiteral("Ctrl+Shift++"))));
+}
+
+TEST(CommandTable, VariantsDifferOnlyWhereTheyShould) {
+    const QList<CommandMenu> window = CommanderMenus::commanderMenus(true);
+    const QList<CommandMenu> main = CommanderMenus::commanderMenus(false);
+    QStringList menuTitles;
+    for (const CommandMenu& menu : window)
+        menuTitles << menu.title;
+    EXPECT_EQ(menuTitles, (strings({"Files", "Mark", "Commands", "Net", "Show", "Configuration"})));
+    EXPECT_EQ(window[0].entries.last().title, QStringLiteral("Quit"));
+    EXPECT_EQ(window[0].entries.last().target, CommandEntry::Target::application);
+    EXPECT_NE(main[0].entries.last().title, QStringLiteral("Quit"));
+    EXPECT_EQ(window[1].entries[0].command, QStringLiteral("markAll"));
+    EXPECT_EQ(main[1].entries[0].target, CommandEntry::Target::responder);
+
+    QStringList mainTitles;
+    for (const CommandMenu& menu : CommanderMenus::mainMenu())
+        mainTitles << menu.title;
+    EXPECT_EQ(mainTitles, (strings({"Quorvane", "Files", "Edit", "Mark", "Commands", "Net", "Show",
+                                    "Configuration", "Window"})));
+    EXPECT_EQ(find(CommanderMenus::mainMenu(), QStringLiteral("Check for Updates…")), nullptr);
+}
+
+TEST(CommandTable, EnablingRules) {
+    struct Row {
+        const char* command;
+        bool local;
+        bool ejectable;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"packFiles", false, false, false},
+        {"unpackFiles", false, false, false},
+        {"revealInFinder", false, false, false},
+        {"openTerminal", false, false, false},
+        {"calculateFolderSizes", false, false, false},
+        {"findFiles", false, false, false},
+        {"disconnect", false, false, true},
+        {"packFiles", true, false, true},
+        {"openTerminal", true, false, true},
+        {"disconnect", true, false, false},
+        {"disconnect", true, true, true},
+        {"copyPath", false, false, true},
+        {"swapPanels", false, false, true},
+        {"", false, false, true},
+    };
+    for (const Row& row : rows) {
+        CommandRules::ActivePanel active{row.local, [&row] { return row.ejectable; }};
+        EXPECT_EQ(CommandRules::isEnabled(QString::fromUtf8(row.command), active), row.enabled)
+            << row.command << " local=" << row.local << " ejectable=" << row.ejectable;
+    }
+}
+
+TEST(CommandTable, ServerPanelContextMenuHasSixItems) {
+    EXPECT_EQ(titles(CommanderMenus::panelContextEntries(false)),
+              (strings({"Open", "View", "Edit", "Copy Path", "Rename", "Delete…"})));
+    EXPECT_EQ(titles(CommanderMenus::panelContextEntries(true)),
+              (strings({"Open", "View", "Edit", "Reveal in File Manager", "Copy", "Pack…",
+                        "Unpack…", "Copy Path", "Rename", "Move to Trash"})));
+}
+
+TEST(CommandTable, UnbuiltCommandsAreLeftOutWithTheirSeparators) {
+    const QSet<QString> built{QStringLiteral("revealInFinder"), QStringLiteral("copyPath"),
+                              QStringLiteral("terminate")};
+    const QList<CommandMenu> menus = CommanderMenus::onlyBuilt(
+        CommanderMenus::commanderMenus(true),
+        [&built](const QString& command) { return built.contains(command); });
+    ASSERT_EQ(menus.size(), 1); // only Files has something left
+    EXPECT_EQ(titles(menus[0].entries),
+              (strings({"Reveal in File Manager", "Copy Path", "-", "Quit"})));
+}
+
+// The menus are built from the registry: an item only for what is built, the
+// rule asked again when a key fires, so a key of a disabled command does nothing.
+TEST(CommandTable, MainMenuKeysObeyTheEnablingRuleEvenWithTheBarHidden) {
+    QMainWindow window;
+    CommandRegistry registry;
+    int terminals = 0;
+    int swaps = 0;
+    bool local = false;
+    registry.add(QStringLiteral("openTerminal"), [&] { ++terminals; });
+    registry.add(QStringLiteral("swapPanels"), [&] { ++swaps; });
+    registry.setEnabledRule([&local](const QString& command) {
+        return CommandRules::isEnabled(command, {local, [] { return false; }});
+    });
+    auto* field = new QLineEdit(&window);
+    window.setCentralWidget(field);
+    MenuBuilder::buildMainMenu(window.menuBar(), registry, &window);
+    window.menuBar()->hide();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+
+    QStringList menuTitles;
+    for (QAction* action : window.menuBar()->actions())
+        menuTitles << action->text();
+    EXPECT_EQ(menuTitles, (strings({"Edit", "Mark", "Commands"})));
+
+    QTest::keyClick(field, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(swaps, 1);
+    QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(terminals, 0); // a server panel: Open Terminal Here is disabled
+    local = true;
+    QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(terminals, 1);
+
+    // The menu shows the rule when it opens.
+    local = false;
+    QMenu* commands = nullptr;
+    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
+        if (menu->title() == QLatin1String("Commands"))
+            commands = menu;
+    }
+    ASSERT_NE(commands, nullptr);
+    Q_EMIT commands->aboutToShow();
+    auto* terminal = commands->findChild<QAction*>(QStringLiteral("openTerminal"));
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_FALSE(terminal->isEnabled());
+    EXPECT_TRUE(commands->findChild<QAction*>(QStringLiteral("swapPanels"))->isEnabled());
+}
+
+TEST(CommandTable, EditCommandsReachTheFocusedField) {
+    QMainWindow window;
+    CommandRegistry registry;
+    auto* field = new QLineEdit(QStringLiteral("some text"), &window);
+    window.setCentralWidget(field);
+    window.show();
+    field->setFocus();
+    field->deselect();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    CommandEntry selectAll;
+    selectAll.command = QStringLiteral("selectAll");
+    selectAll.target = CommandEntry::Target::responder;
+    EXPECT_TRUE(registry.perform(selectAll));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("some text"));
+}

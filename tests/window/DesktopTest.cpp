@@ -1,0 +1,131 @@
+#include "platform/Desktop.h"
+#include "PrivateBus.h"
+#include "QtPrint.h"
+#include "kit/TempTree.h"
+#include "tasks/Error.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QTest>
+#include <QVariantMap>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+// Stands in for the desktop's file manager on the private bus.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public Q_SLOTS:
+    Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString&) { shown = uris; }
+};
+
+class LauncherListener : public QObject {
+    Q_OBJECT
+public:
+    QString app;
+    QVariantMap properties;
+public Q_SLOTS:
+    void update(const QString& uri, const QVariantMap& values) {
+        app = uri;
+        properties = values;
+    }
+};
+
+QByteArray realPath(const QByteArray& path) {
+    char* resolved = ::realpath(path.constData(), nullptr);
+    const QByteArray result(resolved ? resolved : "");
+    std::free(resolved);
+    return result;
+}
+} // namespace
+
+TEST(Desktop, RevealAsksTheFileManagerWithEncodedUris) {
+    PrivateBus bus;
+    QDBusConnection fake = QDBusConnection::connectToBus(QString::fromLatin1(bus.address()),
+                                                         QStringLiteral("fake-file-manager"));
+    ASSERT_TRUE(fake.isConnected());
+    FakeFileManager manager;
+    ASSERT_TRUE(fake.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                    QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(fake.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+    int fallbacks = 0;
+    const Location odd = Location::local(QByteArray("/tmp/a b/caf\xe9\n-x"));
+    Desktop::reveal({odd, Location::local("/tmp/plain")}, Location::local("/tmp"),
+                    [&](const QUrl&) { ++fallbacks; });
+    QTRY_COMPARE_WITH_TIMEOUT(manager.shown.size(), 2, 10000);
+    EXPECT_EQ(manager.shown[0], QStringLiteral("file:///tmp/a%20b/caf%E9%0A-x"));
+    EXPECT_EQ(manager.shown[1], QStringLiteral("file:///tmp/plain"));
+    EXPECT_EQ(Location::fromUrl(QUrl(manager.shown[0])), odd);
+    EXPECT_EQ(fallbacks, 0);
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-file-manager"));
+}
+
+TEST(Desktop, RevealOpensTheFolderWhenNoFileManagerAnswers) {
+    PrivateBus bus;
+    QUrl opened;
+    Desktop::reveal({Location::local("/tmp/x")}, Location::local("/tmp"),
+                    [&](const QUrl& url) { opened = url; });
+    QTRY_COMPARE_WITH_TIMEOUT(opened, QUrl(QStringLiteral("file:///tmp")), 10000);
+}
+
+TEST(Desktop, LauncherCountIsSignalledOnTheSessionBus) {
+    PrivateBus bus;
+    QDBusConnection listener = QDBusConnection::connectToBus(QString::fromLatin1(bus.address()),
+                                                             QStringLiteral("launcher"));
+    LauncherListener received;
+    ASSERT_TRUE(
+        listener.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                         QStringLiteral("Update"), &received, SLOT(update(QString, QVariantMap))));
+    Desktop::setLauncherCount(3);
+    QTRY_COMPARE_WITH_TIMEOUT(received.properties.value(QStringLiteral("count")).toLongLong(), 3,
+                              10000);
+    EXPECT_TRUE(received.properties.value(QStringLiteral("count-visible")).toBool());
+    EXPECT_TRUE(received.app.startsWith(QStringLiteral("application://")));
+    EXPECT_TRUE(received.app.endsWith(QStringLiteral(".desktop")));
+    Desktop::setLauncherCount(0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !received.properties.value(QStringLiteral("count-visible"), true).toBool(), 10000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("launcher"));
+}
+
+// The terminal starts in the folder, whatever bytes its name holds.
+TEST(Desktop, TerminalStartsInTheFolder) {
+    TempTree tree({"bin/", "-odd \n\xff dir/"});
+    const QByteArray script = tree.path("bin/fake-terminal");
+    const QByteArray out = tree.path("where");
+    {
+        std::ofstream file(script.toStdString());
+        file << "#!/bin/sh\npwd -P > \"$WHERE.tmp\" && mv \"$WHERE.tmp\" \"$WHERE\"\n";
+    }
+    ::chmod(script.constData(), 0755);
+    setenv("WHERE", out.constData(), 1);
+    setenv("TERMINAL", script.constData(), 1);
+    Desktop::openTerminal(tree.path("-odd \n\xff dir"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QFile::decodeName(out)), 10000);
+    EXPECT_EQ(QByteArray::fromStdString(tree.read("where")),
+              realPath(tree.path("-odd \n\xff dir")) + "\n");
+}
+
+TEST(Desktop, MissingTerminalOrFolderIsAClearError) {
+    setenv("TERMINAL", "no-such-terminal-program", 1);
+    setenv("PATH", "/nonexistent", 1);
+    try {
+        Desktop::openTerminal("/");
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.description().contains(QStringLiteral("no-such-terminal-program")));
+    }
+    setenv("TERMINAL", "/bin/true", 1);
+    EXPECT_THROW(Desktop::openTerminal("/nonexistent-folder"), Error);
+}
+
+#include "DesktopTest.moc"
