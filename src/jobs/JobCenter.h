@@ -39,6 +39,7 @@ public:
     // Not owned; may be null, in which case questions are declined and error
     // reports go to the log.
     void setPrompter(Prompter* prompter) { m_prompter = prompter; }
+    Prompter* prompter() const { return m_prompter; }
     // How a running job gets its context; tests pass contexts with a clock of
     // their own.
     void setContextFactory(ContextFactory factory) { m_contextFactory = std::move(factory); }

@@ -3,9 +3,15 @@
 void addTaskChecks(SelfTest& test);
 void addFileChecks(SelfTest& test);
 void addRemoteChecks(SelfTest& test);
+void addJobChecks(SelfTest& test);
+void addSearchChecks(SelfTest& test);
+void addArchiveChecks(SelfTest& test);
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
     addFileChecks(test);
     addRemoteChecks(test);
+    addJobChecks(test);
+    addSearchChecks(test);
+    addArchiveChecks(test);
 }

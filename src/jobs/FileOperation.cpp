@@ -1,0 +1,94 @@
+#include "jobs/FileOperation.h"
+
+#include "jobs/ConflictAsker.h"
+#include "tasks/Error.h"
+
+namespace {
+
+// Moves write their sources (they disappear), copies only read them.
+FileOperation::Footprint fromPairs(const QList<Location>& sources,
+                                   const QList<Location>& destinations, bool move) {
+    FileOperation::Footprint footprint;
+    if (move)
+        footprint.writes = sources + destinations;
+    else {
+        footprint.reads = sources;
+        footprint.writes = destinations;
+    }
+    return footprint;
+}
+
+} // namespace
+
+FileOperation::Footprint FileOperation::footprint(const Job& job) {
+    if (const auto* copy = std::get_if<CopyInto>(&job)) {
+        QList<Location> destinations;
+        if (copy->sources.size() == 1 && !copy->targetHadTrailingSlash)
+            destinations.append(copy->target);
+        else
+            for (const Location& source : copy->sources)
+                destinations.append(copy->target.appending(source.lastComponent()));
+        return fromPairs(copy->sources, destinations, copy->move);
+    }
+    if (const auto* transfer = std::get_if<Transfer>(&job)) {
+        QList<Location> sources;
+        QList<Location> destinations;
+        for (const TransferEngine::Pair& pair : transfer->pairs) {
+            sources.append(pair.source);
+            destinations.append(pair.destination);
+        }
+        return fromPairs(sources, destinations, transfer->move);
+    }
+    return {{}, std::get<Remove>(job).locations};
+}
+
+QStringList FileOperation::work(const Job& job, TaskContext& context, Prompter* prompter) {
+    TransferEngine engine;
+    ConflictAsker asker(context, prompter);
+    const bool countsItems = std::holds_alternative<Remove>(job);
+    engine.isCancelled = [&context] { return context.isCancelled(); };
+    engine.onConflict = [&asker](const Location& source, const Location& destination) {
+        return asker.ask(source, destination);
+    };
+    engine.onProgress = [&context, countsItems](const Location& current, qint64 done,
+                                                qint64 total) {
+        context.progress.setCurrent(current.displayPath());
+        if (countsItems) {
+            context.progress.setTotals(std::nullopt, total);
+            context.progress.setItemsDone(done);
+        } else {
+            context.progress.setTotals(total, std::nullopt);
+            context.progress.setBytesDone(done);
+        }
+    };
+
+    if (const auto* copy = std::get_if<CopyInto>(&job)) {
+        context.status(QStringLiteral("Preparing\u2026"));
+        QList<TransferEngine::Pair> pairs;
+        try {
+            pairs = TransferEngine::plan(copy->sources, copy->target, copy->targetHadTrailingSlash);
+        } catch (const Error& e) {
+            return {e.description()};
+        }
+        engine.transfer(pairs, copy->move);
+    } else if (const auto* transfer = std::get_if<Transfer>(&job)) {
+        engine.transfer(transfer->pairs, transfer->move);
+    } else {
+        const Remove& remove = std::get<Remove>(job);
+        engine.remove(remove.locations, remove.toTrash);
+    }
+    return engine.errors;
+}
+
+bool FileOperation::run(const Job& job, const QString& title, bool queued,
+                        std::function<void()> completion, JobCenter& center) {
+    const Footprint fp = footprint(job);
+    Prompter* prompter = center.prompter();
+    return center.start(
+        title, fp.reads, fp.writes, queued,
+        [job, prompter](TaskContext& context) { return work(job, context, prompter); },
+        [completion = std::move(completion)](bool) {
+            if (completion)
+                completion();
+        });
+}

@@ -1,0 +1,205 @@
+#include "jobs/FileOperation.h"
+#include "JobTestSupport.h"
+#include "files/ByteCountFormatter.h"
+#include "jobs/ConflictAsker.h"
+#include "kit/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+Location at(const QByteArray& path) {
+    return Location::local(path);
+}
+
+QByteArrayList keys(const QList<Location>& locations) {
+    QByteArrayList out;
+    for (const Location& l : locations)
+        out.append(l.path());
+    return out;
+}
+
+// A job center whose contexts stay reachable after their jobs ended.
+class FileOperationTest : public testing::Test {
+protected:
+    void SetUp() override {
+        center.setPrompter(&prompter);
+        center.setContextFactory([this] {
+            contexts.push_back(std::make_shared<TaskContext>());
+            return contexts.back();
+        });
+    }
+
+    // Runs the operation and waits until it has ended.
+    void runToEnd(const FileOperation::Job& job) {
+        bool ended = false;
+        ASSERT_TRUE(FileOperation::run(
+            job, QStringLiteral("test job"), false, [&ended] { ended = true; }, center));
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+    }
+
+    ScriptedPrompter prompter;
+    JobCenter center;
+    std::vector<std::shared_ptr<TaskContext>> contexts;
+};
+
+} // namespace
+
+TEST(FileOperationFootprint, CopiesReadTheirSourcesAndMovesWriteThem) {
+    const QList<Location> two = {at("/src/a"), at("/src/b")};
+    struct Row {
+        const char* name;
+        FileOperation::Job job;
+        QByteArrayList reads;
+        QByteArrayList writes;
+    };
+    const Row rows[] = {
+        {"one source under a new name",
+         FileOperation::CopyInto{{at("/src/a")}, at("/dst/new")},
+         {"/src/a"},
+         {"/dst/new"}},
+        {"one source into a folder typed with a slash",
+         FileOperation::CopyInto{{at("/src/a")}, at("/dst"), true},
+         {"/src/a"},
+         {"/dst/a"}},
+        {"several sources",
+         FileOperation::CopyInto{two, at("/dst")},
+         {"/src/a", "/src/b"},
+         {"/dst/a", "/dst/b"}},
+        {"a move",
+         FileOperation::CopyInto{two, at("/dst"), false, true},
+         {},
+         {"/src/a", "/src/b", "/dst/a", "/dst/b"}},
+        {"no sources", FileOperation::CopyInto{{}, at("/dst")}, {}, {}},
+        {"known pairs", FileOperation::Transfer{{{at("/s/x"), at("/d/y")}}}, {"/s/x"}, {"/d/y"}},
+        {"known pairs moved",
+         FileOperation::Transfer{{{at("/s/x"), at("/d/y")}}, true},
+         {},
+         {"/s/x", "/d/y"}},
+        {"removal", FileOperation::Remove{two, false}, {}, {"/src/a", "/src/b"}},
+    };
+    for (const Row& row : rows) {
+        const FileOperation::Footprint fp = FileOperation::footprint(row.job);
+        EXPECT_EQ(keys(fp.reads), row.reads) << row.name;
+        EXPECT_EQ(keys(fp.writes), row.writes) << row.name;
+    }
+}
+
+TEST_F(FileOperationTest, TwoCopiesOfOneSourceRunTogetherButAMoveOfItConflicts) {
+    TempTree tree({"src/f=1", "b/", "c/"});
+    Gate release;
+    const auto hold = [&release](TaskContext&) {
+        release.wait();
+        return QStringList();
+    };
+    const auto fp1 = FileOperation::footprint(
+        FileOperation::CopyInto{{at(tree.path("src"))}, at(tree.path("b")), true});
+    ASSERT_TRUE(center.start(QStringLiteral("first"), fp1.reads, fp1.writes, false, hold));
+    bool ended = false;
+    ASSERT_TRUE(FileOperation::run(
+        FileOperation::CopyInto{{at(tree.path("src"))}, at(tree.path("c")), true},
+        QStringLiteral("second"), false, [&] { ended = true; }, center));
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(tree.read("c/src/f"), "1");
+
+    prompter.answers = {QStringLiteral("Cancel")};
+    EXPECT_FALSE(FileOperation::run(
+        FileOperation::CopyInto{{at(tree.path("src/f"))}, at(tree.path("c")), true, true},
+        QStringLiteral("move"), false, {}, center));
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    release.open();
+    ASSERT_TRUE(waitUntil([&] { return center.jobs().empty(); }));
+}
+
+TEST_F(FileOperationTest, OverwriteAllAndSkipAllAreAskedOnceAndHoldForTheWholeJob) {
+    struct Row {
+        const char* answer;
+        const char* expected;
+    };
+    for (const Row row : {Row{"Overwrite All", "new"}, Row{"Skip All", "old"}}) {
+        TempTree tree(
+            {"src/a=new", "src/b=new", "src/c=new", "dst/a=old", "dst/b=old", "dst/c=old"});
+        prompter.shown.clear();
+        prompter.answers = {QString::fromUtf8(row.answer)};
+        runToEnd(FileOperation::CopyInto{
+            {at(tree.path("src/a")), at(tree.path("src/b")), at(tree.path("src/c"))},
+            at(tree.path("dst"))});
+        ASSERT_EQ(prompter.shown.size(), 1u) << row.answer;
+        for (const char* name : {"dst/a", "dst/b", "dst/c"})
+            EXPECT_EQ(tree.read(name), row.expected) << row.answer << " " << name;
+        EXPECT_EQ(tree.read("src/a"), "new");
+    }
+}
+
+TEST_F(FileOperationTest, TheConflictQuestionDescribesBothSides) {
+    TempTree tree({"src/a=new content", "dst/a=old"});
+    prompter.answers = {QStringLiteral("Skip")};
+    runToEnd(FileOperation::CopyInto{{at(tree.path("src/a"))}, at(tree.path("dst")), true});
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    const Alert& alert = prompter.shown[0];
+    EXPECT_EQ(alert.message, QStringLiteral("“a” already exists"));
+    EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Overwrite"),
+                                          QStringLiteral("Overwrite All"), QStringLiteral("Skip"),
+                                          QStringLiteral("Skip All"), QStringLiteral("Cancel")}));
+    EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("In ") +
+                                                 QString::fromUtf8(tree.path("dst")) +
+                                                 QStringLiteral("\n\nExisting: 3 bytes, ")))
+        << alert.informativeText.toStdString();
+    EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("\nNew: 11 bytes, ")));
+    EXPECT_EQ(tree.read("dst/a"), "old");
+}
+
+TEST(ConflictAskerDescribe, FoldersAndUnknownItems) {
+    TempTree tree({"folder/"});
+    EXPECT_TRUE(
+        ConflictAsker::describe(at(tree.path("folder"))).startsWith(QStringLiteral("folder, ")));
+    EXPECT_EQ(ConflictAsker::describe(at(tree.path("missing"))),
+              ByteCountFormatter::format(0) + QStringLiteral(", ?"));
+}
+
+TEST_F(FileOperationTest, CancelInTheQuestionStopsTheJobWithoutAnErrorReport) {
+    TempTree tree({"src/a=new", "src/b=new", "dst/a=old"});
+    prompter.answers = {QStringLiteral("Cancel")};
+    runToEnd(FileOperation::Transfer{{{at(tree.path("src/a")), at(tree.path("dst/a"))},
+                                      {at(tree.path("src/b")), at(tree.path("dst/b"))}}});
+    EXPECT_EQ(prompter.shown.size(), 1u) << "only the question, no error report";
+    EXPECT_EQ(tree.read("dst/a"), "old");
+    EXPECT_FALSE(tree.exists("dst/b"));
+    ASSERT_EQ(contexts.size(), 1u);
+    EXPECT_TRUE(contexts[0]->isCancelled());
+}
+
+TEST_F(FileOperationTest, CopiesReportBytesAndRemovalsReportItems) {
+    TempTree tree({"src/one#3000", "src/two#5000", "dst/", "gone/x=1", "gone/y=2", "gone/z/"});
+    runToEnd(FileOperation::CopyInto{{at(tree.path("src"))}, at(tree.path("dst")), true});
+    ASSERT_EQ(contexts.size(), 1u);
+    const auto copied = contexts[0]->progress.snapshot();
+    EXPECT_EQ(copied.bytesTotal, 8000);
+    EXPECT_EQ(copied.bytesDone, 8000);
+    EXPECT_FALSE(copied.itemsTotal.has_value());
+    EXPECT_EQ(tree.read("dst/src/two"), TempTree::pattern(5000));
+
+    runToEnd(FileOperation::Remove{
+        {at(tree.path("gone/x")), at(tree.path("gone/y")), at(tree.path("gone/z"))}, false});
+    ASSERT_EQ(contexts.size(), 2u);
+    const auto removed = contexts[1]->progress.snapshot();
+    EXPECT_EQ(removed.itemsTotal, 3);
+    EXPECT_EQ(removed.itemsDone, 3);
+    EXPECT_FALSE(removed.bytesTotal.has_value());
+    EXPECT_FALSE(tree.exists("gone/x") || tree.exists("gone/y") || tree.exists("gone/z"));
+}
+
+TEST_F(FileOperationTest, APlanningFailureIsTheOneErrorLineAndNothingIsCopied) {
+    TempTree tree({"src/a=1", "src/b=2", "target=a file"});
+    runToEnd(FileOperation::CopyInto{{at(tree.path("src/a")), at(tree.path("src/b"))},
+                                     at(tree.path("target"))});
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("test job: 1 problem(s)"));
+    EXPECT_EQ(prompter.shown[0].informativeText,
+              QStringLiteral("“") + QString::fromUtf8(tree.path("target")) +
+                  QStringLiteral("” exists and is not a folder."));
+    EXPECT_EQ(tree.read("target"), "a file");
+}
