@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <optional>
+
 class PanelViewController;
 
 // The file table of a panel. Keys go to the panel first (PanelViewController::
@@ -28,6 +30,14 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Dragging rows out and dropping file locations in (PanelDragDrop decides).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 
@@ -35,4 +45,7 @@ private:
     QPointer<PanelViewController> m_panel;
     QString m_search;
     QElapsedTimer m_searchTimer;
+    std::optional<QPoint> m_pressPos;
+    // The drop highlight: a row, the whole table (-1), or none.
+    std::optional<int> m_dropHighlight;
 };
