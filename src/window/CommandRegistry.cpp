@@ -1,6 +1,9 @@
 #include "window/CommandRegistry.h"
 
+#include "window/ShortcutText.h"
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -27,8 +30,10 @@ bool CommandRegistry::isChecked(const CommandEntry& entry) const {
 bool CommandRegistry::perform(const CommandEntry& entry) const {
     if (entry.separator || !isEnabled(entry))
         return false;
-    if (entry.target == CommandEntry::Target::responder)
-        return sendToFocus(entry.command);
+    if (entry.target == CommandEntry::Target::responder) {
+        const QList<QKeySequence> keys = ShortcutText::keySequences(entry);
+        return sendToFocus(entry.command) || (!keys.isEmpty() && sendKeyToFocus(keys.first()));
+    }
     return perform(entry.command);
 }
 
@@ -49,4 +54,16 @@ bool CommandRegistry::sendToFocus(const QString& action) {
             return QMetaObject::invokeMethod(widget, action.toLatin1().constData());
     }
     return false;
+}
+
+bool CommandRegistry::sendKeyToFocus(const QKeySequence& key) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || key.isEmpty())
+        return false;
+    const QKeyCombination combination = key[0];
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+    QApplication::sendEvent(focus, &press);
+    QApplication::sendEvent(focus, &release);
+    return press.isAccepted();
 }

@@ -3,6 +3,7 @@
 #include "window/CommandEntry.h"
 
 #include <QHash>
+#include <QKeySequence>
 #include <QString>
 
 #include <functional>
@@ -30,7 +31,8 @@ public:
 
     // Runs the entry when it is enabled; a disabled entry does nothing, as a
     // disabled menu item's key would. Focus commands go to the focused
-    // control (see sendToFocus). Returns whether something ran.
+    // control: its slot of that name, else the entry's key. Returns whether
+    // something ran.
     bool perform(const CommandEntry& entry) const;
     bool perform(const QString& command) const;
 
@@ -38,6 +40,9 @@ public:
     // widget with keyboard focus, or the nearest of its parents that has a
     // slot of that name.
     static bool sendToFocus(const QString& action);
+    // Hands the focused widget the key itself, for widgets that take the
+    // standard edit keys in their key handling rather than through a slot.
+    static bool sendKeyToFocus(const QKeySequence& key);
 
 private:
     QHash<QString, Action> m_actions;

@@ -24,7 +24,15 @@ namespace MenuBuilder {
 QAction* action(const CommandEntry& entry, const CommandRegistry& registry, QObject* parent) {
     auto* action = new QAction(entry.title, parent);
     action->setObjectName(entry.command);
-    action->setShortcuts(ShortcutText::keySequences(entry));
+    const QList<QKeySequence> keys = ShortcutText::keySequences(entry);
+    if (entry.target == CommandEntry::Target::responder) {
+        // The edit keys stay with the focused control (a text field, the
+        // panel table), which handles them itself; the item only shows them.
+        if (!keys.isEmpty())
+            action->setText(entry.title + u'\t' + keys.first().toString(QKeySequence::NativeText));
+    } else {
+        action->setShortcuts(keys);
+    }
     action->setCheckable(entry.checkable);
     action->setProperty(entryProperty, QVariant::fromValue(EntryHolder{entry}));
     // The registry outlives every menu of the window that owns both.

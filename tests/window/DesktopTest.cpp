@@ -1,6 +1,7 @@
 #include "platform/Desktop.h"
 #include "PrivateBus.h"
 #include "QtPrint.h"
+#include "Wait.h"
 #include "kit/TempTree.h"
 #include "tasks/Error.h"
 
@@ -61,7 +62,7 @@ TEST(Desktop, RevealAsksTheFileManagerWithEncodedUris) {
     const Location odd = Location::local(QByteArray("/tmp/a b/caf\xe9\n-x"));
     Desktop::reveal({odd, Location::local("/tmp/plain")}, Location::local("/tmp"),
                     [&](const QUrl&) { ++fallbacks; });
-    QTRY_COMPARE_WITH_TIMEOUT(manager.shown.size(), 2, 10000);
+    ASSERT_TRUE(eventually([&] { return manager.shown.size() == 2; }));
     EXPECT_EQ(manager.shown[0], QStringLiteral("file:///tmp/a%20b/caf%E9%0A-x"));
     EXPECT_EQ(manager.shown[1], QStringLiteral("file:///tmp/plain"));
     EXPECT_EQ(Location::fromUrl(QUrl(manager.shown[0])), odd);
@@ -74,7 +75,7 @@ TEST(Desktop, RevealOpensTheFolderWhenNoFileManagerAnswers) {
     QUrl opened;
     Desktop::reveal({Location::local("/tmp/x")}, Location::local("/tmp"),
                     [&](const QUrl& url) { opened = url; });
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QUrl(QStringLiteral("file:///tmp")), 10000);
+    ASSERT_TRUE(eventually([&] { return opened == QUrl(QStringLiteral("file:///tmp")); }));
 }
 
 TEST(Desktop, LauncherCountIsSignalledOnTheSessionBus) {
@@ -86,14 +87,15 @@ TEST(Desktop, LauncherCountIsSignalledOnTheSessionBus) {
         listener.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
                          QStringLiteral("Update"), &received, SLOT(update(QString, QVariantMap))));
     Desktop::setLauncherCount(3);
-    QTRY_COMPARE_WITH_TIMEOUT(received.properties.value(QStringLiteral("count")).toLongLong(), 3,
-                              10000);
+    ASSERT_TRUE(eventually(
+        [&] { return received.properties.value(QStringLiteral("count")).toLongLong() == 3; }));
     EXPECT_TRUE(received.properties.value(QStringLiteral("count-visible")).toBool());
     EXPECT_TRUE(received.app.startsWith(QStringLiteral("application://")));
     EXPECT_TRUE(received.app.endsWith(QStringLiteral(".desktop")));
     Desktop::setLauncherCount(0);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !received.properties.value(QStringLiteral("count-visible"), true).toBool(), 10000);
+    ASSERT_TRUE(eventually([&] {
+        return !received.properties.value(QStringLiteral("count-visible"), true).toBool();
+    }));
     QDBusConnection::disconnectFromBus(QStringLiteral("launcher"));
 }
 
@@ -110,7 +112,7 @@ TEST(Desktop, TerminalStartsInTheFolder) {
     setenv("WHERE", out.constData(), 1);
     setenv("TERMINAL", script.constData(), 1);
     Desktop::openTerminal(tree.path("-odd \n\xff dir"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QFile::decodeName(out)), 10000);
+    ASSERT_TRUE(eventually([&] { return QFile::exists(QFile::decodeName(out)); }));
     EXPECT_EQ(QByteArray::fromStdString(tree.read("where")),
               realPath(tree.path("-odd \n\xff dir")) + "\n");
 }

@@ -1,5 +1,6 @@
 #include "jobs/JobsStatusView.h"
 #include "QtPrint.h"
+#include "Wait.h"
 #include "jobs/Job.h"
 #include "jobs/JobCenter.h"
 #include "jobs/JobProgressBar.h"
@@ -111,7 +112,7 @@ TEST(JobsStatusView, FollowsTheJobsAndHidesWhenTheLastEnds) {
     QTest::mouseClick(strip.rows()[0]->button(), Qt::LeftButton);
     strip.refresh();
     EXPECT_EQ(strip.label()->toolTip(), QStringLiteral("Copy “a” — Cancelling…"));
-    QTRY_VERIFY_WITH_TIMEOUT(center.jobs().empty(), 10000);
+    ASSERT_TRUE(eventually([&] { return center.jobs().empty(); }));
     EXPECT_FALSE(strip.isVisible());
     EXPECT_FALSE(strip.isTimerRunning());
     EXPECT_FALSE(strip.isListShown());
@@ -129,10 +130,11 @@ TEST(JobsStatusView, ShowsProgressOfTheRunningJob) {
                                  context.progress.setBytesDone(5000);
                              })));
     // The timer re-reads progress while the job runs.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        strip.label()->toolTip().startsWith(QStringLiteral("Copy 3 items — 50% · ")), 10000);
+    ASSERT_TRUE(eventually([&] {
+        return strip.label()->toolTip().startsWith(QStringLiteral("Copy 3 items — 50% · "));
+    }));
     EXPECT_FALSE(JobProgressBar::isIndeterminate(strip.bar()));
     EXPECT_EQ(strip.bar()->value(), strip.bar()->maximum() / 2);
     *gate.open = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!strip.isVisible(), 10000);
+    ASSERT_TRUE(eventually([&] { return !strip.isVisible(); }));
 }

@@ -1,0 +1,154 @@
+#include "ModalDriver.h"
+#include "QtPrint.h"
+#include "Wait.h"
+#include "app/AppDelegate.h"
+#include "app/Snapshot.h"
+#include "jobs/JobCenter.h"
+#include "kit/TempTree.h"
+#include "panels/PanelViewController.h"
+#include "window/AlertDialog.h"
+#include "window/MainWindow.h"
+#include "window/MainWindowController.h"
+
+#include <QSplitter>
+
+#include <QImage>
+#include <QPushButton>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+QByteArrayList arguments(std::initializer_list<const char*> list) {
+    QByteArrayList result;
+    for (const char* argument : list)
+        result << QByteArray(argument);
+    return result;
+}
+
+// Work that runs until it is cancelled.
+QStringList untilCancelled(TaskContext& context) {
+    for (;;) {
+        context.checkCancelled();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+struct Launched {
+    explicit Launched(QByteArrayList args = arguments({"quorvane"}))
+        : delegate(std::move(args), center) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        delegate.quit = [this] { ++quits; };
+        delegate.applicationDidFinishLaunching();
+    }
+    MainWindowController* controller() const { return delegate.controller(); }
+
+    JobCenter center;
+    AppDelegate delegate;
+    int quits = 0;
+};
+} // namespace
+
+TEST(Lifecycle, QuittingWithJobsAsksAndCancelKeepsThemRunning) {
+    Launched app;
+    Location a = Location::local("/a");
+    ASSERT_TRUE(app.center.start(QStringLiteral("run"), {}, {a}, false, untilCancelled));
+    ASSERT_TRUE(
+        app.center.start(QStringLiteral("q1"), {}, {Location::local("/b")}, true, untilCancelled));
+    ASSERT_TRUE(
+        app.center.start(QStringLiteral("q2"), {}, {Location::local("/c")}, true, untilCancelled));
+    ASSERT_EQ(app.center.jobCount(), 3);
+
+    AlertForm asked;
+    whenModal<AlertDialog>([&](AlertDialog* dialog) {
+        asked = dialog->alert();
+        EXPECT_TRUE(dialog->button(0)->property("destructive").toBool());
+        QTest::keyClick(dialog, Qt::Key_Escape); // "Cancel"
+    });
+    app.controller()->window()->close();
+    EXPECT_EQ(asked.message, QStringLiteral("3 operations are still running"));
+    EXPECT_EQ(asked.informative,
+              QStringLiteral("Quitting stops them. Items already finished stay where they are."));
+    EXPECT_EQ(asked.style, AlertForm::Style::critical);
+    ASSERT_EQ(asked.buttons.size(), 2);
+    EXPECT_EQ(asked.buttons[0].title, QStringLiteral("Cancel and Quit"));
+    EXPECT_EQ(asked.buttons[1].title, QStringLiteral("Cancel"));
+    EXPECT_EQ(app.quits, 0);
+    EXPECT_EQ(app.center.jobCount(), 3);
+    EXPECT_TRUE(app.controller()->window()->isVisible());
+
+    // "Cancel and Quit": every job is cancelled, and the program ends once the
+    // last one has.
+    whenModal<AlertDialog>([](AlertDialog* dialog) { dialog->press(0); });
+    app.delegate.requestTermination();
+    EXPECT_TRUE(eventually([&] { return app.quits == 1; }));
+    EXPECT_EQ(app.center.jobCount(), 0);
+    // Asking again meanwhile or afterwards does not ask or quit twice.
+    app.delegate.requestTermination();
+    EXPECT_EQ(app.quits, 1);
+}
+
+TEST(Lifecycle, OneRunningJobIsOneOperation) {
+    Launched app;
+    ASSERT_TRUE(app.center.start(QStringLiteral("run"), {}, {Location::local("/a")}, false,
+                                 untilCancelled));
+    QString message;
+    whenModal<AlertDialog>([&](AlertDialog* dialog) {
+        message = dialog->alert().message;
+        dialog->press(1);
+    });
+    EXPECT_EQ(app.delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::cancel);
+    EXPECT_EQ(message, QStringLiteral("1 operation is still running"));
+}
+
+TEST(Lifecycle, ClosingTheWindowWithoutJobsQuits) {
+    Launched app;
+    app.controller()->window()->close();
+    EXPECT_EQ(app.quits, 1);
+}
+
+TEST(Lifecycle, AFolderOnTheCommandLineOpensInTheLeftPanel) {
+    TempTree tree({"inside/"});
+    Launched app(arguments(
+        {"quorvane", "--snapshot", tree.path().constData(), tree.path("inside").constData()}));
+    EXPECT_TRUE(eventually(
+        [&] { return app.controller()->left()->currentURL().path() == tree.path("inside"); }));
+}
+
+TEST(Lifecycle, LaunchGivesEqualPanelWidths) {
+    Launched app;
+    const QList<int> sizes = app.controller()->split()->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_LE(std::abs(sizes[0] - sizes[1]), 1);
+}
+
+TEST(Lifecycle, SnapshotArgument) {
+    struct Row {
+        QByteArrayList arguments;
+        std::optional<QByteArray> path;
+    };
+    const Row rows[] = {
+        {arguments({"quorvane", "--snapshot", "/tmp/a.png"}), QByteArray("/tmp/a.png")},
+        {arguments({"quorvane", "--snapshot"}), std::nullopt},
+        {arguments({"quorvane", "x", "--snapshot", "p", "--snapshot", "q"}), QByteArray("p")},
+        {arguments({"--snapshot", "q"}), std::nullopt}, // element 0 is the executable
+        {arguments({"quorvane"}), std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Snapshot::path(row.arguments), row.path) << row.arguments.join(' ').constData();
+}
+
+TEST(Lifecycle, SnapshotWritesAPngOfTheWindow) {
+    Launched app;
+    TempTree tree;
+    const QByteArray path = tree.path("shot.png");
+    ASSERT_TRUE(Snapshot::write(app.controller()->window(), path));
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromLocal8Bit(path), "PNG"));
+    EXPECT_EQ(image.size(), app.controller()->window()->frameGeometry().size());
+    EXPECT_FALSE(Snapshot::write(app.controller()->window(), tree.path("missing/shot.png")));
+}

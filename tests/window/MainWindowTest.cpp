@@ -1,0 +1,306 @@
+#include "window/MainWindow.h"
+#include "ModalDriver.h"
+#include "QtPrint.h"
+#include "Wait.h"
+#include "jobs/JobCenter.h"
+#include "jobs/JobsStatusView.h"
+#include "kit/TempTree.h"
+#include "panels/PanelModel.h"
+#include "panels/PanelTableView.h"
+#include "panels/PanelViewController.h"
+#include "settings/Preferences.h"
+#include "settings/Settings.h"
+#include "settings/SettingsWindowController.h"
+#include "window/AlertDialog.h"
+#include "window/FunctionBar.h"
+#include "window/MainWindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTest>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+// A window on two fixture folders, shown and active, the left table focused.
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // Nothing here may reach the desktop of whoever runs the tests.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        controller = std::make_unique<MainWindowController>(center);
+        controller->installMainMenu();
+        window = controller->window();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        goTo(controller->left(), leftTree.path());
+        goTo(controller->right(), rightTree.path());
+        controller->left()->focusTable();
+    }
+
+    static void goTo(PanelViewController* panel, const QByteArray& path) {
+        panel->navigate(Location::local(path));
+        ASSERT_TRUE(eventually([&] { return panel->currentURL().path() == path; }));
+    }
+
+    static QStringList names(PanelViewController* panel) {
+        QStringList result;
+        for (int row = 0; row < panel->model()->count(); ++row)
+            result << QString::fromUtf8(panel->model()->item(row).name);
+        return result;
+    }
+
+    static void cursorOn(PanelViewController* panel, const char* name) {
+        const int row = panel->model()->rowOf(QByteArray(name));
+        ASSERT_GE(row, 0) << name;
+        panel->moveCursor(row);
+    }
+
+    QAction* action(const QString& command) const {
+        for (QAction* candidate : window->actions()) {
+            if (candidate->objectName() == command)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    // Sends a key to the focused widget, as the keyboard would.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, modifiers);
+    }
+
+    JobCenter center;
+    TempTree leftTree{"docs/", "a.txt=a", "b.txt=b", "c.md=c", ".secret=s"};
+    TempTree rightTree{"photos/", "x.jpg=x"};
+    std::unique_ptr<MainWindowController> controller;
+    MainWindow* window = nullptr;
+};
+} // namespace
+
+TEST_F(MainWindowTest, TheActivePanelIsTheOneWhoseTableTookTheFocus) {
+    EXPECT_EQ(controller->active(), controller->left());
+    EXPECT_TRUE(controller->left()->isActive());
+    EXPECT_FALSE(controller->right()->isActive());
+
+    // Tab moves the focus to the other table, which makes it active.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(controller->active(), controller->right());
+    EXPECT_TRUE(controller->right()->tableView()->hasFocus());
+    EXPECT_TRUE(controller->right()->isActive());
+    EXPECT_FALSE(controller->left()->isActive());
+
+    // A click into the left table.
+    QWidget* viewport = controller->left()->tableView()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(controller->active(), controller->left());
+
+    // The path field taking the focus does not change the active panel.
+    controller->right()->pathField()->setFocus();
+    EXPECT_EQ(controller->active(), controller->left());
+}
+
+TEST_F(MainWindowTest, SwapAndTargetEqualsSourceMoveOnlyLocations) {
+    controller->left()->newTab();
+    ASSERT_EQ(controller->left()->tabs().size(), 2);
+    press(Qt::Key_U, Qt::ControlModifier);
+    ASSERT_TRUE(
+        eventually([&] { return controller->left()->currentURL().path() == rightTree.path(); }));
+    EXPECT_EQ(controller->right()->currentURL().path(), leftTree.path());
+    EXPECT_EQ(controller->left()->tabs().size(), 2); // tabs stay with their panel
+    EXPECT_EQ(controller->right()->tabs().size(), 1);
+
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_TRUE(
+        eventually([&] { return controller->right()->currentURL().path() == rightTree.path(); }));
+    EXPECT_EQ(controller->left()->currentURL().path(), rightTree.path());
+}
+
+TEST_F(MainWindowTest, HomeAndGoToPath) {
+    press(Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(
+        eventually([&] { return controller->left()->currentURL().path() == qgetenv("HOME"); }));
+    press(Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(controller->left()->pathField()->hasFocus());
+}
+
+TEST_F(MainWindowTest, CopyPathTakesTheMarkedItemsOrTheFolder) {
+    press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(leftTree.path()))
+        << "the cursor on “..”: the folder itself";
+
+    for (const char* name : {"a.txt", "b.txt", "docs"}) {
+        cursorOn(controller->left(), name);
+        controller->left()->toggleMarkAtCursor(false);
+    }
+    press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n');
+    EXPECT_EQ(lines.size(), 3);
+    for (const char* name : {"a.txt", "b.txt", "docs"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(leftTree.path(name)))) << name;
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().endsWith(u'\n'));
+}
+
+TEST_F(MainWindowTest, ShowHiddenFilesReloadsBothPanelsKeepingTheCursor) {
+    cursorOn(controller->left(), "b.txt");
+    EXPECT_FALSE(names(controller->left()).contains(QStringLiteral(".secret")));
+    // The settings window is open meanwhile: its checkbox follows too.
+    SettingsWindowController::shared().showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    controller->left()->focusTable();
+
+    press(Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(Settings::isOn(Settings::showHidden));
+    ASSERT_TRUE(
+        eventually([&] { return names(controller->left()).contains(QStringLiteral(".secret")); }));
+    EXPECT_TRUE(controller->right()->showHidden());
+    ASSERT_TRUE(controller->left()->cursorItem());
+    EXPECT_EQ(controller->left()->cursorItem()->name, QByteArray("b.txt"));
+    EXPECT_TRUE(SettingsWindowController::shared().checkbox(Settings::showHidden)->isChecked());
+
+    // The menu's check mark shows the setting when the menu opens.
+    QAction* toggle = action(QStringLiteral("toggleHidden"));
+    ASSERT_NE(toggle, nullptr);
+    for (QMenu* menu : controller->mainMenuBar()->findChildren<QMenu*>())
+        Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(toggle->isChecked());
+
+    // And back, from the settings window.
+    QCheckBox* box = SettingsWindowController::shared().checkbox(Settings::showHidden);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); // on the box
+    EXPECT_FALSE(Settings::isOn(Settings::showHidden));
+    ASSERT_TRUE(
+        eventually([&] { return !names(controller->left()).contains(QStringLiteral(".secret")); }));
+    for (QMenu* menu : controller->mainMenuBar()->findChildren<QMenu*>())
+        Q_EMIT menu->aboutToShow();
+    EXPECT_FALSE(toggle->isChecked());
+    SettingsWindowController::shared().window()->hide();
+}
+
+TEST_F(MainWindowTest, MarkByPatternAsksWithTheSuggestedPattern) {
+    cursorOn(controller->left(), "c.md");
+    QString proposed;
+    QString title;
+    whenModal<AlertDialog>([&](AlertDialog* dialog) {
+        title = dialog->alert().message;
+        proposed = dialog->field()->text();
+        QTest::keyClicks(dialog->field(), QStringLiteral("*.txt"));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+    });
+    press(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(title, QStringLiteral("Mark files"));
+    EXPECT_EQ(proposed, QStringLiteral("*.md"));
+    EXPECT_EQ(controller->left()->model()->marks(),
+              (QSet<QByteArray>{QByteArray("a.txt"), QByteArray("b.txt")}));
+    // Offscreen, nothing hands the activation back after a dialog.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    controller->left()->focusTable();
+
+    whenModal<AlertDialog>([&](AlertDialog* dialog) {
+        title = dialog->alert().message;
+        QTest::keyClicks(dialog->field(), QStringLiteral("a*"));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+    });
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(title, QStringLiteral("Unmark files"));
+    EXPECT_EQ(controller->left()->model()->marks(), (QSet<QByteArray>{QByteArray("b.txt")}));
+}
+
+TEST_F(MainWindowTest, OpenTerminalStartsInTheActiveFolder) {
+    TempTree bin;
+    const QByteArray script = bin.path("terminal");
+    {
+        std::ofstream file(script.toStdString());
+        file << "#!/bin/sh\npwd -P > \"$WHERE.tmp\" && mv \"$WHERE.tmp\" \"$WHERE\"\n";
+    }
+    ::chmod(script.constData(), 0755);
+    setenv("TERMINAL", script.constData(), 1);
+    setenv("WHERE", bin.path("where").constData(), 1);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(controller->active(), controller->right());
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(eventually([&] { return bin.exists("where"); }));
+    char* real = ::realpath(rightTree.path().constData(), nullptr);
+    EXPECT_EQ(bin.read("where"), std::string(real) + "\n");
+    std::free(real);
+}
+
+TEST_F(MainWindowTest, CloseTabClosesTheTabOrAsksToCloseTheWindow) {
+    int closeRequests = 0;
+    window->closeRequested = [&] { ++closeRequests; };
+    controller->left()->newTab();
+    press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(controller->left()->tabs().size(), 1);
+    EXPECT_EQ(closeRequests, 0);
+    press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, EqualWidthsAndTheRememberedFrame) {
+    QSplitter* split = controller->split();
+    split->setSizes({200, split->width() - split->handleWidth() - 200});
+    press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    const QList<int> sizes = split->sizes();
+    EXPECT_LE(std::abs(sizes[0] - sizes[1]), 1);
+
+    window->resize(900, 500);
+    controller->saveFrame();
+    EXPECT_TRUE(Preferences::standard().contains(QStringLiteral("MainWindow")));
+    MainWindowController again(center);
+    EXPECT_EQ(again.window()->size(), QSize(900, 500));
+}
+
+TEST_F(MainWindowTest, MenusHoldOnlyWhatIsBuilt) {
+    QStringList menus;
+    for (QAction* menu : controller->mainMenuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("Quorvane"), QStringLiteral("Files"),
+                                  QStringLiteral("Edit"), QStringLiteral("Mark"),
+                                  QStringLiteral("Commands"), QStringLiteral("Show"),
+                                  QStringLiteral("Configuration"), QStringLiteral("Window")}));
+    // Every item that is shown runs something.
+    for (QAction* item : window->actions())
+        EXPECT_TRUE(controller->commands().isBuilt(item->objectName()) ||
+                    item->objectName() == QLatin1String("selectAll") ||
+                    item->objectName() == QLatin1String("cut") ||
+                    item->objectName() == QLatin1String("copy") ||
+                    item->objectName() == QLatin1String("paste"))
+            << item->objectName().toStdString();
+    // None of the function keys' commands is built yet, so the bar is empty and hidden.
+    EXPECT_EQ(controller->functionBar()->buttonCount(), 0);
+    EXPECT_FALSE(controller->functionBar()->isVisible());
+    EXPECT_TRUE(controller->mainMenuBar()->isVisible());
+}
+
+TEST_F(MainWindowTest, TitleShowsTheJobCount) {
+    std::atomic<bool> release = false;
+    auto work = [&release](TaskContext& context) -> QStringList {
+        while (!release) {
+            context.checkCancelled();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return {};
+    };
+    ASSERT_TRUE(center.start(QStringLiteral("one"), {}, {Location::local("/x")}, false, work));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvane — 1 job"));
+    ASSERT_TRUE(center.start(QStringLiteral("two"), {}, {Location::local("/y")}, false, work));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvane — 2 jobs"));
+    EXPECT_TRUE(controller->jobsStrip()->isVisible());
+    release = true;
+    ASSERT_TRUE(eventually([&] { return window->windowTitle() == QStringLiteral("Quorvane"); }));
+}
