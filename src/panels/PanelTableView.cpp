@@ -20,6 +20,7 @@ PanelTableView::PanelTableView(PanelViewController* panel)
     : QTableView(panel)
     , m_panel(panel) {
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 int PanelTableView::visibleRowCount() const {
@@ -139,18 +140,16 @@ void PanelTableView::mouseMoveEvent(QMouseEvent* event) {
     QTableView::mouseMoveEvent(event);
 }
 
-namespace {
-PanelDragDrop::DropPoint dropPoint(const PanelTableView& table, const QPoint& pos) {
+PanelDragDrop::DropPoint PanelTableView::dropPointAt(const QPoint& pos) const {
     PanelDragDrop::DropPoint point;
-    point.row = table.rowAt(pos.y());
+    point.row = rowAt(pos.y());
     if (point.row >= 0) {
-        const QRect rect = table.visualRect(table.model()->index(point.row, 0));
+        const QRect rect = visualRect(model()->index(point.row, 0));
         point.onRow =
             pos.y() > rect.top() + betweenRowsMargin && pos.y() < rect.bottom() - betweenRowsMargin;
     }
     return point;
 }
-} // namespace
 
 void PanelTableView::dragEnterEvent(QDragEnterEvent* event) {
     dragMoveEvent(event);
@@ -159,9 +158,9 @@ void PanelTableView::dragEnterEvent(QDragEnterEvent* event) {
 void PanelTableView::dragMoveEvent(QDragMoveEvent* event) {
     if (!m_panel)
         return;
-    const PanelDragDrop::Decision decision = PanelDragDrop::decide(
-        *m_panel, event->mimeData(), dropPoint(*this, event->position().toPoint()),
-        event->possibleActions(), event->modifiers());
+    const PanelDragDrop::Decision decision =
+        PanelDragDrop::decide(*m_panel, event->mimeData(), dropPointAt(event->position().toPoint()),
+                              event->possibleActions(), event->modifiers());
     if (decision.action == Qt::IgnoreAction) {
         m_dropHighlight.reset();
         event->ignore();
@@ -185,7 +184,7 @@ void PanelTableView::dropEvent(QDropEvent* event) {
     if (!m_panel)
         return;
     const Qt::DropAction action = PanelDragDrop::acceptDrop(
-        *m_panel, event->mimeData(), dropPoint(*this, event->position().toPoint()),
+        *m_panel, event->mimeData(), dropPointAt(event->position().toPoint()),
         event->possibleActions(), event->modifiers());
     if (action == Qt::IgnoreAction) {
         event->ignore();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/PanelDragDrop.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTableView>
@@ -20,6 +22,10 @@ public:
 
     // Rows that fit in the viewport, at least 1.
     int visibleRowCount() const;
+
+    // Where a drop at `pos` (viewport coordinates) lands: on a row, or
+    // between rows when it is within two pixels of a row's edge.
+    PanelDragDrop::DropPoint dropPointAt(const QPoint& pos) const;
 
     void keyboardSearch(const QString& search) override;
     void selectAll() override;
