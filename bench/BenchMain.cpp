@@ -1,6 +1,7 @@
 // quorvane-bench: drives the listing, the folder sizer and the transfer
 // engine from the command line, for timing against the coreutils on the same
 // trees (see files.sh). Also makes the fixture trees.
+#include "SearchArchiveBench.h"
 #include "files/FileItem.h"
 #include "files/FolderSizer.h"
 #include "files/TransferEngine.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +29,11 @@ int usage() {
                "  quorvane-bench remove [--trash] PATH...\n"
                "  quorvane-bench fixture flat DIR FILES\n"
                "  quorvane-bench fixture tree DIR FILES FOLDERS\n"
-               "  quorvane-bench fixture large DIR MEBIBYTES COUNT\n",
+               "  quorvane-bench fixture large DIR MEBIBYTES COUNT\n"
+               "  quorvane-bench search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR "
+               "PATTERNS...\n"
+               "  quorvane-bench pack --in DIR --to ARCHIVE NAME...\n"
+               "  quorvane-bench unpack ARCHIVE INTO\n",
                stderr);
     return 2;
 }
@@ -35,14 +41,19 @@ int usage() {
 int list(const QByteArrayList& args) {
     if (args.size() != 1)
         return usage();
-    QList<FileItem> items = FileItem::load(args[0]);
-    // Folders first, then by name: the order a panel shows by default.
-    std::sort(items.begin(), items.end(), [](const FileItem& a, const FileItem& b) {
-        if (a.isDirectory != b.isDirectory)
-            return a.isDirectory;
-        return a.name < b.name;
+    const QList<FileItem> items = FileItem::load(args[0]);
+    // Folders first, then by name: the order a panel shows by default, sorted
+    // as rows that point at the items.
+    std::vector<const FileItem*> rows;
+    rows.reserve(std::size_t(items.size()));
+    for (const FileItem& item : items)
+        rows.push_back(&item);
+    std::sort(rows.begin(), rows.end(), [](const FileItem* a, const FileItem* b) {
+        if (a->isDirectory != b->isDirectory)
+            return a->isDirectory;
+        return a->name < b->name;
     });
-    std::printf("%lld\n", static_cast<long long>(items.size()));
+    std::printf("%lld\n", static_cast<long long>(rows.size()));
     return 0;
 }
 
@@ -180,6 +191,12 @@ int main(int argc, char** argv) {
             return remove(args);
         if (command == "fixture")
             return fixture(args);
+        if (command == "search")
+            return SearchArchiveBench::search(args);
+        if (command == "pack")
+            return SearchArchiveBench::pack(args);
+        if (command == "unpack")
+            return SearchArchiveBench::unpack(args);
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.description().toLocal8Bit().constData());
         return 1;

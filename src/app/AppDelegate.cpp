@@ -7,6 +7,7 @@
 #include "window/AlertDialog.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
+#include "window/WindowIntrospection.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,7 +21,9 @@ AppDelegate::AppDelegate(QByteArrayList arguments)
     : AppDelegate(std::move(arguments), JobCenter::shared()) {}
 
 AppDelegate::AppDelegate(QByteArrayList arguments, JobCenter& center)
-    : quit([] { QCoreApplication::quit(); })
+    // exit, not quit: quit() first asks every window to close, and the main
+    // window answers a close with this very termination request.
+    : quit([] { QCoreApplication::exit(0); })
     , m_arguments(std::move(arguments))
     , m_center(center) {}
 
@@ -37,6 +40,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_controller->window()->closeRequested = [this] { requestTermination(); };
     m_controller->installMainMenu();
     openCommandLineFolder();
+    if (const QByteArray path = qgetenv("QUORVANE_INTROSPECT"); !path.isEmpty())
+        new WindowIntrospection(*m_controller, path); // owned by the controller
 
     MainWindow* window = m_controller->window();
     window->show();

@@ -36,7 +36,7 @@ public:
 
     MainWindowController* controller() const { return m_controller.get(); }
 
-    // How the program finally ends (QCoreApplication::quit by default); tests
+    // How the program finally ends (QCoreApplication::exit by default); tests
     // look at it instead.
     std::function<void()> quit;
 

@@ -129,9 +129,9 @@ std::optional<QByteArray> Archiver::sevenZipTool() {
     return located;
 }
 
-void Archiver::overrideSevenZipTool(std::optional<QByteArray> tool) {
+void Archiver::overrideSevenZipTool(const std::optional<QByteArray>& tool) {
     std::lock_guard guard(sevenZipLock);
-    sevenZipOverride = std::move(tool);
+    sevenZipOverride = tool;
 }
 
 void Archiver::clearSevenZipOverride() {

@@ -79,6 +79,6 @@ public:
     static std::optional<QByteArray> sevenZipTool();
     // For tests: pretend 7zz is at `tool`, or is missing (nullopt), until
     // the override is cleared.
-    static void overrideSevenZipTool(std::optional<QByteArray> tool);
+    static void overrideSevenZipTool(const std::optional<QByteArray>& tool);
     static void clearSevenZipOverride();
 };

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -71,5 +72,20 @@ QList<QByteArray> readDirectoryNames(int fd) {
     DirectoryReader::Entry entry;
     while (reader.next(entry))
         names.append(reader.name(entry));
+    return names;
+}
+
+QList<QByteArray> readDirectoryNamesByInode(int fd) {
+    DirectoryReader reader(fd, 64 * 1024);
+    std::vector<std::pair<std::uint64_t, QByteArray>> entries;
+    DirectoryReader::Entry entry;
+    while (reader.next(entry))
+        entries.emplace_back(entry.inode, reader.name(entry));
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<QByteArray> names;
+    names.reserve(qsizetype(entries.size()));
+    for (auto& e : entries)
+        names.append(std::move(e.second));
     return names;
 }

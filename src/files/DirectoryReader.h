@@ -43,3 +43,7 @@ private:
 
 // Every name in a folder, in the file system's order; throws Error.
 QList<QByteArray> readDirectoryNames(int fd);
+// The same in inode order, the order that reads or removes the entries of a
+// large folder fastest on ext4 and its kind (the table of inodes is visited
+// front to back instead of at random).
+QList<QByteArray> readDirectoryNamesByInode(int fd);

@@ -33,3 +33,6 @@ struct FileItem {
     // be read; an entry whose attributes cannot be read is listed bare.
     static QList<FileItem> load(const QByteArray& directory);
 };
+
+// Lists of thousands of items grow and sort by moving bytes, not by copying.
+Q_DECLARE_TYPEINFO(FileItem, Q_RELOCATABLE_TYPE);

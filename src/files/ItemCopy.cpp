@@ -6,6 +6,7 @@
 #include <QByteArrayList>
 
 #include <cerrno>
+#include <chrono>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -184,8 +185,10 @@ void ItemCopy::copyContents(int in, int out, qint64 expected, const Progress& pr
     // Files that report no size (those of /proc and /sys) are read to the end
     // the ordinary way; the kernel's in-place copy would see nothing to copy.
     bool inKernel = expected > 0;
+    std::size_t chunk = chunkSize;
     while (inKernel) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, chunkSize, 0);
+        const auto started = std::chrono::steady_clock::now();
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -200,6 +203,12 @@ void ItemCopy::copyContents(int in, int out, qint64 expected, const Progress& pr
         copied += n;
         if (!progress(copied))
             throw Cancelled();
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (took < chunkSeconds / 4 && chunk < largestChunk && std::size_t(n) == chunk)
+            chunk *= 2;
+        else if (took > chunkSeconds && chunk > smallestChunk)
+            chunk /= 2;
     }
     if (m_buffer.empty())
         m_buffer.resize(chunkSize);

@@ -18,11 +18,16 @@ public:
     // returns false to stop the copy.
     using Progress = std::function<bool(qint64 copied)>;
 
-    // Contents are moved in chunks of this size, so progress reports and a
-    // cancel come at least once per chunk.
+    // Contents move in chunks, with a progress call (and so a chance to
+    // cancel) after each. A chunk starts at 1 MiB and grows while copying one
+    // takes well under `chunkSeconds`, so fast disks are not slowed by many
+    // small calls and slow ones still report and stop promptly.
     static constexpr std::size_t chunkSize = 1024 * 1024;
+    static constexpr std::size_t smallestChunk = 128 * 1024;
+    static constexpr std::size_t largestChunk = 64 * 1024 * 1024;
 
     bool useCloning = true;
+    double chunkSeconds = 0.05;
 
     // `source` was examined as `st` (not following links).
     void copy(const QByteArray& source, const struct stat& st, const QByteArray& destination,

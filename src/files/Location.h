@@ -56,4 +56,5 @@ private:
 
 size_t qHash(const Location& location, size_t seed = 0);
 
+Q_DECLARE_TYPEINFO(Location, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(Location)

@@ -157,9 +157,14 @@ void TransferEngine::transferOne(const QByteArray& source, const QByteArray& des
 void TransferEngine::transferContents(const QByteArray& source, const QByteArray& destination,
                                       bool move, bool created) {
     UniqueFd sourceFd(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!sourceFd.valid())
-        throw Error::posix(errno);
-    const QList<QByteArray> names = readDirectoryNames(sourceFd.get());
+    if (!sourceFd.valid()) {
+        const int err = errno;
+        // Nothing can go into the folder just made for it: do not leave it behind.
+        if (created)
+            ::rmdir(destination.constData());
+        throw Error::posix(err);
+    }
+    const QList<QByteArray> names = readDirectoryNamesByInode(sourceFd.get());
     for (const QByteArray& name : names) {
         try {
             transferOne(PathNames::joined(source, name), PathNames::joined(destination, name), move,
@@ -227,12 +232,10 @@ void TransferEngine::copyFile(const QByteArray& source, const struct stat& st,
                               const QByteArray& destination) {
     m_fileBase = bytesDone;
     m_currentURL = Location::local(source);
-    // Re-examined here: the item may have changed since it was first looked at.
-    struct stat now;
-    const struct stat& current = ::lstat(source.constData(), &now) == 0 ? now : st;
-    const qint64 size = S_ISREG(current.st_mode) ? qint64(current.st_size) : 0;
+    const qint64 size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
     m_copier.useCloning = useCloning;
-    m_copier.copy(source, current, destination, [this](qint64 copied) {
+    m_copier.chunkSeconds = reportInterval;
+    m_copier.copy(source, st, destination, [this](qint64 copied) {
         bytesDone = m_fileBase + copied;
         report(false);
         return !isCancelled();

@@ -4,7 +4,9 @@
 #include "tasks/Error.h"
 #include "tasks/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include <dirent.h>
@@ -42,15 +44,28 @@ public:
                 note(errno);
                 return;
             }
-            // A small buffer per level: deep trees hold one per folder on the way down.
-            DirectoryReader reader(fd.get(), 32 * 1024);
-            DirectoryReader::Entry entry;
+            // Removed in inode order: on ext4 and similar file systems that
+            // walks the inode table instead of jumping about in it, which
+            // makes removing a large folder several times faster.
+            struct Child {
+                std::uint64_t inode;
+                unsigned char type;
+                QByteArray name;
+            };
+            std::vector<Child> children;
             try {
+                // A small buffer per level: deep trees hold one per folder on the way down.
+                DirectoryReader reader(fd.get(), 32 * 1024);
+                DirectoryReader::Entry entry;
                 while (reader.next(entry))
-                    removeAt(fd.get(), entry.name, entry.type);
+                    children.push_back({entry.inode, entry.type, reader.name(entry)});
             } catch (const Error& e) {
                 note(e.code());
             }
+            std::sort(children.begin(), children.end(),
+                      [](const Child& a, const Child& b) { return a.inode < b.inode; });
+            for (const Child& child : children)
+                removeAt(fd.get(), child.name.constData(), child.type);
         }
         if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0)
             note(errno);

@@ -28,13 +28,13 @@ PanelLoader::Result listLocal(const Location& url, bool climb, TaskContext& cont
     return PanelLoader::Result{target, FileItem::load(target.path()), std::nullopt, false};
 }
 
-PanelLoader::Result listServer(const Location& url, TaskContext& context) {
-    const std::shared_ptr<ServerFolders> folders = ServerFolders::installed();
-    if (!folders)
+PanelLoader::Result listServer(const Location& url, const ServerFolders::Listing* server,
+                               TaskContext& context) {
+    if (!server)
         throw ServerFolders::notConnected();
     const Location folder = url.path().isEmpty() ? url.withPath("/") : url;
     PanelLoader::Result result{url, {}, std::nullopt, false};
-    for (const ServerFolders::Entry& entry : folders->list(folder, context)) {
+    for (const RemoteEntry& entry : (*server)(context)) {
         FileItem item;
         item.url = folder.appending(entry.name);
         item.name = entry.name;
@@ -71,9 +71,12 @@ bool PanelLoader::listsInBackground(const Location& url) {
     return !url.isLocal() || NetworkVolumes::contains(url);
 }
 
-PanelLoader::Result PanelLoader::listing(const Location& url, bool climb, TaskContext& context) {
+PanelLoader::Result PanelLoader::listing(const Location& url, bool climb, TaskContext& context,
+                                         const std::optional<ServerFolders::Listing>& server) {
     try {
-        return url.isLocal() ? listLocal(url, climb, context) : listServer(url, context);
+        if (url.isLocal())
+            return listLocal(url, climb, context);
+        return listServer(url, server ? &*server : nullptr, context);
     } catch (const Error& e) {
         return Result{url, {}, e, false};
     } catch (const Cancelled&) {
@@ -88,26 +91,32 @@ void PanelLoader::load(const Location& url, bool climb, Completion completion) {
         completion(listing(url, climb, context));
         return;
     }
+    // The table of open sessions belongs to this thread: the session is
+    // looked up here, and only its listing runs on the worker.
+    std::optional<ServerFolders::Listing> server;
+    if (!url.isLocal())
+        server = ServerFolders::current().listing(url);
     const int generation = ++m_generation;
     auto context = TaskContext::create();
     m_loading = context;
     m_loadingUrl = url;
     m_ticker.start();
     QPointer<PanelLoader> self(this);
-    QThreadPool::globalInstance()->start(
-        [self, context, url, climb, generation, completion = std::move(completion)]() mutable {
-            Result result = listing(url, climb, *context);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, context, generation, completion = std::move(completion),
-                 result = std::move(result)]() mutable {
-                    if (!self || generation != self->m_generation || context->isCancelled())
-                        return;
-                    self->finishLoading();
-                    completion(std::move(result));
-                },
-                Qt::QueuedConnection);
-        });
+    QThreadPool::globalInstance()->start([self, context, url, climb, generation,
+                                          server = std::move(server),
+                                          completion = std::move(completion)]() mutable {
+        Result result = listing(url, climb, *context, server);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, context, generation, completion = std::move(completion),
+             result = std::move(result)]() mutable {
+                if (!self || generation != self->m_generation || context->isCancelled())
+                    return;
+                self->finishLoading();
+                completion(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void PanelLoader::cancelLoading() {

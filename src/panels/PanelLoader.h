@@ -2,6 +2,7 @@
 
 #include "files/FileItem.h"
 #include "files/Location.h"
+#include "panels/ServerFolders.h"
 #include "tasks/Error.h"
 
 #include <QObject>
@@ -43,8 +44,10 @@ public:
     int loadGeneration() const { return m_generation; }
 
     // Lists a folder on the calling thread. With `climb`, a local folder that
-    // no longer exists is replaced by its nearest existing ancestor.
-    static Result listing(const Location& url, bool climb, TaskContext& context);
+    // no longer exists is replaced by its nearest existing ancestor. A server
+    // folder is listed through `server` (not connected without one).
+    static Result listing(const Location& url, bool climb, TaskContext& context,
+                          const std::optional<ServerFolders::Listing>& server = std::nullopt);
     // Whether `url` is listed on a worker.
     static bool listsInBackground(const Location& url);
 

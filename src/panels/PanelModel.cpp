@@ -35,6 +35,9 @@ int PanelModel::columnOfKey(const QString& key) {
 
 void PanelModel::setListing(QList<FileItem> items) {
     m_all = std::move(items);
+    // A listing grows by appending, which leaves up to half its capacity
+    // unused; in a folder of 100,000 entries that is megabytes.
+    m_all.squeeze();
 }
 
 void PanelModel::setParentRow(std::optional<FileItem> parentRow) {

@@ -1,6 +1,7 @@
 #include "panels/PanelViewController.h"
 
 #include "files/NetworkVolumes.h"
+#include "files/PathNames.h"
 #include "panels/FileCellDelegate.h"
 #include "panels/FolderSizeQueue.h"
 #include "panels/PanelDelegate.h"
@@ -9,8 +10,8 @@
 #include "panels/PanelStatus.h"
 #include "panels/PanelTableView.h"
 #include "panels/ServerFolders.h"
-#include "panels/StandardLocation.h"
 #include "platform/FolderWatcher.h"
+#include "servers/RemoteSession.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 
@@ -68,6 +69,9 @@ PanelViewController::PanelViewController(QString id, QWidget* parent, Preference
 }
 
 PanelViewController::~PanelViewController() {
+    // Nothing may reach the half-destroyed view any more.
+    m_loader->disconnect(this);
+    m_watcher->disconnect(this);
     m_sizeToken->cancelled = true;
     m_watcher->stop();
     m_loader->cancelLoading();
@@ -197,7 +201,7 @@ void PanelViewController::viewDidLoad() {
 
 void PanelViewController::navigate(const Location& to, const std::optional<QByteArray>& select,
                                    bool quiet, bool history, std::function<void(bool)> then) {
-    const Location url = standardLocation(to);
+    const Location url = to.withPath(PathNames::standardized(to.path()));
     QPointer<PanelViewController> self(this);
     m_loader->load(url, false, [self, url, select, quiet, history, then](PanelLoader::Result r) {
         if (!self)
@@ -314,17 +318,15 @@ void PanelViewController::openCursorItem() {
 void PanelViewController::pathEntered() {
     const QString text = m_pathField->text().trimmed();
     std::optional<Location> target;
-    const std::shared_ptr<ServerFolders> servers = ServerFolders::installed();
+    const ServerFolders& servers = ServerFolders::current();
     if (text.contains(QLatin1String("://"))) {
         const QUrl url = QUrl::fromEncoded(QUrl::toPercentEncoding(text, "!$&'()*+,;=:@/?~-._"));
         if (url.isValid() && !url.scheme().isEmpty()) {
             const Location typed = Location::fromUrl(url);
             const QByteArray path = typed.path().isEmpty() ? QByteArray("/") : typed.path();
-            std::optional<Location> session;
-            if (servers && !typed.isLocal())
-                session = servers->sessionLocation(typed, path);
-            if (!session && servers && !m_currentURL.isLocal())
-                session = servers->sessionLocation(m_currentURL, path);
+            std::optional<Location> session = servers.sessionLocation(typed, path);
+            if (!session)
+                session = servers.sessionLocation(m_currentURL, path);
             target = session ? *session : typed;
         }
     } else if (!text.isEmpty()) {
@@ -335,9 +337,7 @@ void PanelViewController::pathEntered() {
             if (m_currentURL.isLocal()) {
                 target = Location::local(path);
             } else {
-                std::optional<Location> session;
-                if (servers)
-                    session = servers->sessionLocation(m_currentURL, path);
+                const std::optional<Location> session = servers.sessionLocation(m_currentURL, path);
                 target = session ? *session : m_currentURL;
             }
         } else {
@@ -360,7 +360,7 @@ QString PanelViewController::display(const Location& url) const {
         return display(it->source) + QLatin1Char(':') + QString::fromUtf8(inside);
     }
     if (!url.isLocal())
-        return ServerFolders::display(url);
+        return RemoteSession::display(url);
     return url.displayPath();
 }
 

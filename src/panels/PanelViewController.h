@@ -77,7 +77,9 @@ public:
     void navigate(const Location& to, const std::optional<QByteArray>& select = std::nullopt,
                   bool quiet = false, bool history = true,
                   std::function<void(bool)> then = nullptr);
-    // Commits a listing as the current folder.
+    // Commits a listing as the current folder. (QWidget::show() stays
+    // available beside it.)
+    using QWidget::show;
     void show(const Location& url, QList<FileItem> items, const std::optional<QByteArray>& select,
               bool history);
     void goBack();

@@ -50,6 +50,15 @@ bool ensurePrivateFolder(const QByteArray& path, int& err) {
     return true;
 }
 
+void makePrivateFolders(const QByteArray& path) {
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray prefix = slash < 0 ? path : path.left(slash);
+        ::mkdir(prefix.constData(), 0700);
+        if (slash < 0)
+            return;
+    }
+}
+
 bool ensureTrashFolders(const QByteArray& trash, int& err) {
     return ensurePrivateFolder(trash, err) && ensurePrivateFolder(trash + "/files", err) &&
            ensurePrivateFolder(trash + "/info", err);
@@ -90,6 +99,12 @@ Choice chooseTrash(const QByteArray& absolute, dev_t device) {
     int err = 0;
     const QByteArray home = dataHome();
     struct stat st;
+    // A new account may not have its data folder yet; without it every item
+    // would look as if it lay on another file system.
+    if (::stat(home.constData(), &st) != 0 && errno == ENOENT) {
+        makePrivateFolders(home);
+        ::stat(home.constData(), &st);
+    }
     if (::stat(home.constData(), &st) == 0 && st.st_dev == device) {
         if (ensureTrashFolders(home + "/Trash", err))
             return {home + "/Trash", {}};

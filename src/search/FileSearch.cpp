@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -28,17 +29,21 @@ public:
         , m_caseSensitive(caseSensitive)
         , m_buffer(std::size_t(FileSearch::chunkSize + m_needle.size())) {}
 
-    bool contains(int fd, const FileSearch::IsCancelled& isCancelled) {
+    // `expected` is the file's size when it was opened: once that much has
+    // been read the end-of-file read is skipped (0 means unknown, as for
+    // files the kernel makes up on the fly).
+    bool contains(int fd, qint64 expected, const FileSearch::IsCancelled& isCancelled) {
         if (isCancelled())
             return false;
         const std::size_t needleSize = std::size_t(m_needle.size());
         const std::size_t keep = needleSize > 0 ? needleSize - 1 : 0;
         char* const buffer = m_buffer.data();
         std::size_t carry = 0;
+        qint64 total = 0;
         for (;;) {
             ssize_t n;
             do
-                n = ::read(fd, buffer + carry, std::size_t(FileSearch::chunkSize));
+                n = ::read(fd, buffer + carry, request(expected - total));
             while (n < 0 && errno == EINTR);
             if (n <= 0)
                 return false;
@@ -46,6 +51,9 @@ public:
             const std::size_t size = carry + std::size_t(n);
             if (size >= needleSize && ::memmem(buffer, size, m_needle.constData(), needleSize))
                 return true;
+            total += n;
+            if (expected > 0 && total >= expected)
+                return false;
             // The tail that a needle straddling this read and the next would start in.
             const std::size_t tail = size < keep ? size : keep;
             std::memmove(buffer, buffer + size - tail, tail);
@@ -56,6 +64,13 @@ public:
     }
 
 private:
+    // A small file is asked for no more than it holds: the kernel's cost of
+    // a read grows with the size asked for, not only with what it returns.
+    static std::size_t request(qint64 remaining) {
+        constexpr auto chunk = std::size_t(FileSearch::chunkSize);
+        return remaining > 0 && std::size_t(remaining) < chunk ? std::size_t(remaining) : chunk;
+    }
+
     QByteArray m_needle;
     bool m_caseSensitive;
     std::vector<char> m_buffer;
@@ -82,6 +97,7 @@ public:
         m_needsAttributes =
             search.minSize || search.maxSize || search.modifiedAfter || !search.text.isEmpty();
         m_hasNeedle = !search.text.isEmpty();
+        m_filtersByAttributes = search.minSize || search.maxSize || search.modifiedAfter;
         if (search.modifiedAfter)
             m_after = search.modifiedAfter->toMSecsSinceEpoch() * 1'000'000;
     }
@@ -106,30 +122,33 @@ private:
         return false;
     }
 
-    bool attributesMatch(int dirFd, const char* name, struct stat& st, bool& haveStat) {
-        if (!haveStat && ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return false;
-        haveStat = true;
-        if (!S_ISREG(st.st_mode))
-            return false;
-        const qint64 size = st.st_size;
-        if ((m_search.minSize && size < *m_search.minSize) ||
-            (m_search.maxSize && size > *m_search.maxSize))
-            return false;
-        if (m_search.modifiedAfter &&
-            qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec < m_after)
-            return false;
+    bool attributesMatch(int dirFd, const char* name, struct stat& st, bool haveStat) {
+        // A content-only search needs no stat of its own: the folder said
+        // "regular file", and the open file is examined below anyway.
+        if (m_filtersByAttributes || !m_hasNeedle) {
+            if (!haveStat && ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return false;
+            if (!S_ISREG(st.st_mode))
+                return false;
+            const qint64 size = st.st_size;
+            if ((m_search.minSize && size < *m_search.minSize) ||
+                (m_search.maxSize && size > *m_search.maxSize))
+                return false;
+            if (m_search.modifiedAfter &&
+                qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec < m_after)
+                return false;
+        }
         if (!m_hasNeedle)
             return true;
         // O_NONBLOCK: should a named pipe have taken the file's place since
-        // the stat, opening it must not wait for a writer.
+        // the folder was read, opening it must not wait for a writer.
         const int fd =
             ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0)
             return false;
         struct stat opened;
         const bool found = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                           m_scan.contains(fd, m_isCancelled);
+                           m_scan.contains(fd, opened.st_size, m_isCancelled);
         ::close(fd);
         return found;
     }
@@ -204,6 +223,7 @@ private:
     std::deque<std::vector<char>> m_buffers;
     bool m_needsAttributes = false;
     bool m_hasNeedle = false;
+    bool m_filtersByAttributes = false;
     qint64 m_after = 0;
 };
 
@@ -217,7 +237,23 @@ QStringList FileSearch::parsePatterns(const QString& text) {
 void FileSearch::fold(char* bytes, qsizetype size, bool caseSensitive) {
     if (caseSensitive)
         return;
-    for (qsizetype i = 0; i < size; ++i) {
+    // Eight bytes at a time: per byte, bit 7 of (b & 0x7f) + 0x3f is set
+    // from "A" up and bit 7 of (b & 0x7f) + 0x25 from "[" up; their
+    // difference on bytes below 0x80 marks "A" to "Z", whose 0x20 bit is set.
+    constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        const std::uint64_t seven = word & low7;
+        const std::uint64_t fromA = seven + 0x3f3f3f3f3f3f3f3fULL;
+        const std::uint64_t pastZ = seven + 0x2525252525252525ULL;
+        const std::uint64_t upper = (fromA ^ pastZ) & ~word & high;
+        word |= upper >> 2;
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (unsigned(c - 'A') < 26u)
             bytes[i] = char(c + 32);
@@ -232,7 +268,7 @@ QByteArray FileSearch::fold(QByteArray bytes, bool caseSensitive) {
 
 bool FileSearch::fileContains(int fd, const QByteArray& needle, bool caseSensitive,
                               const IsCancelled& isCancelled) {
-    return ContentScan(needle, caseSensitive).contains(fd, isCancelled);
+    return ContentScan(needle, caseSensitive).contains(fd, 0, isCancelled);
 }
 
 void FileSearch::run(const IsCancelled& isCancelled, const Visit& visiting,

@@ -6,6 +6,11 @@ void addRemoteChecks(SelfTest& test);
 void addJobChecks(SelfTest& test);
 void addSearchChecks(SelfTest& test);
 void addArchiveChecks(SelfTest& test);
+<<<<<<< HEAD
+=======
+void addConnectionChecks(SelfTest& test);
+void addPanelChecks(SelfTest& test);
+>>>>>>> window
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
@@ -14,4 +19,9 @@ void addAllSelfChecks(SelfTest& test) {
     addJobChecks(test);
     addSearchChecks(test);
     addArchiveChecks(test);
+<<<<<<< HEAD
+=======
+    addConnectionChecks(test);
+    addPanelChecks(test);
+>>>>>>> window
 }

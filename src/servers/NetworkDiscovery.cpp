@@ -108,6 +108,8 @@ void NetworkDiscovery::serviceResolved(const QString& name, const QString& type,
 }
 
 void NetworkDiscovery::searchFailed(int code) {
+    // Browsing goes through the avahi daemon; when it is missing, local
+    // network access is off for us, and starting the daemon is the cure.
     if (code == ServiceBrowser::daemonNotRunning) {
         m_failure = QStringLiteral("Local network access is off for Quorvane: Daemon not running. "
                                    "Start the avahi daemon (avahi-daemon) to find servers on the "

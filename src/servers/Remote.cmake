@@ -10,4 +10,6 @@ target_sources(quorvane_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/RemoteSession.h
     ${CMAKE_CURRENT_LIST_DIR}/RemoteSessionFtp.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteSessionSftp.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RemoteTool.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RemoteTool.h
 )

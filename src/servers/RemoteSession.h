@@ -48,8 +48,9 @@ public:
     const QString& password() const { return m_password; }
 
     // Validates the login, proves it works and enters the session into the
-    // table (on the main thread, waiting for it when called elsewhere).
-    // Returns the start folder.
+    // table. From a worker the entry is made on the main thread while the
+    // worker waits, so the main thread must be running its event loop (as it
+    // does under the modal wait). Returns the start folder.
     QByteArray connect(TaskContext& ctx);
     QList<RemoteEntry> list(const QByteArray& path, TaskContext& ctx);
     // Copies a server file or folder tree to a local path. A file arrives

@@ -1,6 +1,7 @@
 // The FTP transport: curl, one run per operation, the login on standard input.
 #include "servers/RemoteSession.h"
 
+#include "servers/RemoteTool.h"
 #include "tasks/TaskContext.h"
 
 namespace {
@@ -52,7 +53,7 @@ QByteArray RemoteSession::curl(const QByteArrayList& arguments, TaskContext& ctx
     // in an upload's file name as its own patterns, so such names failed.
     QByteArrayList args = {"-sS", "--globoff", "--connect-timeout", "10", "-K", "-"};
     args += arguments;
-    return ctx.runRaw("/usr/bin/curl", args, {}, {}, config);
+    return RemoteTool::run(ctx, "/usr/bin/curl", "curl", args, {}, config);
 }
 
 void RemoteSession::ftpCommands(const QByteArrayList& commands, TaskContext& ctx) const {

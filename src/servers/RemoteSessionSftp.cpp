@@ -1,6 +1,7 @@
 // The SFTP transport: OpenSSH's sftp in batch mode, one run per operation.
 #include "servers/RemoteSession.h"
 
+#include "servers/RemoteTool.h"
 #include "tasks/TaskContext.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -25,6 +27,21 @@ QByteArray cacheFolder() {
 void makeParents(const QByteArray& path) {
     for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
         ::mkdir(path.left(slash).constData(), 0700);
+}
+
+// The ControlPath value for sockets in `folder`: ssh splits option values at
+// spaces unless quoted, and expands "%" sequences, so a cache folder holding
+// either would otherwise break every run.
+QByteArray controlPath(const QByteArray& folder) {
+    QByteArray quoted = "\"";
+    for (char c : folder) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+        if (c == '%')
+            quoted += '%';
+    }
+    return quoted + "/%C\"";
 }
 
 } // namespace
@@ -66,14 +83,21 @@ QByteArrayList RemoteSession::sftpArguments() const {
     // Not "-q": it silences ssh entirely, so a refused login would read only
     // "Connection closed" and could not be told from a dropped connection.
     // Errors only, so "Permission denied" still reaches the error text.
-    QByteArrayList args = {"-oLogLevel=ERROR",
-                           "-oBatchMode=no",
-                           "-oStrictHostKeyChecking=accept-new",
-                           "-oConnectTimeout=10",
-                           "-oNumberOfPasswordPrompts=1",
-                           "-oControlMaster=auto",
-                           "-oControlPath=" + supportDirectory() + "/%C",
-                           "-oControlPersist=120"};
+    QByteArrayList args = {"-oLogLevel=ERROR", "-oBatchMode=no",
+                           "-oStrictHostKeyChecking=accept-new", "-oConnectTimeout=10",
+                           "-oNumberOfPasswordPrompts=1"};
+    const QByteArray folder = supportDirectory();
+    // ssh binds the master's socket under a temporary name: the folder, "/",
+    // 40 hexadecimal digits, "." and 16 more characters. Where that does not
+    // fit a socket address, ssh would fail every run, so the runs go without
+    // a shared connection (each one logs in) instead.
+    constexpr qsizetype socketPathMax = sizeof(sockaddr_un::sun_path) - 1;
+    if (folder.size() + 58 <= socketPathMax)
+        args << "-oControlMaster=auto"
+             << "-oControlPath=" + controlPath(folder) << "-oControlPersist=120";
+    else
+        args << "-oControlMaster=no"
+             << "-oControlPath=none";
     for (const QByteArray& line : qgetenv("WEXLO_SSH_OPTIONS").split('\n'))
         if (!line.isEmpty())
             args.append("-o" + line);
@@ -91,5 +115,6 @@ QByteArray RemoteSession::sftp(const QByteArray& script, TaskContext& ctx) const
         {"WEXLO_PASSWORD", m_password.toUtf8()},
         {"DISPLAY", ":0"},
     };
-    return ctx.runRaw("/usr/bin/sftp", sftpArguments(), environment, {}, script);
+    return RemoteTool::run(ctx, "/usr/bin/sftp", "openssh-client", sftpArguments(), environment,
+                           script);
 }

@@ -38,6 +38,19 @@ void validateLogin(const QString& user, const std::optional<QString>& password) 
                                           "cannot be sent to the server."));
 }
 
+const QRegularExpression& machineRow() {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z]+\\|"));
+    return pattern;
+}
+
+// The tool's own lines: share rows carry names and comments the server
+// chose, which must not pass for the tool's verdict.
+QString withoutShareRows(const QString& output) {
+    QStringList lines = output.split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return machineRow().match(line).hasMatch(); });
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool isRefusedLogin(const QString& output) {
     static const char* const markers[] = {
         "NT_STATUS_LOGON_FAILURE", "NT_STATUS_ACCESS_DENIED",     "NT_STATUS_WRONG_PASSWORD",
@@ -197,16 +210,16 @@ QStringList listShares(const QString& host, int port, const QString& user,
         result = context.runPrompted(smbclient, arguments, QStringLiteral("assword"), QString());
     }
 
-    if (isRefusedLogin(result.output))
+    const QString verdict = withoutShareRows(result.output);
+    if (isRefusedLogin(verdict))
         throw LoginNeeded();
     if (result.status == 0)
         return parseShares(result.output);
-    throw Error::wexlo(result.status, listingFailureMessage(result.output));
+    throw Error::wexlo(result.status, listingFailureMessage(verdict));
 }
 
 QStringList parseShares(const QString& text) {
     static const QRegularExpression tableRow(QStringLiteral("^(.+?)\\s{2,}Disk\\b"));
-    static const QRegularExpression machineRow(QStringLiteral("^[A-Za-z]+\\|"));
     const auto trimmed = [](QString name) {
         qsizetype start = 0;
         qsizetype end = name.size();
@@ -222,7 +235,7 @@ QStringList parseShares(const QString& text) {
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         QString candidate;
-        if (machineRow.match(line).hasMatch()) {
+        if (machineRow().match(line).hasMatch()) {
             // "TYPE|name|comment"; share names cannot hold "|".
             const QStringList fields = line.split(QLatin1Char('|'));
             if (fields.at(0) != QLatin1String("Disk") || fields.size() < 2)
@@ -253,7 +266,8 @@ QByteArray mount(const QString& host, int port, const QString& share, const QStr
     url.setHost(host);
     if (port != standardPort)
         url.setPort(port);
-    url.setPath(QLatin1Char('/') + share);
+    // Decoded mode: a "%" in a share name is a character, not an escape.
+    url.setPath(QLatin1Char('/') + share, QUrl::DecodedMode);
     if (!url.isValid() || url.host().isEmpty())
         throw invalid;
     const QByteArray encoded = url.toEncoded();

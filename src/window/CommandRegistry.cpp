@@ -31,8 +31,7 @@ bool CommandRegistry::perform(const CommandEntry& entry) const {
     if (entry.separator || !isEnabled(entry))
         return false;
     if (entry.target == CommandEntry::Target::responder) {
-        const QList<QKeySequence> keys = ShortcutText::keySequences(entry);
-        return sendToFocus(entry.command) || (!keys.isEmpty() && sendKeyToFocus(keys.first()));
+        return sendToFocus(entry.command) || sendKeyToFocus(ShortcutText::keySequence(entry));
     }
     return perform(entry.command);
 }

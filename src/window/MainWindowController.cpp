@@ -7,6 +7,7 @@
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
+#include "window/AlertDialog.h"
 #include "window/CommandRules.h"
 #include "window/CommanderMenus.h"
 #include "window/FileCommands.h"
@@ -50,6 +51,14 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     for (PanelViewController* panel : {m_left, m_right}) {
         panel->setDelegate(this);
         panel->setShowHidden(showHidden);
+        // The panels' failures in the window's one alert form.
+        panel->alert = [this](const QString& message, const QString& informative) {
+            AlertForm alert;
+            alert.message = message;
+            alert.informative = informative;
+            alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+            Alerts::run(alert, m_window);
+        };
     }
 
     m_split = new QSplitter(Qt::Horizontal);

@@ -24,14 +24,14 @@ namespace MenuBuilder {
 QAction* action(const CommandEntry& entry, const CommandRegistry& registry, QObject* parent) {
     auto* action = new QAction(entry.title, parent);
     action->setObjectName(entry.command);
-    const QList<QKeySequence> keys = ShortcutText::keySequences(entry);
+    const QKeySequence key = ShortcutText::keySequence(entry);
     if (entry.target == CommandEntry::Target::responder) {
         // The edit keys stay with the focused control (a text field, the
         // panel table), which handles them itself; the item only shows them.
-        if (!keys.isEmpty())
-            action->setText(entry.title + u'\t' + keys.first().toString(QKeySequence::NativeText));
+        if (!key.isEmpty())
+            action->setText(entry.title + u'\t' + key.toString(QKeySequence::NativeText));
     } else {
-        action->setShortcuts(keys);
+        action->setShortcut(key);
     }
     action->setCheckable(entry.checkable);
     action->setProperty(entryProperty, QVariant::fromValue(EntryHolder{entry}));

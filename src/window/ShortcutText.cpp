@@ -2,36 +2,7 @@
 
 #include <Qt>
 
-#include <utility>
-
 namespace {
-// Punctuation and what Shift makes of it on the common (US) layout. Only the
-// pairs the command table meets: enough to make its shifted keys reachable.
-constexpr std::pair<int, int> shiftedPunctuation[] = {
-    {Qt::Key_Period, Qt::Key_Greater},
-    {Qt::Key_Comma, Qt::Key_Less},
-    {Qt::Key_Equal, Qt::Key_Plus},
-    {Qt::Key_Minus, Qt::Key_Underscore},
-    {Qt::Key_BracketLeft, Qt::Key_BraceLeft},
-    {Qt::Key_BracketRight, Qt::Key_BraceRight},
-};
-
-int shiftedOf(int key) {
-    for (const auto& [plain, shifted] : shiftedPunctuation) {
-        if (plain == key)
-            return shifted;
-    }
-    return 0;
-}
-
-bool isShiftedSymbol(int key) {
-    for (const auto& pair : shiftedPunctuation) {
-        if (pair.second == key)
-            return true;
-    }
-    return false;
-}
-
 int qtModifiers(int modifiers) {
     int result = 0;
     if (modifiers & (CommandEntry::commandKey | CommandEntry::controlKey))
@@ -83,17 +54,9 @@ QString text(const CommandEntry& entry) {
     return result + keyText(entry.key);
 }
 
-QList<QKeySequence> keySequences(const CommandEntry& entry) {
+QKeySequence keySequence(const CommandEntry& entry) {
     if (entry.key == 0)
         return {};
-    const int modifiers = qtModifiers(entry.modifiers);
-    QList<QKeySequence> sequences{QKeySequence(entry.key | modifiers)};
-    if (const int shifted = shiftedOf(entry.key); shifted && (modifiers & Qt::ShiftModifier)) {
-        sequences << QKeySequence(shifted | modifiers)
-                  << QKeySequence(shifted | (modifiers & ~Qt::ShiftModifier));
-    } else if (isShiftedSymbol(entry.key) && !(modifiers & Qt::ShiftModifier)) {
-        sequences << QKeySequence(entry.key | modifiers | Qt::ShiftModifier);
-    }
-    return sequences;
+    return QKeySequence(entry.key | qtModifiers(entry.modifiers));
 }
 } // namespace ShortcutText

@@ -3,7 +3,6 @@
 #include "window/CommandEntry.h"
 
 #include <QKeySequence>
-#include <QList>
 #include <QString>
 
 namespace ShortcutText {
@@ -12,9 +11,9 @@ namespace ShortcutText {
 // case). Empty for an entry without a key.
 QString text(const CommandEntry& entry);
 
-// The keys that fire the entry on this keyboard: Command and Control both map
-// to Ctrl, Option to Alt. The first sequence is the entry's own; further ones
-// cover punctuation that the keyboard reports shifted (Shift+. arrives as
-// ">", "+" as Shift+=). Empty for an entry without a key.
-QList<QKeySequence> keySequences(const CommandEntry& entry);
+// The key that fires the entry on this keyboard: Command and Control both map
+// to Ctrl, Option to Alt. Shifted punctuation needs nothing more: Qt matches
+// the key a layout produces with Shift (Ctrl+Shift+. arrives as Ctrl+">")
+// against the unshifted key too. Empty for an entry without a key.
+QKeySequence keySequence(const CommandEntry& entry);
 } // namespace ShortcutText

@@ -23,8 +23,8 @@ bool hasPartialFile(const QByteArray& folder) {
 
 // Always restores the real 7zz lookup.
 struct SevenZipOverride {
-    explicit SevenZipOverride(std::optional<QByteArray> tool) {
-        Archiver::overrideSevenZipTool(std::move(tool));
+    explicit SevenZipOverride(const std::optional<QByteArray>& tool) {
+        Archiver::overrideSevenZipTool(tool);
     }
     ~SevenZipOverride() { Archiver::clearSevenZipOverride(); }
 };

@@ -591,3 +591,17 @@ TEST(TransferFaults, MetadataThatCannotBeSetFailsTheItem) {
     EXPECT_EQ(readFile(tree.path("mnt/plain")), "fine");
     EXPECT_THAT(partialsBelow(tree.path("mnt")), IsEmpty());
 }
+
+TEST(TransferFaults, UnreadableSourceFolderIsOneLineAndLeavesNoEmptyCopy) {
+    TempTree tree{"src/a=1", "src/locked/b=2", "dst/"};
+    ASSERT_EQ(::chmod(tree.path("src/locked").constData(), 0), 0);
+    for (bool move : {false, true}) {
+        PermissionsBind bind;
+        TransferEngine engine;
+        engine.transfer({pair(tree.path("src"), tree.path("dst/src"))}, move);
+        EXPECT_EQ(engine.errors, QStringList{QStringLiteral("locked: Permission denied")});
+        EXPECT_FALSE(pathExists(tree.path("dst/src/locked")));
+        EXPECT_TRUE(pathExists(tree.path("src/locked")));
+        EXPECT_EQ(readFile(tree.path("dst/src/a")), "1");
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Printers.h"
+
 #include "kit/TempTree.h"
 #include "panels/PanelDelegate.h"
 #include "panels/PanelViewController.h"
@@ -10,14 +12,6 @@
 #include <memory>
 
 #include <gtest/gtest.h>
-
-// Test-side shorthand: literal names as a QStringList.
-inline QStringList strs(std::initializer_list<const char*> names) {
-    QStringList list;
-    for (const char* name : names)
-        list.append(QString::fromUtf8(name));
-    return list;
-}
 
 // Records what a panel asks of its window.
 class RecordingDelegate : public PanelDelegate {

@@ -194,16 +194,21 @@ namespace {
 // A server whose listings wait until the test lets them go.
 class GatedServer : public ServerFolders {
 public:
-    QList<Entry> list(const Location& folder, TaskContext& context) override {
+    std::optional<Listing> listing(const Location& folder) const override {
+        auto* self = const_cast<GatedServer*>(this);
+        return Listing(
+            [self, folder](TaskContext& context) { return self->list(folder, context); });
+    }
+    QList<RemoteEntry> list(const Location& folder, TaskContext& context) {
         std::unique_lock lock(m_lock);
         ++m_started;
         m_changed.notify_all();
         m_changed.wait(lock, [&] { return m_open || context.isCancelled(); });
         if (folder.path() == "/fail")
             throw Error::wexlo(7, QStringLiteral("refused by the server"));
-        return {Entry{"remote.txt", false, false, 12, std::nullopt},
-                Entry{".dot", false, false, 1, std::nullopt},
-                Entry{"dir", true, false, 0, std::nullopt}};
+        return {RemoteEntry{"remote.txt", false, false, 12, std::nullopt},
+                RemoteEntry{".dot", false, false, 1, std::nullopt},
+                RemoteEntry{"dir", true, false, 0, std::nullopt}};
     }
     std::optional<Location> sessionLocation(const Location&, const QByteArray&) const override {
         return std::nullopt;
@@ -266,7 +271,8 @@ TEST_F(PanelTest, ServerListingsBecomeRowsAndFilesOpenThroughTheWindow) {
     tree.create({"local"});
     open(tree.path());
     panel->navigate(server("/srv"));
-    ASSERT_TRUE(waitFor([&] { return panel->currentURL() == server("/srv"); }));
+    ASSERT_TRUE(waitFor([&] { return panel->currentURL() == server("/srv"); }))
+        << alerts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(rowNames(), (strs({"..", "dir", "remote.txt"})));
     EXPECT_EQ(panel->model()->item(rowOf("remote.txt")).url, server("/srv/remote.txt"));
     panel->moveCursor(rowOf("remote.txt"));

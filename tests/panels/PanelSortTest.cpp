@@ -7,14 +7,6 @@
 
 #include <gtest/gtest.h>
 
-// Test-side shorthand: literal names as a QStringList.
-inline QStringList strs(std::initializer_list<const char*> names) {
-    QStringList list;
-    for (const char* name : names)
-        list.append(QString::fromUtf8(name));
-    return list;
-}
-
 namespace {
 FileItem item(const char* name, bool folder = false, qint64 size = 0,
               std::optional<QDateTime> modified = std::nullopt) {

@@ -1,6 +1,5 @@
 #include "panels/PanelTab.h"
 #include "Printers.h"
-#include "panels/StandardLocation.h"
 #include "settings/Preferences.h"
 
 #include "kit/TestEnvironment.h"
@@ -70,19 +69,4 @@ TEST(PanelHistory, BackKeepsTheFiftyNewest) {
     ASSERT_EQ(back.size(), 50);
     EXPECT_EQ(back.first().path(), QByteArray("/d1"));
     EXPECT_EQ(back.last().path(), QByteArray("/d50"));
-}
-
-TEST(StandardLocation, ResolvesDotsOnBytes) {
-    struct Case {
-        const char* path;
-        const char* expected;
-    };
-    const Case cases[] = {{"/a/./b/../c/", "/a/c"}, {"/..", "/"},      {"/", "/"},
-                          {"//x//y", "/x/y"},       {"/a/b/..", "/a"}, {"/\xff/./-n", "/\xff/-n"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(standardLocation(Location::local(c.path)).path(), QByteArray(c.expected))
-            << c.path;
-    const Location remote =
-        Location::server(QStringLiteral("ftp"), {}, QStringLiteral("h"), 0, "/pub/../x/.");
-    EXPECT_EQ(standardLocation(remote), remote.withPath("/x"));
 }

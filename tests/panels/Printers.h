@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 
 // Readable failure messages for Qt strings and byte names.
@@ -24,4 +25,12 @@ inline void PrintTo(const QStringList& list, std::ostream* out) {
 // QTRY_ macros report to QtTest, which a GoogleTest run never hears of.)
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Test-side shorthand: literal names as a QStringList.
+inline QStringList strs(std::initializer_list<const char*> names) {
+    QStringList list;
+    for (const char* name : names)
+        list.append(QString::fromUtf8(name));
+    return list;
 }

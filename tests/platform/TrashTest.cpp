@@ -149,3 +149,12 @@ TEST(Trash, MissingItemIsAnError) {
 TEST(Trash, PathIsPercentEncoded) {
     EXPECT_EQ(Trash::encodePath("/a b/c%d/\xff\n-x"), QByteArray("/a%20b/c%25d/%FF%0A-x"));
 }
+
+TEST(Trash, MissingDataFolderIsCreated) {
+    const QByteArray fresh = qgetenv("XDG_DATA_HOME") + "/new/account/share";
+    qputenv("XDG_DATA_HOME", fresh);
+    TempTree tree{"item=x"};
+    const QByteArray trashed = Trash::moveToTrash(tree.path("item"));
+    EXPECT_EQ(trashed, fresh + "/Trash/files/item");
+    EXPECT_EQ(readFile(trashed), "x");
+}

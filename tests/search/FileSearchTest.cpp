@@ -65,6 +65,18 @@ TEST(FileSearchPatterns, SplitAtSpacesSemicolonsAndCommas) {
 TEST(FileSearchFold, FoldsOnlyAsciiLetters) {
     EXPECT_EQ(FileSearch::fold("AZaz@[\xc3\x84\xff", false), QByteArray("azaz@[\xc3\x84\xff"));
     EXPECT_EQ(FileSearch::fold("AbC", true), QByteArray("AbC"));
+    // Every byte value at every offset of a word.
+    QByteArray all;
+    for (int round = 0; round < 9; ++round)
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+    all.append("XYZ");
+    QByteArray expected = all;
+    for (char& c : expected)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    EXPECT_EQ(FileSearch::fold(all.mid(3), false), expected.mid(3));
+    EXPECT_EQ(FileSearch::fold(all, false), expected);
 }
 
 TEST_F(FileSearchTest, NamesContentsAndFiltersFindWhatTheyShould) {

@@ -7,7 +7,8 @@
 namespace ConnectionServers {
 
 std::optional<State> state(const char* name) {
-    QFile file(QStringLiteral(QUORVANE_CONNECTION_SERVERS "/%1/%1.env").arg(QLatin1String(name)));
+    QFile file(
+        QStringLiteral(QUORVANE_CONNECTION_SERVERS "/%1/server.env").arg(QLatin1String(name)));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     State values;

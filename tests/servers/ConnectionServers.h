@@ -7,9 +7,9 @@
 
 #include <optional>
 
-// What the server scripts of this folder wrote for the tests: NAME.env under
-// the fixtures' state folder, KEY=VALUE lines. Absent when the server did not
-// start (a machine without it); in CI the start script fails instead.
+// What the server scripts of this folder wrote for the tests: NAME/server.env
+// under the fixtures' state folder, KEY=VALUE lines. Absent when the server
+// did not start (a machine without it); in CI the start script fails instead.
 namespace ConnectionServers {
 struct State {
     QMap<QString, QString> values;

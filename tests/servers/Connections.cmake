@@ -29,6 +29,28 @@ foreach(server smb keyring gvfs avahi)
     set_tests_properties(servers.${server}.start PROPERTIES FIXTURES_SETUP servers LABELS core TIMEOUT 60)
     set_tests_properties(servers.${server}.stop PROPERTIES FIXTURES_CLEANUP servers LABELS core TIMEOUT 60)
 endforeach()
+# A second Samba server that lets guests in.
+add_test(NAME servers.smbguest.start
+    COMMAND ${CMAKE_COMMAND} -E env SMB_GUESTS=yes
+            ${CMAKE_CURRENT_LIST_DIR}/smb-start.sh ${connection_servers_state}/smbguest)
+add_test(NAME servers.smbguest.stop
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/smb-stop.sh ${connection_servers_state}/smbguest)
+set_tests_properties(servers.smbguest.start PROPERTIES FIXTURES_SETUP servers LABELS core TIMEOUT 60)
+set_tests_properties(servers.smbguest.stop PROPERTIES FIXTURES_CLEANUP servers LABELS core TIMEOUT 60)
 if(NOT "FIXTURES_REQUIRED" IN_LIST test_properties)
     list(APPEND test_properties FIXTURES_REQUIRED servers)
+endif()
+
+# The command-line modes, run as processes exactly as a user runs them. Each
+# script brings up its own servers in a private network namespace (the SMB
+# mode always uses port 445; discovery must hear only what the test published).
+if(TARGET quorvane)
+    add_test(NAME servers.smbSharesMode
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/smb-shares-mode.sh $<TARGET_FILE:quorvane>)
+    add_test(NAME servers.discoverMode
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/avahi-discover-mode.sh $<TARGET_FILE:quorvane>)
+    add_test(NAME servers.discoverModeWithoutDaemon
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/avahi-discover-mode.sh $<TARGET_FILE:quorvane> no-daemon)
+    set_tests_properties(servers.smbSharesMode servers.discoverMode servers.discoverModeWithoutDaemon
+        PROPERTIES LABELS ui SKIP_RETURN_CODE 77 TIMEOUT 60)
 endif()

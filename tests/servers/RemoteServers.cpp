@@ -56,3 +56,16 @@ void isolateSshClient(const QByteArray& key) {
     setenv("WEXLO_SSH_OPTIONS", options.constData(), 1);
     unsetenv("SSH_AUTH_SOCK");
 }
+
+int errorCode(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+void PrintTo(RemoteSession::Proto proto, std::ostream* out) {
+    *out << RemoteSession::title(proto).toStdString();
+}

@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 // The SFTP and FTP servers the fixture scripts started, as their state files
 // describe them.
@@ -35,6 +37,12 @@ struct RemoteServer {
 // Points the SSH client at a known-hosts file inside the test's home and away
 // from the real user's keys, agent and files; with `key`, offers that key.
 void isolateSshClient(const QByteArray& key = {});
+
+// Test names and failure messages show "SFTP" or "FTP".
+void PrintTo(RemoteSession::Proto proto, std::ostream* out);
+
+// The code of the Error an action throws, 0 when it throws none.
+int errorCode(const std::function<void()>& action);
 
 // Skips the test (outside CI) or fails it (in CI) when the server is not there.
 #define REQUIRE_REMOTE_SERVER(var, proto)                                                          \

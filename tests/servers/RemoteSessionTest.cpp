@@ -1,6 +1,7 @@
 #include "RemoteServers.h"
 
 #include "servers/RemoteSession.h"
+#include "servers/RemoteTool.h"
 #include "tasks/TaskContext.h"
 
 #include <QCoreApplication>
@@ -17,15 +18,6 @@
 namespace {
 
 using Proto = RemoteSession::Proto;
-
-int errorCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
-}
 
 std::shared_ptr<RemoteSession> session(const QString& host, const QString& user = {},
                                        const QString& password = {}, Proto proto = Proto::sftp,
@@ -284,35 +276,39 @@ TEST(RemoteSession, UnreachablePortFailsAndIsNoLoginFailure) {
 }
 
 TEST(RemoteSession, PasswordNeverAppearsOnACommandLine) {
-    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
-    isolateSshClient();
-    const QByteArray secret = server.password.toUtf8();
-    // Watch every command line while logins run (the first starts the shared
-    // connection; later runs go through it).
-    std::atomic<bool> done = false;
-    std::atomic<bool> leaked = false;
-    std::thread watcher([&] {
-        while (!done)
-            for (const QByteArray& line : allCommandLines())
-                if (line.contains(secret))
-                    leaked = true;
-    });
-    TaskContext ctx;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NO_THROW(server.session()->connect(ctx));
-    done = true;
-    watcher.join();
-    EXPECT_FALSE(leaked);
+    for (Proto proto : RemoteSession::allProtos()) {
+        SCOPED_TRACE(RemoteSession::title(proto).toStdString());
+        REQUIRE_REMOTE_SERVER(server, proto);
+        isolateSshClient();
+        const QByteArray secret = server.password.toUtf8();
+        // Watch every command line while logins run (on SFTP the first starts
+        // the shared connection; later runs go through it).
+        std::atomic<bool> done = false;
+        std::atomic<bool> leaked = false;
+        std::thread watcher([&] {
+            while (!done)
+                for (const QByteArray& line : allCommandLines())
+                    if (line.contains(secret))
+                        leaked = true;
+        });
+        TaskContext ctx;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NO_THROW(server.session()->connect(ctx));
+        done = true;
+        watcher.join();
+        EXPECT_FALSE(leaked);
+    }
 
-    // The shared connection outlives the runs; its command line holds no
+    // The shared SSH connection outlives the runs; its command line holds no
     // password either, and it is found by its control path.
+    REQUIRE_REMOTE_SERVER(sftp, Proto::sftp);
     const QByteArray support = RemoteSession::supportDirectory();
     bool masterSeen = false;
     for (const QByteArray& line : allCommandLines()) {
         if (!line.contains(support) || !line.contains("ssh"))
             continue;
         masterSeen = true;
-        EXPECT_FALSE(line.contains(secret));
+        EXPECT_FALSE(line.contains(sftp.password.toUtf8()));
     }
     EXPECT_TRUE(masterSeen);
 }
@@ -329,4 +325,81 @@ TEST(RemoteSession, FtpWithoutUserLogsInAsAnonymous) {
     const QList<RemoteEntry> entries = guest->list("/", ctx);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].name, QByteArray("welcome.txt"));
+}
+
+// The support folder is set up once per process (each test here runs in a
+// process of its own under CTest).
+bool useCacheFolder(const QByteArray& cache) {
+    setenv("XDG_CACHE_HOME", cache.constData(), 1);
+    return RemoteSession::supportDirectory() == cache + "/wexlo";
+}
+
+QStringList supportEntries() {
+    return QDir(QFile::decodeName(RemoteSession::supportDirectory()))
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+TEST(RemoteSession, CacheFolderWithSpaceAndPercentStillSharesTheConnection) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    if (!useCacheFolder(qgetenv("HOME") + "/c %"))
+        GTEST_SKIP() << "the support folder was set up earlier in this process";
+    isolateSshClient();
+    TaskContext ctx;
+    EXPECT_EQ(server.session()->connect(ctx), server.folder);
+    // askpass.sh and the control socket of the shared connection.
+    EXPECT_EQ(supportEntries().size(), 2) << supportEntries().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(RemoteSession, CacheFolderTooDeepForASocketStillLogsIn) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    if (!useCacheFolder(qgetenv("HOME") + "/a-cache-folder-whose-path-is-too-long-for-a-socket"))
+        GTEST_SKIP() << "the support folder was set up earlier in this process";
+    isolateSshClient();
+    TaskContext ctx;
+    EXPECT_EQ(server.session()->connect(ctx), server.folder);
+    EXPECT_EQ(server.session()->connect(ctx), server.folder);
+    EXPECT_EQ(supportEntries(), QStringList{QStringLiteral("askpass.sh")});
+}
+
+TEST(RemoteSession, ChangedHostKeyIsRefused) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    TaskContext ctx;
+    // The first login accepts the unknown key and remembers it.
+    server.session()->connect(ctx);
+    const QByteArray knownHosts = qgetenv("HOME") + "/known_hosts";
+    const QByteArrayList remembered = readFile(knownHosts).trimmed().split(' ');
+    ASSERT_EQ(remembered.size(), 3);
+
+    // Another key under the same name: what a server in the middle would show.
+    const QByteArrayList other = readFile(server.key + ".pub").trimmed().split(' ');
+    ASSERT_GE(other.size(), 2);
+    QFile file(QFile::decodeName(knownHosts));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(remembered[0] + ' ' + other[0] + ' ' + other[1] + '\n');
+    file.close();
+    RemoteSession::forgetAll();
+
+    try {
+        server.session()->connect(ctx);
+        FAIL() << "a changed host key was accepted";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("Host key verification failed")))
+            << e.description().toStdString();
+        EXPECT_FALSE(RemoteSession::isLoginFailure(e));
+    }
+}
+
+TEST(RemoteSession, MissingClientNamesItsPackage) {
+    TaskContext ctx;
+    try {
+        RemoteTool::run(ctx, "/nonexistent/bin/sftp", "openssh-client", {}, {}, {});
+        FAIL() << "a missing program ran";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.isPosix(ENOENT));
+        EXPECT_EQ(e.description(), QStringLiteral("/nonexistent/bin/sftp is not installed (Debian "
+                                                  "package openssh-client)."));
+    }
+    // Other failures of a program that is there pass through unchanged.
+    EXPECT_EQ(errorCode([&] { RemoteTool::run(ctx, "/bin/false", "coreutils", {}, {}, {}); }), 1);
 }

@@ -67,15 +67,6 @@ std::string readAll(const QByteArray& path) {
     return out;
 }
 
-int errorCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
-}
-
 // A folder of the server's own, removed afterwards behind the server's back.
 struct ServerScratch {
     explicit ServerScratch(const RemoteServer& s)
@@ -315,4 +306,64 @@ TEST(RemoteHostileServer, ListingNeverLeadsOutsideTheDownloadTarget) {
     EXPECT_EQ(localNames(local.path("deep/target")), QByteArrayList{"fine.txt"});
     EXPECT_EQ(local.read("deep/target/fine.txt"), "fine");
     EXPECT_FALSE(exists("/tmp/absolute.txt"));
+}
+
+TEST(RemoteHostileServer, SftpNamesWithLineBreaksNeverLeaveTheTarget) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local("odd"))));
+    // Names whose second line reads as another entry of the listing.
+    for (const QByteArray& name :
+         {QByteArray("fine.txt"), QByteArray("x\n-rw-r--r--    ? u g 5 Dec 18 11:05 .."),
+          QByteArray("y\rdrwxr-xr-x    ? u g 5 Dec 18 11:05 ...")}) {
+        const int fd = ::open(scratch.local("odd/" + name).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    TempTree local({"deep/"});
+    try {
+        remote->download(scratch.path("odd"), true, local.path("deep/target"), ctx);
+    } catch (const Error&) {
+        // "x" and "y" do not exist on the server: the download may stop there.
+    }
+    EXPECT_EQ(localNames(local.path()), QByteArrayList{"deep"});
+    EXPECT_EQ(localNames(local.path("deep")), QByteArrayList{"target"});
+    for (const QByteArray& name : localNames(local.path("deep/target"))) {
+        EXPECT_FALSE(name.contains('\n') || name.contains('\r') || name.contains('/'));
+        EXPECT_FALSE(name.endsWith(".partial")) << "temporary file left behind";
+    }
+}
+
+TEST_P(RemoteTransfer, SeveralTasksShareOneSessionAtOnce) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local())));
+    for (const char* name : {"a", "b", "c", "d"}) {
+        QFile file(QFile::decodeName(scratch.local(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(name).repeated(1000));
+    }
+    // From a cold start: the first runs race to set up the shared connection.
+    TempTree local;
+    std::vector<std::thread> workers;
+    std::atomic<int> failures = 0;
+    for (const char* name : {"a", "b", "c", "d"})
+        workers.emplace_back([&, name] {
+            TaskContext ctx;
+            try {
+                remote->download(scratch.path(name), false, local.path(name), ctx);
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(failures, 0);
+    for (const char* name : {"a", "b", "c", "d"})
+        EXPECT_EQ(local.read(name), QByteArray(name).repeated(1000).toStdString());
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -183,7 +184,7 @@ TEST(SmbShares, UserSeesItsDiskShares) {
     TaskContext context;
     const QStringList shares = SMB::listShares(smb["SMB_HOST"], smb["SMB_PORT"].toInt(),
                                                smb["SMB_USER"], smb["SMB_PASSWORD"], context);
-    EXPECT_EQ(shares, names({"media", "family photos"}));
+    EXPECT_EQ(shares, names({"media", "family photos", "rate%41"}));
 }
 
 TEST(SmbShares, RefusedLoginsNeedALogin) {
@@ -209,6 +210,13 @@ TEST(SmbShares, RefusedLoginsNeedALogin) {
     }
 }
 
+TEST(SmbShares, GuestListsWhereGuestsAreWelcome) {
+    REQUIRE_CONNECTION_SERVER(smb, "smbguest");
+    TaskContext context;
+    EXPECT_EQ(SMB::listShares(smb["SMB_HOST"], smb["SMB_PORT"].toInt(), {}, std::nullopt, context),
+              names({"media", "family photos", "rate%41"}));
+}
+
 TEST(SmbShares, UnreachableServer) {
     TaskContext context;
     const Error e = errorOf(
@@ -217,20 +225,42 @@ TEST(SmbShares, UnreachableServer) {
     EXPECT_NE(e.code(), 0);
 }
 
-TEST(SmbShares, CancelStopsTheTool) {
+TEST(SmbShares, CancelStopsTheToolAndNoCommandLineHoldsThePassword) {
     SilentServer silent;
+    const QString password = QStringLiteral("never-on-a-command-line-") + QString::number(getpid());
+    const QByteArray address = "//127.0.0.1";
+    const QByteArray port = QByteArray::number(silent.port);
     TaskContext context;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::atomic<bool> sawTool = false;
+    std::atomic<bool> sawPassword = false;
+    std::thread watcher([&] {
+        // smbclient waits for the silent server's answer: look at every
+        // command line meanwhile, then cancel.
+        for (int attempt = 0; attempt < 200 && !sawTool; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+            for (const QString& pid : processes) {
+                QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray commandLine = file.readAll();
+                if (commandLine.contains(password.toUtf8()))
+                    sawPassword = true;
+                if (commandLine.contains(address) && commandLine.contains(port))
+                    sawTool = true;
+            }
+        }
         context.cancel();
     });
     const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(SMB::listShares(QStringLiteral("127.0.0.1"), silent.port, QStringLiteral("u"),
-                                 QStringLiteral("p"), context),
+                                 password, context),
                  Cancelled);
-    canceller.join();
+    watcher.join();
+    EXPECT_TRUE(sawTool);
+    EXPECT_FALSE(sawPassword);
     // smbclient itself would wait far longer for an answer.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 // One test for the live mounts: they share one gvfs daemon and one server.
@@ -257,6 +287,15 @@ TEST(SmbMount, LiveGvfs) {
         TaskContext again;
         EXPECT_EQ(SMB::mount(host, port, QStringLiteral("family photos"), user, password, again),
                   folder);
+    }
+    {
+        SCOPED_TRACE("a \"%\" in a share name is a character, not an escape");
+        TaskContext context;
+        const QByteArray folder =
+            SMB::mount(host, port, QStringLiteral("rate%41"), user, password, context);
+        QFile file(QFile::decodeName(folder + "/literal.txt"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << folder.data();
+        EXPECT_EQ(file.readAll(), QByteArray("escaped\n"));
     }
     struct Row {
         const char* name;
@@ -287,4 +326,29 @@ TEST(SmbMount, LiveGvfs) {
                              user, password, context);
               }).description(),
               QStringLiteral("The server cannot be reached."));
+
+    if (const auto welcoming = ConnectionServers::state("smbguest")) {
+        SCOPED_TRACE("a guest mounts where guests are welcome");
+        TaskContext guest;
+        const QByteArray folder =
+            SMB::mount((*welcoming)["SMB_HOST"], (*welcoming)["SMB_PORT"].toInt(),
+                       QStringLiteral("media"), {}, std::nullopt, guest);
+        QFile file(QFile::decodeName(folder + "/film.txt"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << folder.data();
+        EXPECT_EQ(file.readAll(), QByteArray("film bytes\n"));
+    }
+
+    SCOPED_TRACE("a cancel stops a mount that hangs");
+    SilentServer silent;
+    TaskContext hanging;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        hanging.cancel();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(SMB::mount(QStringLiteral("127.0.0.1"), silent.port, QStringLiteral("media"), user,
+                            password, hanging),
+                 Cancelled);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }

@@ -18,8 +18,8 @@ for ((i = 0; i < 100; i++)); do
         {
             echo "DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SYSTEM_BUS_ADDRESS"
             echo "NAMESPACE_PID=$$"
-        } > "$state/avahi.env.tmp"
-        mv "$state/avahi.env.tmp" "$state/avahi.env"
+        } > "$state/server.env.tmp"
+        mv "$state/server.env.tmp" "$state/server.env"
         break
     fi
     sleep 0.1

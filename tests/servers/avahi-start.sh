@@ -1,7 +1,7 @@
 #!/bin/bash
 # Starts avahi for the discovery tests inside a private network namespace
 # (only "lo", with multicast on) with a private system bus, so nothing is
-# announced to or heard from any real network. Writes STATE/avahi.env.
+# announced to or heard from any real network. Writes STATE/server.env.
 #   avahi-start.sh STATE_DIR
 set -uo pipefail
 state="$1"
@@ -53,7 +53,7 @@ setsid /usr/bin/unshare --net --mount --propagation private "$here/avahi-namespa
 echo $! > "$state/namespace.pid"
 
 for ((i = 0; i < 100; i++)); do
-    [[ -f "$state/avahi.env" ]] && { echo "avahi up"; exit 0; }
+    [[ -f "$state/server.env" ]] && { echo "avahi up"; exit 0; }
     kill -0 "$(cat "$state/namespace.pid")" 2>/dev/null || break
     sleep 0.1
 done

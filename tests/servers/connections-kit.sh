@@ -26,18 +26,23 @@ wait_for_port() {
     return 1
 }
 
-# Stops every process whose pid file is given, and its process group.
+# Stops every process whose pid file is given, with its process group: all
+# are asked at once, and what is still there after 5 s is killed.
 stop_pids() {
-    local file pid i
+    local file pid i pids=()
     for file in "$@"; do
         [[ -f "$file" ]] || continue
         pid="$(cat "$file")"
+        rm -f "$file"
+        pids+=("$pid")
         kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null
+    done
+    for pid in "${pids[@]}"; do
         for ((i = 0; i < 50; i++)); do
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
         kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null
-        rm -f "$file"
     done
+    return 0
 }

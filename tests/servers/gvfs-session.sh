@@ -12,6 +12,6 @@ mountpoint -q "$XDG_RUNTIME_DIR/gvfs" || { echo "no gvfs FUSE folder" >&2; exit 
 {
     echo "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
     echo "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"
-} > "$state/gvfs.env.tmp"
-mv "$state/gvfs.env.tmp" "$state/gvfs.env"
+} > "$state/server.env.tmp"
+mv "$state/server.env.tmp" "$state/server.env"
 exec sleep infinity

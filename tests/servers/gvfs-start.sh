@@ -1,6 +1,6 @@
 #!/bin/bash
 # Starts a private session bus with the gvfs daemons (and their FUSE folder
-# under a private runtime folder) for the mount tests; writes STATE/gvfs.env.
+# under a private runtime folder) for the mount tests; writes STATE/server.env.
 #   gvfs-start.sh STATE_DIR
 set -uo pipefail
 state="$1"
@@ -22,7 +22,7 @@ XDG_RUNTIME_DIR="$state/run" setsid /usr/bin/dbus-run-session -- "$here/gvfs-ses
 echo $! > "$state/session.pid"
 
 for ((i = 0; i < 150; i++)); do
-    [[ -f "$state/gvfs.env" ]] && { echo "gvfs up"; exit 0; }
+    [[ -f "$state/server.env" ]] && { echo "gvfs up"; exit 0; }
     kill -0 "$(cat "$state/session.pid")" 2>/dev/null || break
     sleep 0.1
 done

@@ -13,6 +13,6 @@ for ((i = 0; i < 100; i++)); do
     fi
     sleep 0.1
 done
-echo "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" > "$state/keyring.env.tmp"
-mv "$state/keyring.env.tmp" "$state/keyring.env"
+echo "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" > "$state/server.env.tmp"
+mv "$state/server.env.tmp" "$state/server.env"
 exec sleep infinity

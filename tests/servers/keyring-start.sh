@@ -1,6 +1,6 @@
 #!/bin/bash
 # Starts a private session bus with an unlocked keyring daemon (the Secret
-# Service) for the keyring tests and writes STATE/keyring.env. Its own HOME
+# Service) for the keyring tests and writes STATE/server.env. Its own HOME
 # and runtime folder keep the real user's keyrings out of reach.
 #   keyring-start.sh STATE_DIR
 set -uo pipefail
@@ -21,7 +21,7 @@ XDG_RUNTIME_DIR="$state/run" setsid /usr/bin/dbus-run-session -- "$here/keyring-
 echo $! > "$state/session.pid"
 
 for ((i = 0; i < 100; i++)); do
-    [[ -f "$state/keyring.env" ]] && { echo "keyring daemon up"; exit 0; }
+    [[ -f "$state/server.env" ]] && { echo "keyring daemon up"; exit 0; }
     kill -0 "$(cat "$state/session.pid")" 2>/dev/null || break
     sleep 0.1
 done

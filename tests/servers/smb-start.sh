@@ -1,7 +1,9 @@
 #!/bin/bash
 # Starts a private Samba server on 127.0.0.1 for the integration tests and
-# writes what the tests need to STATE/smb.env. Stopped by smb-stop.sh.
-#   smb-start.sh STATE_DIR
+# writes what the tests need to STATE/server.env. Stopped by smb-stop.sh.
+#   [SMB_PORT_WANTED=PORT] [SMB_GUESTS=yes] smb-start.sh STATE_DIR
+# By default guests are refused; with SMB_GUESTS=yes they may list the shares
+# and use them.
 # Outside CI a machine without Samba skips the SMB tests; in CI (CI=true) a
 # server that does not come up fails the run.
 set -uo pipefail
@@ -15,11 +17,23 @@ for tool in /usr/sbin/smbd /usr/libexec/samba/samba-dcerpcd /usr/bin/smbpasswd /
     [[ -x "$tool" ]] || server_unavailable "$tool is not installed (Debian packages samba, smbclient)"
 done
 
-port="$(free_port)"
-mkdir -p "$state"/{private,lock,cache,pid,log,ncalrpc,shares/media,shares/"family photos",shares/hidden}
+port="${SMB_PORT_WANTED:-$(free_port)}"
+mkdir -p "$state"/{private,lock,cache,pid,log,ncalrpc,shares/media,shares/"family photos",shares/hidden,shares/percent}
 printf 'film bytes\n' > "$state/shares/media/film.txt"
 printf 'holiday\n' > "$state/shares/family photos/beach.txt"
+printf 'escaped\n' > "$state/shares/percent/literal.txt"
 conf="$state/smb.conf"
+if [[ "${SMB_GUESTS:-no}" == yes ]]; then
+    guest_policy="restrict anonymous = 0
+    map to guest = bad user
+    guest account = nobody
+    usershare allow guests = yes"
+    guest_share="guest ok = yes"
+else
+    guest_policy="restrict anonymous = 2
+    map to guest = never"
+    guest_share="guest ok = no"
+fi
 cat > "$conf" <<CONF
 [global]
     workgroup = WORKGROUP
@@ -30,8 +44,7 @@ cat > "$conf" <<CONF
     bind interfaces only = yes
     disable netbios = yes
     rpc start on demand helpers = no
-    restrict anonymous = 2
-    map to guest = never
+    $guest_policy
     load printers = no
     printing = bsd
     printcap name = /dev/null
@@ -48,11 +61,18 @@ cat > "$conf" <<CONF
     usershare path =
 [media]
     path = $state/shares/media
+    comment = NT_STATUS_ACCESS_DENIED is only a comment
     read only = no
     force user = root
+    $guest_share
 [family photos]
     path = $state/shares/family photos
     read only = no
+    force user = root
+    $guest_share
+[rate%41]
+    path = $state/shares/percent
+    read only = yes
     force user = root
 [hidden\$]
     path = $state/shares/hidden
@@ -61,7 +81,7 @@ CONF
 
 # Samba users must be system users; the account is created once and left.
 user=quorvane-smb
-id "$user" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin "$user" \
+id "$user" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin "$user" 2>/dev/null || id "$user" >/dev/null 2>&1 \
     || server_unavailable "cannot create the system user $user"
 password="smb-$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 printf '%s\n%s\n' "$password" "$password" | /usr/bin/smbpasswd -c "$conf" -s -a "$user" >"$state/log/smbpasswd.out" 2>&1 \
@@ -75,7 +95,7 @@ setsid /usr/libexec/samba/samba-dcerpcd --foreground --libexec-rpcds --configfil
 echo $! > "$state/dcerpcd.pid"
 
 wait_for_port "$port" 20 || server_unavailable "smbd did not listen on port $port: $(tail -5 "$state/log/smbd.out")"
-cat > "$state/smb.env" <<ENV
+cat > "$state/server.env" <<ENV
 SMB_HOST=127.0.0.1
 SMB_PORT=$port
 SMB_USER=$user

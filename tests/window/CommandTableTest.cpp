@@ -78,15 +78,9 @@ TEST(CommandTable, KeySequencesMapModifiersOntoThisKeyboard) {
     for (const auto& [title, sequence] : rows) {
         const CommandEntry* entry = find(menus, QString::fromUtf8(title));
         ASSERT_NE(entry, nullptr) << title;
-        const QList<QKeySequence> sequences = ShortcutText::keySequences(*entry);
-        ASSERT_FALSE(sequences.isEmpty()) << title;
-        EXPECT_EQ(sequences.first(), QKeySequence(QString::fromUtf8(sequence))) << title;
+        EXPECT_EQ(ShortcutText::keySequence(*entry), QKeySequence(QString::fromUtf8(sequence)))
+            << title;
     }
-    // Shift+. arrives as ">" on common layouts, "+" as Shift+=.
-    EXPECT_TRUE(ShortcutText::keySequences(*find(menus, QStringLiteral("Show Hidden Files")))
-                    .contains(QKeySequence(QStringLiteral("Ctrl+>"))));
-    EXPECT_TRUE(ShortcutText::keySequences(*find(menus, QStringLiteral("Mark by Pattern…")))
-                    .contains(QKeySequence(QStringLiteral("Ctrl+Shift++"))));
 }
 
 TEST(CommandTable, VariantsDifferOnlyWhereTheyShould) {

@@ -304,3 +304,45 @@ TEST_F(MainWindowTest, TitleShowsTheJobCount) {
     release = true;
     ASSERT_TRUE(eventually([&] { return window->windowTitle() == QStringLiteral("Quorvane"); }));
 }
+
+// The job center's questions and reports appear as the window's alerts.
+TEST_F(MainWindowTest, JobCenterAsksAndReportsThroughTheWindow) {
+    std::atomic<bool> release = false;
+    auto blocking = [&release](TaskContext& context) -> QStringList {
+        while (!release) {
+            context.checkCancelled();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return {};
+    };
+    ASSERT_TRUE(
+        center.start(QStringLiteral("Copy “a”"), {}, {Location::local("/b/a")}, false, blocking));
+    AlertForm asked;
+    whenModal<AlertDialog>([&](AlertDialog* dialog) {
+        asked = dialog->alert();
+        QTest::keyClick(dialog, Qt::Key_Return); // the default: "Add to Queue"
+    });
+    ASSERT_TRUE(center.start(QStringLiteral("Move “b”"), {Location::local("/b")}, {}, false,
+                             [](TaskContext&) -> QStringList {
+                                 QStringList errors;
+                                 for (int i = 1; i <= 12; ++i)
+                                     errors << QStringLiteral("f%1: Permission denied").arg(i);
+                                 return errors;
+                             }));
+    EXPECT_EQ(asked.message, QStringLiteral("“Copy “a”” is using the same files"));
+    ASSERT_EQ(asked.buttons.size(), 2);
+    EXPECT_EQ(asked.buttons[0].title, QStringLiteral("Add to Queue"));
+    ASSERT_EQ(center.jobCount(), 2);
+    EXPECT_TRUE(center.jobs()[1]->queued);
+
+    AlertForm report;
+    whenModal<AlertDialog>([&](AlertDialog* dialog) {
+        report = dialog->alert();
+        dialog->press(0);
+    });
+    release = true;
+    ASSERT_TRUE(eventually([&] { return !report.message.isEmpty(); }));
+    EXPECT_TRUE(report.message.startsWith(QStringLiteral("Move “b”: 12 problem")));
+    EXPECT_TRUE(report.informative.endsWith(QStringLiteral("…and 2 more")));
+    EXPECT_TRUE(eventually([&] { return center.jobs().empty(); }));
+}

@@ -1,0 +1,96 @@
+// quorvane-panel-bench: opens a folder in a real panel, as the window does,
+// and reports how long navigate took up to the first painted frame, how much
+// heap the open folder holds per entry beyond the names, and how long cursor
+// moves and page scrolls take through it (see panels.sh).
+#include "files/FileItem.h"
+#include "files/Location.h"
+#include "panels/PanelModel.h"
+#include "panels/PanelTableView.h"
+#include "panels/PanelViewController.h"
+#include "settings/Preferences.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+
+#include <cstdio>
+#include <malloc.h>
+
+namespace {
+qint64 heapInUse() {
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    // Large blocks (the item array) are mapped separately and counted apart.
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+void pressKey(QWidget* widget, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: quorvane-panel-bench DIR\n", stderr);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    const QByteArray folder = QByteArray(argv[1]);
+
+    PanelViewController panel(QStringLiteral("left"));
+    panel.alert = [](const QString& message, const QString& informative) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(message), qPrintable(informative));
+    };
+    panel.resize(900, 700);
+    panel.show();
+    // An empty folder first, so that the window exists and is painted once.
+    panel.navigate(Location::local("/"));
+    QApplication::processEvents();
+    panel.tableView()->viewport()->repaint();
+
+    const qint64 heapBefore = heapInUse();
+    QElapsedTimer timer;
+    timer.start();
+    panel.navigate(Location::local(folder), std::nullopt, false, true);
+    panel.tableView()->viewport()->repaint();
+    const double openSeconds = timer.nsecsElapsed() / 1e9;
+
+    const PanelModel* model = panel.model();
+    qint64 nameBytes = 0;
+    for (const FileItem& item : model->allItems())
+        nameBytes += item.name.size();
+    const qint64 heapAfter = heapInUse();
+    const qint64 entries = model->allItems().size();
+
+    // Cursor moves and page scrolls, each followed by its repaint.
+    QWidget* table = panel.tableView();
+    const int moves = 2000;
+    timer.restart();
+    for (int i = 0; i < moves; ++i) {
+        pressKey(table, Qt::Key_Down);
+        panel.tableView()->viewport()->repaint();
+    }
+    const double moveMs = timer.nsecsElapsed() / 1e6 / moves;
+    const int pages = 500;
+    timer.restart();
+    for (int i = 0; i < pages; ++i) {
+        pressKey(table, Qt::Key_PageDown);
+        panel.tableView()->viewport()->repaint();
+    }
+    const double pageMs = timer.nsecsElapsed() / 1e6 / pages;
+    timer.restart();
+    pressKey(table, Qt::Key_End);
+    panel.tableView()->viewport()->repaint();
+    const double endMs = timer.nsecsElapsed() / 1e6;
+
+    std::printf("entries %lld\n", static_cast<long long>(entries));
+    std::printf("open %.4f\n", openSeconds);
+    std::printf("bytes_per_entry %.1f\n",
+                entries ? double(heapAfter - heapBefore - nameBytes) / double(entries) : 0.0);
+    std::printf("name_bytes_per_entry %.1f\n", entries ? double(nameBytes) / double(entries) : 0.0);
+    std::printf("cursor_move_ms %.3f\npage_down_ms %.3f\nend_ms %.3f\n", moveMs, pageMs, endMs);
+    return model->count() == entries + 1 ? 0 : 1;
+}

@@ -1,0 +1,80 @@
+#include "SearchArchiveBench.h"
+
+#include "archives/Archiver.h"
+#include "search/FileSearch.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int usage() {
+    std::fputs("usage:\n"
+               "  quorvane-bench search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR "
+               "PATTERNS...\n"
+               "  quorvane-bench pack --in DIR --to ARCHIVE NAME...\n"
+               "  quorvane-bench unpack ARCHIVE INTO\n",
+               stderr);
+    return 2;
+}
+
+// Takes "--name VALUE" out of args; empty when absent.
+QByteArray takeOption(QByteArrayList& args, const char* name) {
+    const qsizetype at = args.indexOf(QByteArray(name));
+    if (at < 0 || at + 1 >= args.size())
+        return {};
+    const QByteArray value = args[at + 1];
+    args.remove(at, 2);
+    return value;
+}
+
+} // namespace
+
+int SearchArchiveBench::search(QByteArrayList args) {
+    FileSearch search;
+    search.text = QString::fromUtf8(takeOption(args, "--text"));
+    search.caseSensitive = args.removeAll("--case") > 0;
+    search.subfolders = args.removeAll("--no-subfolders") == 0;
+    search.includeHidden = args.removeAll("--no-hidden") == 0;
+    if (args.isEmpty())
+        return usage();
+    search.folder = Location::local(args.takeFirst());
+    for (const QByteArray& pattern : args)
+        search.patterns.append(QString::fromUtf8(pattern));
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    search.run([] { return false; }, [](const Location&) {},
+               [](const Location& l) {
+                   std::fwrite(l.path().constData(), 1, size_t(l.path().size()), stdout);
+                   std::fputc('\n', stdout);
+               });
+    return 0;
+}
+
+int SearchArchiveBench::pack(QByteArrayList args) {
+    const QByteArray in = takeOption(args, "--in");
+    const QByteArray to = takeOption(args, "--to");
+    if (in.isEmpty() || to.isEmpty() || args.isEmpty())
+        return usage();
+    TaskContext context;
+    Archiver::pack(args, Location::local(in), Location::local(to), context);
+    return 0;
+}
+
+int SearchArchiveBench::unpack(const QByteArrayList& args) {
+    if (args.size() != 2)
+        return usage();
+    TaskContext context;
+    std::optional<QString> password;
+    Archiver::unpack(
+        Location::local(args[0]), Location::local(args[1]), password,
+        [](bool) -> std::optional<QString> {
+            std::string line;
+            if (!std::getline(std::cin, line))
+                return std::nullopt;
+            return QString::fromStdString(line);
+        },
+        context);
+    return 0;
+}

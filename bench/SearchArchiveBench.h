@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArrayList>
+
+// quorvane-bench subcommands for the file search and the archiver; each
+// returns the process exit status.
+namespace SearchArchiveBench {
+// search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR PATTERNS...
+int search(QByteArrayList args);
+// pack --in DIR --to ARCHIVE NAME...
+int pack(QByteArrayList args);
+// unpack ARCHIVE INTO (a password, when needed, is read from standard input)
+int unpack(const QByteArrayList& args);
+} // namespace SearchArchiveBench
