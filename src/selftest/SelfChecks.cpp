@@ -6,11 +6,8 @@ void addRemoteChecks(SelfTest& test);
 void addJobChecks(SelfTest& test);
 void addSearchChecks(SelfTest& test);
 void addArchiveChecks(SelfTest& test);
-<<<<<<< HEAD
-=======
 void addConnectionChecks(SelfTest& test);
 void addPanelChecks(SelfTest& test);
->>>>>>> window
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
@@ -19,9 +16,6 @@ void addAllSelfChecks(SelfTest& test) {
     addJobChecks(test);
     addSearchChecks(test);
     addArchiveChecks(test);
-<<<<<<< HEAD
-=======
     addConnectionChecks(test);
     addPanelChecks(test);
->>>>>>> window
 }
