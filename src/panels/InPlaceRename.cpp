@@ -102,7 +102,10 @@ void InPlaceRename::end(bool backToTable) {
     } else {
         const QByteArray newName = QFile::encodeName(text);
         try {
-            renameNoReplace(item->url.path(), m_panel->currentURL().appending(newName).path());
+            // Beside the item itself: the panel's folder cannot have changed
+            // while the field had the focus, but the item's own folder is
+            // certain.
+            renameNoReplace(item->url.path(), item->url.parent().appending(newName).path());
             reloadSelecting(newName);
         } catch (const Error& error) {
             m_panel->alert(QStringLiteral("Rename failed"), error.description());

@@ -3,9 +3,12 @@
 #include "WindowFixture.h"
 
 #include "kit/TestEnvironment.h"
+#include "panels/InPlaceRename.h"
 #include "panels/PanelModel.h"
+#include "panels/PanelTableView.h"
 #include "panels/PanelViewController.h"
 #include "settings/Settings.h"
+#include "window/CommandRules.h"
 #include "window/FileCommands.h"
 #include "window/MainWindowController.h"
 
@@ -13,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 
@@ -153,11 +157,12 @@ TEST_F(FileCommandsTest, OverwriteAllAndSkipAllHoldForTheWholeCopy) {
 TEST_F(FileCommandsTest, PasteIntoTheSameFolderMakesCopyNames) {
     tree.create({"left/a.txt=A", "left/notes=N"});
     open();
+    PanelTableView* table = window->left()->tableView();
     for (const char* name : {"a.txt", "notes"}) {
         cursorOn(window->left(), name);
-        window->left()->copyToClipboard();
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
         for (int round = 0; round < 2; ++round) {
-            window->paste(window->left(), false);
+            QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
             ASSERT_TRUE(waitForJobs());
         }
     }
@@ -317,4 +322,43 @@ TEST_F(FileCommandsTest, NothingToActOnDoesNothing) {
     QTest::qWait(100);
     EXPECT_TRUE(script.seen.isEmpty()) << script.seen.join(u("\n"));
     EXPECT_EQ(center.jobCount(), 0);
+}
+
+TEST_F(FileCommandsTest, QueueButtonQueuesTheCopy) {
+    tree.create({"left/a.txt=A"});
+    open();
+    cursorOn(window->left(), "a.txt");
+    AlertScript script;
+    script.press(u("F2 Queue"));
+    ASSERT_TRUE(perform("copyFiles"));
+    ASSERT_EQ(center.jobCount(), 1);
+    EXPECT_TRUE(center.jobs().front()->queued);
+    EXPECT_EQ(center.jobs().front()->title, u("Copy “a.txt”"));
+    ASSERT_TRUE(waitForJobs());
+    EXPECT_EQ(read("right/a.txt"), "A");
+}
+
+// Shift+F6 gives the table the focus and edits the cursor item's name there.
+TEST_F(FileCommandsTest, RenameCommandEditsInPlace) {
+    tree.create({"left/report.txt=R"});
+    open();
+    cursorOn(window->left(), "report.txt");
+    ASSERT_TRUE(perform("renameFile"));
+    QLineEdit* field = InPlaceRename::of(window->left())->editor();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->selectedText(), u("report"));
+    QTest::keyClicks(field, u("notes"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(read("left/notes.txt"), "R");
+    EXPECT_EQ(window->left()->cursorItem()->name, QByteArray("notes.txt"));
+}
+
+// Until the server commands exist, the file commands are not offered on a
+// server panel; Pack and Unpack are local commands anyway.
+TEST_F(FileCommandsTest, FileCommandsAreNotOfferedOnAServerPanel) {
+    for (const char* command : {"copyFiles", "moveFiles", "renameFile", "newFolder", "trashFiles",
+                                "deleteFiles", "pasteAndMove", "packFiles", "unpackFiles"}) {
+        EXPECT_TRUE(CommandRules::isEnabled(u(command), {true})) << command;
+        EXPECT_FALSE(CommandRules::isEnabled(u(command), {false})) << command;
+    }
 }
