@@ -8,6 +8,7 @@
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "window/AlertDialog.h"
+#include "window/BrowseCommands.h"
 #include "window/CommandRules.h"
 #include "window/CommanderMenus.h"
 #include "window/FileCommands.h"
@@ -74,6 +75,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     UtilityCommands::install(*this);
     FileCommands::install(*this);
     PackCommands::install(*this);
+    BrowseCommands::install(*this);
     installApplicationCommands();
     m_commands.setEnabledRule([this](const QString& command) {
         return CommandRules::isEnabled(command, {m_active->currentURL().isLocal()});

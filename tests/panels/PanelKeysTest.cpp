@@ -99,10 +99,10 @@ TEST_F(PanelTest, TabGivesTheFocusToTheOtherPanel) {
 TEST_F(PanelTest, ReturnOnAFileOpensItWithTheDesktop) {
     tree.create({"archive.zip", "notes.txt"});
     open(tree.path());
-    panel->moveCursor(rowOf("archive.zip"));
+    panel->moveCursor(rowOf("notes.txt"));
     key(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(desktopOpened.size(), 1);
-    EXPECT_EQ(desktopOpened[0].path(), tree.path("archive.zip"));
+    EXPECT_EQ(desktopOpened[0].path(), tree.path("notes.txt"));
     EXPECT_EQ(panel->currentURL().path(), tree.path());
 }
 
