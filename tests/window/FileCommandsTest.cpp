@@ -2,12 +2,14 @@
 #include "QtPrint.h"
 #include "WindowFixture.h"
 
+#include "archives/Archiver.h"
 #include "kit/TestEnvironment.h"
 #include "panels/InPlaceRename.h"
 #include "panels/PanelModel.h"
 #include "panels/PanelTableView.h"
 #include "panels/PanelViewController.h"
 #include "settings/Settings.h"
+#include "tasks/TaskContext.h"
 #include "window/CommandRules.h"
 #include "window/FileCommands.h"
 #include "window/MainWindowController.h"
@@ -361,4 +363,61 @@ TEST_F(FileCommandsTest, FileCommandsAreNotOfferedOnAServerPanel) {
         EXPECT_TRUE(CommandRules::isEnabled(u(command), {true})) << command;
         EXPECT_FALSE(CommandRules::isEnabled(u(command), {false})) << command;
     }
+}
+
+// A panel inside an archive shows a private unpacked copy: nothing may be
+// written there, but copying out of it is allowed.
+TEST_F(FileCommandsTest, ArchivesAreReadOnly) {
+    tree.create({"pack/note.txt=inside", "left/", "right/"});
+    TaskContext context;
+    Archiver::pack({"note.txt"}, Location::local(tree.path("pack")),
+                   Location::local(tree.path("left/x.zip")), context);
+    open();
+    PanelViewController* archivePanel = window->left();
+    cursorOn(archivePanel, "x.zip");
+    archivePanel->openCursorItem();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return archivePanel->openArchives().size() == 1 &&
+                   archivePanel->currentURL() == archivePanel->openArchives().last().root;
+        },
+        20000));
+    const QString readOnly = u("Archives are read-only|Copy files out of the archive with F5; "
+                               "changes cannot be saved into it.");
+
+    struct Row {
+        const char* command;
+        bool fromArchive; // the archive panel is the active one
+    };
+    const Row refused[] = {
+        {"moveFiles", true},    {"renameFile", true},   {"newFolder", true},  {"trashFiles", true},
+        {"deleteFiles", true},  {"copyFiles", false},   {"moveFiles", false}, {"packFiles", false},
+        {"unpackFiles", false}, {"pasteAndMove", true},
+    };
+    cursorOn(window->right(), "..");
+    window->right()->copyToClipboard(); // nothing to copy on ".."
+    cursorOn(archivePanel, "note.txt");
+    archivePanel->copyToClipboard();
+    tree.create({"right/r.txt=R"});
+    window->right()->reload();
+    for (const Row& row : refused) {
+        if (row.fromArchive)
+            cursorOn(archivePanel, "note.txt");
+        else
+            cursorOn(window->right(), "r.txt");
+        AlertScript script;
+        script.press(u("OK"));
+        ASSERT_TRUE(perform(row.command)) << row.command;
+        EXPECT_EQ(script.seen, QStringList{readOnly}) << row.command;
+        EXPECT_EQ(center.jobCount(), 0) << row.command;
+    }
+    EXPECT_EQ(read("right/r.txt"), "R");
+
+    // Copying out of the archive works.
+    cursorOn(archivePanel, "note.txt");
+    AlertScript script;
+    script.press(u("Copy"));
+    ASSERT_TRUE(perform("copyFiles"));
+    ASSERT_TRUE(waitForJobs());
+    EXPECT_EQ(read("right/note.txt"), "inside");
 }
