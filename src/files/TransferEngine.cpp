@@ -1,6 +1,7 @@
 #include "files/TransferEngine.h"
 
 #include "files/DirectoryReader.h"
+#include "files/FolderCreation.h"
 #include "files/FolderSizer.h"
 #include "files/PathNames.h"
 #include "files/TreeRemoval.h"
@@ -14,24 +15,6 @@
 #include <unistd.h>
 
 namespace {
-// Makes `path` and every missing folder above it.
-void makeFolders(const QByteArray& path) {
-    const QByteArray clean = PathNames::standardized(path);
-    struct stat st;
-    if (::stat(clean.constData(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode))
-            throw Error::posix(ENOTDIR);
-        return;
-    }
-    for (qsizetype slash = clean.indexOf('/', 1);; slash = clean.indexOf('/', slash + 1)) {
-        const QByteArray prefix = slash < 0 ? clean : clean.left(slash);
-        if (::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST)
-            throw Error::posix(errno);
-        if (slash < 0)
-            return;
-    }
-}
-
 QByteArray displayName(const QByteArray& path) {
     return PathNames::lastComponent(path);
 }
@@ -57,11 +40,11 @@ QList<TransferEngine::Pair> TransferEngine::plan(const QList<Location>& sources,
         return pairs;
     }
     if (single) {
-        makeFolders(target.parent().path());
+        FolderCreation::makeFolders(target.parent().path());
         pairs.append({sources.first(), target});
         return pairs;
     }
-    makeFolders(targetPath);
+    FolderCreation::makeFolders(targetPath);
     for (const Location& source : sources)
         pairs.append({source, target.appending(source.lastComponent())});
     return pairs;

@@ -11,11 +11,13 @@
 #include "window/BrowseCommands.h"
 #include "window/CommandRules.h"
 #include "window/CommanderMenus.h"
+#include "window/FileCommands.h"
 #include "window/FunctionBar.h"
 #include "window/MainWindow.h"
 #include "window/MarkCommands.h"
 #include "window/MenuBuilder.h"
 #include "window/NavigationCommands.h"
+#include "window/PackCommands.h"
 #include "window/UtilityCommands.h"
 #include "window/WindowPrompter.h"
 
@@ -71,6 +73,8 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     NavigationCommands::install(*this);
     MarkCommands::install(*this);
     UtilityCommands::install(*this);
+    FileCommands::install(*this);
+    PackCommands::install(*this);
     BrowseCommands::install(*this);
     installApplicationCommands();
     m_commands.setEnabledRule([this](const QString& command) {
