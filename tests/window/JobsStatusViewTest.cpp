@@ -1,4 +1,5 @@
 #include "jobs/JobsStatusView.h"
+#include "BlockingWork.h"
 #include "QtPrint.h"
 #include "Wait.h"
 #include "jobs/Job.h"
@@ -21,19 +22,15 @@
 #include <gtest/gtest.h>
 
 namespace {
-// Work that runs until released or cancelled.
+// Work that runs until released or cancelled, after an optional first step.
 struct Gate {
     std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(false);
 
     Job::Work work(std::function<void(TaskContext&)> setUp = {}) const {
-        return [flag = open, setUp](TaskContext& context) -> QStringList {
+        return [inner = blockingWork(open), setUp](TaskContext& context) {
             if (setUp)
                 setUp(context);
-            while (!*flag) {
-                context.checkCancelled();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            return {};
+            return inner(context);
         };
     }
 };

@@ -1,3 +1,4 @@
+#include "BlockingWork.h"
 #include "ModalDriver.h"
 #include "QtPrint.h"
 #include "Wait.h"
@@ -30,14 +31,6 @@ QByteArrayList arguments(std::initializer_list<const char*> list) {
     return result;
 }
 
-// Work that runs until it is cancelled.
-QStringList untilCancelled(TaskContext& context) {
-    for (;;) {
-        context.checkCancelled();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 struct Launched {
     explicit Launched(QByteArrayList args = arguments({"quorvane"}))
         : delegate(std::move(args), center) {
@@ -56,11 +49,11 @@ struct Launched {
 TEST(Lifecycle, QuittingWithJobsAsksAndCancelKeepsThemRunning) {
     Launched app;
     Location a = Location::local("/a");
-    ASSERT_TRUE(app.center.start(QStringLiteral("run"), {}, {a}, false, untilCancelled));
-    ASSERT_TRUE(
-        app.center.start(QStringLiteral("q1"), {}, {Location::local("/b")}, true, untilCancelled));
-    ASSERT_TRUE(
-        app.center.start(QStringLiteral("q2"), {}, {Location::local("/c")}, true, untilCancelled));
+    ASSERT_TRUE(app.center.start(QStringLiteral("run"), {}, {a}, false, untilCancelled()));
+    ASSERT_TRUE(app.center.start(QStringLiteral("q1"), {}, {Location::local("/b")}, true,
+                                 untilCancelled()));
+    ASSERT_TRUE(app.center.start(QStringLiteral("q2"), {}, {Location::local("/c")}, true,
+                                 untilCancelled()));
     ASSERT_EQ(app.center.jobCount(), 3);
 
     AlertForm asked;
@@ -95,7 +88,7 @@ TEST(Lifecycle, QuittingWithJobsAsksAndCancelKeepsThemRunning) {
 TEST(Lifecycle, OneRunningJobIsOneOperation) {
     Launched app;
     ASSERT_TRUE(app.center.start(QStringLiteral("run"), {}, {Location::local("/a")}, false,
-                                 untilCancelled));
+                                 untilCancelled()));
     QString message;
     whenModal<AlertDialog>([&](AlertDialog* dialog) {
         message = dialog->alert().message;

@@ -1,4 +1,5 @@
 #include "window/MainWindow.h"
+#include "BlockingWork.h"
 #include "ModalDriver.h"
 #include "QtPrint.h"
 #include "Wait.h"
@@ -288,35 +289,22 @@ TEST_F(MainWindowTest, MenusHoldOnlyWhatIsBuilt) {
 }
 
 TEST_F(MainWindowTest, TitleShowsTheJobCount) {
-    std::atomic<bool> release = false;
-    auto work = [&release](TaskContext& context) -> QStringList {
-        while (!release) {
-            context.checkCancelled();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return {};
-    };
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const Job::Work work = blockingWork(release);
     ASSERT_TRUE(center.start(QStringLiteral("one"), {}, {Location::local("/x")}, false, work));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvane — 1 job"));
     ASSERT_TRUE(center.start(QStringLiteral("two"), {}, {Location::local("/y")}, false, work));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvane — 2 jobs"));
     EXPECT_TRUE(controller->jobsStrip()->isVisible());
-    release = true;
+    *release = true;
     ASSERT_TRUE(eventually([&] { return window->windowTitle() == QStringLiteral("Quorvane"); }));
 }
 
 // The job center's questions and reports appear as the window's alerts.
 TEST_F(MainWindowTest, JobCenterAsksAndReportsThroughTheWindow) {
-    std::atomic<bool> release = false;
-    auto blocking = [&release](TaskContext& context) -> QStringList {
-        while (!release) {
-            context.checkCancelled();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return {};
-    };
-    ASSERT_TRUE(
-        center.start(QStringLiteral("Copy “a”"), {}, {Location::local("/b/a")}, false, blocking));
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(center.start(QStringLiteral("Copy “a”"), {}, {Location::local("/b/a")}, false,
+                             blockingWork(release)));
     AlertForm asked;
     whenModal<AlertDialog>([&](AlertDialog* dialog) {
         asked = dialog->alert();
@@ -340,7 +328,7 @@ TEST_F(MainWindowTest, JobCenterAsksAndReportsThroughTheWindow) {
         report = dialog->alert();
         dialog->press(0);
     });
-    release = true;
+    *release = true;
     ASSERT_TRUE(eventually([&] { return !report.message.isEmpty(); }));
     EXPECT_TRUE(report.message.startsWith(QStringLiteral("Move “b”: 12 problem")));
     EXPECT_TRUE(report.informative.endsWith(QStringLiteral("…and 2 more")));

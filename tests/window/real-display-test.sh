@@ -34,22 +34,17 @@ fail() {
     exit 1
 }
 
-# Waits up to 20 s for a line of the state file.
-expect_line() {
+# Waits up to 20 s until the state file has a line that grep (with the
+# options given first) finds.
+expect() {
     for _ in $(seq 200); do
-        [[ -f "$state" ]] && grep -qxF -- "$1" "$state" && return 0
+        [[ -f "$state" ]] && grep -q "$@" "$state" && return 0
         sleep 0.1
     done
-    fail "never saw: $1"
+    fail "never saw: ${*: -1}"
 }
-
-expect_match() {
-    for _ in $(seq 200); do
-        [[ -f "$state" ]] && grep -qE -- "$1" "$state" && return 0
-        sleep 0.1
-    done
-    fail "never matched: $1"
-}
+expect_line() { expect -xF -- "$1"; }
+expect_match() { expect -E -- "$1"; }
 
 QUORVANE_INTROSPECT="$state" "$exe" "$root" &
 pid=$!
