@@ -1,4 +1,5 @@
 #include "ConnectionServers.h"
+#include "kit/Eventually.h"
 
 #include "platform/ServiceBrowser.h"
 #include "servers/NetworkDiscovery.h"
@@ -142,7 +143,7 @@ TEST(NetworkDiscovery, AbsentDaemonIsReportedAsFailure) {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-no-system-bus", 1);
     NetworkDiscovery discovery;
     discovery.start();
-    QTRY_VERIFY_WITH_TIMEOUT(discovery.failure().has_value(), 10000);
+    ASSERT_TRUE(eventually([&] { return discovery.failure().has_value(); }));
     EXPECT_TRUE(discovery.failure()->contains(QStringLiteral("Daemon not running")));
     EXPECT_TRUE(discovery.servers().isEmpty());
 }
@@ -173,8 +174,9 @@ TEST(NetworkDiscovery, LiveAvahiFindsResolvesAndDropsServices) {
         }
         return std::nullopt;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(find(files) && find(files)->host && find(shell) && find(shell)->host,
-                             15000);
+    ASSERT_TRUE(eventually(
+        [&] { return find(files) && find(files)->host && find(shell) && find(shell)->host; },
+        15000));
     EXPECT_EQ(*find(files), at(files.toUtf8().constData(), Kind::smb, "quorvane-test.local", 1445));
     EXPECT_EQ(*find(shell),
               at(shell.toUtf8().constData(), Kind::sftp, "quorvane-test.local", 2222));
@@ -182,7 +184,7 @@ TEST(NetworkDiscovery, LiveAvahiFindsResolvesAndDropsServices) {
 
     shellService->terminate();
     shellService->waitForFinished(10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!find(shell), 15000);
+    ASSERT_TRUE(eventually([&] { return !find(shell); }, 15000));
     EXPECT_TRUE(find(files));
     discovery.stop();
     filesService->terminate();
