@@ -8,6 +8,7 @@ void addSearchChecks(SelfTest& test);
 void addArchiveChecks(SelfTest& test);
 void addConnectionChecks(SelfTest& test);
 void addPanelChecks(SelfTest& test);
+void addWindowChecks(SelfTest& test);
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
@@ -18,4 +19,5 @@ void addAllSelfChecks(SelfTest& test) {
     addArchiveChecks(test);
     addConnectionChecks(test);
     addPanelChecks(test);
+    addWindowChecks(test);
 }
