@@ -334,3 +334,25 @@ TEST_F(MainWindowTest, JobCenterAsksAndReportsThroughTheWindow) {
     EXPECT_TRUE(report.informative.endsWith(QStringLiteral("…and 2 more")));
     EXPECT_TRUE(eventually([&] { return center.jobs().empty(); }));
 }
+
+// Exactly one menu bar shows: the in-window one while "windowMenu" is on,
+// the main menu otherwise.
+TEST_F(MainWindowTest, OneMenuBarShows) {
+    auto* inWindow = new QWidget;
+    controller->setInWindowMenuBar(inWindow);
+    EXPECT_TRUE(inWindow->isVisible());
+    EXPECT_FALSE(controller->mainMenuBar()->isVisible());
+    Settings::set(Settings::windowMenu, false);
+    EXPECT_FALSE(inWindow->isVisible());
+    EXPECT_TRUE(controller->mainMenuBar()->isVisible());
+    // The main menu's keys work either way.
+    press(Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(
+        eventually([&] { return controller->left()->currentURL().path() == rightTree.path(); }));
+    Settings::set(Settings::windowMenu, true);
+    EXPECT_TRUE(inWindow->isVisible());
+    EXPECT_FALSE(controller->mainMenuBar()->isVisible());
+    press(Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(
+        eventually([&] { return controller->left()->currentURL().path() == leftTree.path(); }));
+}
