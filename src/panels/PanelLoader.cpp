@@ -96,16 +96,25 @@ void PanelLoader::load(const Location& url, bool climb, Completion completion) {
     std::optional<ServerFolders::Listing> server;
     if (!url.isLocal())
         server = ServerFolders::current().listing(url);
+    runInBackground(
+        url,
+        [url, climb, server = std::move(server)](TaskContext& context) {
+            return listing(url, climb, context, server);
+        },
+        std::move(completion));
+}
+
+void PanelLoader::runInBackground(const Location& shownAs, Work work, Completion completion) {
+    cancelLoading();
     const int generation = ++m_generation;
     auto context = TaskContext::create();
     m_loading = context;
-    m_loadingUrl = url;
+    m_loadingUrl = shownAs;
     m_ticker.start();
     QPointer<PanelLoader> self(this);
-    QThreadPool::globalInstance()->start([self, context, url, climb, generation,
-                                          server = std::move(server),
+    QThreadPool::globalInstance()->start([self, context, generation, work = std::move(work),
                                           completion = std::move(completion)]() mutable {
-        Result result = listing(url, climb, *context, server);
+        Result result = work(*context);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, context, generation, completion = std::move(completion),

@@ -31,6 +31,7 @@ public:
         bool ok() const { return !error && !cancelled; }
     };
     using Completion = std::function<void(Result)>;
+    using Work = std::function<Result(TaskContext&)>;
 
     explicit PanelLoader(QObject* parent = nullptr);
     ~PanelLoader() override;
@@ -38,6 +39,10 @@ public:
     // Completion runs on this object's thread; for a local folder before load
     // returns, never for a superseded or cancelled background request.
     void load(const Location& url, bool climb, Completion completion);
+    // Runs `work` on a worker as this panel's one background request, with
+    // the loading indicator for `shownAs`; cancelled and superseded like a
+    // background listing (unpacking an archive to browse goes through here).
+    void runInBackground(const Location& shownAs, Work work, Completion completion);
     void cancelLoading();
     // A background listing is in flight.
     bool isLoading() const { return m_loading != nullptr; }

@@ -1,7 +1,9 @@
 #include "panels/PanelViewController.h"
 
+#include "archives/Archiver.h"
 #include "files/NetworkVolumes.h"
 #include "files/PathNames.h"
+#include "panels/ArchiveBrowser.h"
 #include "panels/FileCellDelegate.h"
 #include "panels/FolderSizeQueue.h"
 #include "panels/PanelDelegate.h"
@@ -9,11 +11,13 @@
 #include "panels/PanelModel.h"
 #include "panels/PanelStatus.h"
 #include "panels/PanelTableView.h"
+#include "panels/PlacesMenu.h"
 #include "panels/ServerFolders.h"
 #include "platform/FolderWatcher.h"
 #include "servers/RemoteSession.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
+#include "window/Dialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,6 +65,9 @@ PanelViewController::PanelViewController(QString id, QWidget* parent, Preference
         box.exec();
     };
     openWithDesktop = [](const Location& file) { QDesktopServices::openUrl(file.toUrl()); };
+    archivePassword = [this](const QString& name, bool wrong) {
+        return Dialogs::archivePassword(name, wrong, QStringLiteral("Open"), this);
+    };
 
     connect(m_loader, &PanelLoader::loadingProgress, this, &PanelViewController::showLoading);
     connect(m_loader, &PanelLoader::loadingEnded, this, &PanelViewController::updateStatus);
@@ -115,7 +122,6 @@ void PanelViewController::buildView() {
     m_placesButton->setFocusPolicy(Qt::NoFocus);
     m_placesButton->setIcon(QIcon::fromTheme(QStringLiteral("drive-harddisk")));
     m_placesButton->setAccessibleName(QStringLiteral("Places"));
-    m_placesButton->setMenu(new QMenu(m_placesButton));
     pathRow->addWidget(m_placesButton);
     m_pathField = new QLineEdit(this);
     m_pathField->setFrame(false);
@@ -191,6 +197,7 @@ void PanelViewController::buildView() {
     setActive(false);
     m_pathField->setText(display(m_currentURL));
     updateTabBar();
+    new PlacesMenu(*this);
 }
 
 void PanelViewController::viewDidLoad() {
@@ -221,12 +228,14 @@ void PanelViewController::navigate(const Location& to, const std::optional<QByte
 
 void PanelViewController::show(const Location& url, QList<FileItem> items,
                                const std::optional<QByteArray>& select, bool history) {
-    leaveArchivesFor(url);
     m_model->setListing(std::move(items));
     if (history && url != m_currentURL) {
         PanelHistory::push(m_back, m_currentURL);
         m_forward.clear();
     }
+    // After the push, so that the folder just left is purged too when it lies
+    // in a copy that is being deleted.
+    leaveArchivesFor(url);
     m_currentURL = url;
     m_model->clearMarks();
     m_model->clearFolderSizes();
@@ -289,6 +298,10 @@ void PanelViewController::goUp() {
     navigate(m_currentURL.parent(), m_currentURL.lastComponent(), false, true);
 }
 
+void PanelViewController::enterArchive(const FileItem& item) {
+    ArchiveBrowser::enter(*this, item);
+}
+
 bool PanelViewController::isRoot() const {
     return m_currentURL.path() == "/" || m_currentURL.path().isEmpty();
 }
@@ -307,9 +320,10 @@ void PanelViewController::openCursorItem() {
         return;
     }
     if (m_currentURL.isLocal()) {
-        // Archives open with the desktop's application too until the panel
-        // can browse them.
-        openWithDesktop(item.url);
+        if (Archiver::isBrowsable(item.name))
+            enterArchive(item);
+        else
+            openWithDesktop(item.url);
     } else if (PanelDelegate* d = delegate()) {
         d->openRemote(item, QString());
     }

@@ -64,6 +64,8 @@ public:
     ~PanelViewController() override;
 
     const QString& id() const { return m_id; }
+    // The store the panel keeps its state in (and reads the hotlist from).
+    Preferences* defaults() const { return m_defaults; }
     void setDelegate(PanelDelegate* delegate);
     PanelDelegate* delegate() const;
     // Lists the selected tab's folder (a tab whose folder has gone opens the
@@ -88,6 +90,8 @@ public:
     // Return / double click: the parent row goes up, a folder opens, a local
     // file opens with the desktop, a server file through the delegate.
     void openCursorItem();
+    // Opens an archive file like a folder (in the background; Escape cancels).
+    void enterArchive(const FileItem& item);
     // Lists the current folder again keeping marks and cursor; a folder that
     // has gone is replaced by its nearest existing ancestor (with history).
     void reload(const std::optional<QByteArray>& select = std::nullopt);
@@ -154,9 +158,12 @@ public:
     QString statusText() const;
     QLineEdit* pathField() const { return m_pathField; }
     QTabBar* tabBar() const { return m_tabBar; }
-    // The places pull-down; its menu is filled by whoever builds the places list.
+    // The places pull-down; its menu (PlacesMenu) is rebuilt whenever it opens.
     QToolButton* placesButton() const { return m_placesButton; }
 
+    // Edits the cursor item's name in its row and renames it when the edit
+    // ends (InPlaceRename).
+    void beginRename();
     // The item whose name is edited in place; while set, changes on disk do
     // not reload the panel.
     void setRenaming(const std::optional<FileItem>& item) { m_renaming = item; }
@@ -168,6 +175,9 @@ public:
     // the window's dialogs and by tests.
     std::function<void(const QString& message, const QString& informative)> alert;
     std::function<void(const Location& file)> openWithDesktop;
+    // Asks for the password of an archive being opened (default: the archive
+    // password dialog); no answer means the user gave up.
+    std::function<std::optional<QString>(const QString& archiveName, bool wrong)> archivePassword;
 
     // Called by the table.
     void tableDidTakeFocus();
@@ -186,6 +196,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class ArchiveBrowser;
+
     void buildView();
     void loadTab(const Tab& tab);
     void snapshot();

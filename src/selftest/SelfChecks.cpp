@@ -9,6 +9,7 @@ void addArchiveChecks(SelfTest& test);
 void addConnectionChecks(SelfTest& test);
 void addPanelChecks(SelfTest& test);
 void addWindowChecks(SelfTest& test);
+void addBrowseChecks(SelfTest& test);
 
 void addAllSelfChecks(SelfTest& test) {
     addTaskChecks(test);
@@ -20,4 +21,5 @@ void addAllSelfChecks(SelfTest& test) {
     addConnectionChecks(test);
     addPanelChecks(test);
     addWindowChecks(test);
+    addBrowseChecks(test);
 }

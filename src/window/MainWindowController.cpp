@@ -8,13 +8,16 @@
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "window/AlertDialog.h"
+#include "window/BrowseCommands.h"
 #include "window/CommandRules.h"
 #include "window/CommanderMenus.h"
+#include "window/FileCommands.h"
 #include "window/FunctionBar.h"
 #include "window/MainWindow.h"
 #include "window/MarkCommands.h"
 #include "window/MenuBuilder.h"
 #include "window/NavigationCommands.h"
+#include "window/PackCommands.h"
 #include "window/UtilityCommands.h"
 #include "window/WindowPrompter.h"
 
@@ -70,6 +73,9 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     NavigationCommands::install(*this);
     MarkCommands::install(*this);
     UtilityCommands::install(*this);
+    FileCommands::install(*this);
+    PackCommands::install(*this);
+    BrowseCommands::install(*this);
     installApplicationCommands();
     m_commands.setEnabledRule([this](const QString& command) {
         return CommandRules::isEnabled(command, {m_active->currentURL().isLocal()});

@@ -99,10 +99,10 @@ TEST_F(PanelTest, TabGivesTheFocusToTheOtherPanel) {
 TEST_F(PanelTest, ReturnOnAFileOpensItWithTheDesktop) {
     tree.create({"archive.zip", "notes.txt"});
     open(tree.path());
-    panel->moveCursor(rowOf("archive.zip"));
+    panel->moveCursor(rowOf("notes.txt"));
     key(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(desktopOpened.size(), 1);
-    EXPECT_EQ(desktopOpened[0].path(), tree.path("archive.zip"));
+    EXPECT_EQ(desktopOpened[0].path(), tree.path("notes.txt"));
     EXPECT_EQ(panel->currentURL().path(), tree.path());
 }
 
@@ -155,4 +155,21 @@ TEST_F(PanelTest, ClickingColumnHeadersSortsAndRemembersTheOrder) {
     click(PanelModel::nameColumn); // a new column starts ascending
     EXPECT_EQ(Preferences::standard().value(QStringLiteral("left.sort")).toString(),
               QStringLiteral("name:1"));
+}
+
+TEST_F(PanelTest, DoubleClickOpensAndAClickBelowTheRowsKeepsTheCursor) {
+    tree.create({"inner/", "file"});
+    open(tree.path());
+    PanelTableView* table = panel->tableView();
+    panel->moveCursor(rowOf("file"));
+    const QRect last = table->visualRect(panel->model()->index(rowOf("file"), 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      QPoint(last.center().x(), last.bottom() + 100));
+    EXPECT_EQ(cursorName(), QByteArray("file"));
+
+    const QRect folder = table->visualRect(panel->model()->index(rowOf("inner"), 0));
+    // A double click arrives after the press and release of its first click.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, folder.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, folder.center());
+    EXPECT_EQ(panel->currentURL().path(), tree.path("inner"));
 }

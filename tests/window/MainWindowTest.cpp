@@ -282,9 +282,9 @@ TEST_F(MainWindowTest, MenusHoldOnlyWhatIsBuilt) {
                     item->objectName() == QLatin1String("copy") ||
                     item->objectName() == QLatin1String("paste"))
             << item->objectName().toStdString();
-    // None of the function keys' commands is built yet, so the bar is empty and hidden.
-    EXPECT_EQ(controller->functionBar()->buttonCount(), 0);
-    EXPECT_FALSE(controller->functionBar()->isVisible());
+    // The file commands are built; viewing and editing are not yet.
+    EXPECT_EQ(controller->functionBar()->buttonCount(), 4);
+    EXPECT_TRUE(controller->functionBar()->isVisible());
     EXPECT_TRUE(controller->mainMenuBar()->isVisible());
 }
 

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -17,28 +20,41 @@
 template <typename W>
 void whenModal(std::function<void(W*)> step) {
     auto* poll = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, step] {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    // A modal dialog becomes the active modal widget while it is still being
+    // shown, before its buttons are visible, and on a busy machine activation
+    // lags behind showing; keys sent then (Return for the default button) are
+    // dropped and the dialog waits forever. Step only a dialog that was
+    // already up, exposed and active on the previous tick.
+    auto seen = std::make_shared<QPointer<W>>();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, step, seen, clock] {
         auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
-        const bool late = clock->elapsed() > 20000;
-        if (window && !window->isActiveWindow() && !late) {
-            // On a busy machine activation lags behind showing.
-            window->activateWindow();
-            return;
-        }
-        if (!window && !late)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete clock;
-        if (late) {
+        if (clock->elapsed() > 20000) {
+            poll->stop();
+            poll->deleteLater();
             ADD_FAILURE() << "no active modal window within 20 s";
             if (QWidget* stuck = QApplication::activeModalWidget())
                 stuck->close();
             return;
         }
+        const bool up = window && window->isVisible() && window->windowHandle() &&
+                        window->windowHandle()->isExposed();
+        if (!up) {
+            *seen = nullptr;
+            return;
+        }
+        if (!window->isActiveWindow()) {
+            window->activateWindow();
+            return;
+        }
+        if (seen->data() != window) {
+            *seen = window;
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
         step(window);
     });
     poll->start();

@@ -1,0 +1,10 @@
+#pragma once
+
+class MainWindowController;
+
+// Finding and places: findFiles (the find window, whose Go to File shows the
+// match in the active panel), showHotlist, showLeftPlaces and
+// showRightPlaces (the places menus of the panels).
+namespace BrowseCommands {
+void install(MainWindowController& window);
+} // namespace BrowseCommands

@@ -1,0 +1,57 @@
+#include "jobs/JobCenter.h"
+#include "kit/TempTree.h"
+#include "panels/PanelViewController.h"
+#include "search/FindWindowController.h"
+#include "window/MainWindow.h"
+#include "window/MainWindowController.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+// The find window as the main window opens it: for the active panel's
+// folder, and Go to File shows the match in the active panel.
+TEST(FindCommandTest, GoToFileRevealsTheMatchInTheActivePanel) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    TempTree left({"deep/er/target.txt=x", "other"});
+    TempTree right({"r/"});
+    JobCenter center;
+    MainWindowController controller(center);
+    controller.window()->show();
+    for (auto [panel, path] :
+         {std::pair{controller.left(), left.path()}, std::pair{controller.right(), right.path()}}) {
+        panel->navigate(Location::local(path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->currentURL().path() == path; }));
+    }
+    controller.left()->focusTable();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.active() == controller.left(); }));
+
+    ASSERT_TRUE(controller.commands().perform(QStringLiteral("findFiles")));
+    auto* finder = controller.window()->findChild<FindWindowController*>();
+    ASSERT_NE(finder, nullptr);
+    EXPECT_TRUE(finder->isVisible());
+    EXPECT_EQ(finder->folderField()->text(), QFile::decodeName(left.path()));
+
+    finder->nameField()->setText(QStringLiteral("target"));
+    finder->searchClicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finder->isRunning(); }, 15000));
+    ASSERT_EQ(finder->results().size(), 1);
+    finder->goButton()->click();
+    PanelViewController* panel = controller.active();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panel->currentURL().path() == left.path("deep/er"); }));
+    const std::optional<FileItem> cursor = panel->cursorItem();
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->name, QByteArray("target.txt"));
+
+    // The same window comes back with its results.
+    finder->close();
+    ASSERT_TRUE(controller.commands().perform(QStringLiteral("findFiles")));
+    EXPECT_EQ(controller.window()->findChildren<FindWindowController*>().size(), 1);
+    EXPECT_EQ(finder->results().size(), 1);
+}

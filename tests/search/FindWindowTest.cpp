@@ -1,0 +1,171 @@
+#include "kit/TempTree.h"
+#include "search/FindResultsModel.h"
+#include "search/FindWindowController.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+std::string str(const QString& text) {
+    return text.toStdString();
+}
+
+// A file far larger than any search reads in a test: sparse, so it costs no
+// disk, but reading it for a text takes many seconds.
+void makeHugeSparseFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(64) << 30), 0);
+    ::close(fd);
+}
+
+class FindWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<FindWindowController>();
+        window->onGoTo = [this](const Location& file) { wentTo.append(file); };
+    }
+    void searchIn(const QByteArray& folder, const char* names, const char* text = "") {
+        window->show(Location::local(folder));
+        window->nameField()->setText(QString::fromUtf8(names));
+        window->textField()->setText(QString::fromUtf8(text));
+        window->searchClicked();
+    }
+    void waitUntilIdle() {
+        ASSERT_TRUE(waitFor([&] { return !window->isRunning(); }));
+    }
+
+    TempTree tree;
+    std::unique_ptr<FindWindowController> window;
+    QList<Location> wentTo;
+};
+} // namespace
+
+TEST_F(FindWindowTest, CountsMatchesAndGoesToTheSelectedOne) {
+    struct Case {
+        const char* names;
+        const char* text;
+        const char* status;
+        int results;
+    };
+    const Case cases[] = {
+        {"notes", "", "Done \u2014 1 match", 1},
+        {"*.txt", "", "Done \u2014 2 matches", 2},
+        {"nothing-like-it", "", "Done \u2014 0 matches", 0},
+        {"", "Hello", "Done \u2014 1 match", 1},
+    };
+    tree.create({"notes.txt=Hello World", "sub/Report.TXT=quarterly"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names);
+        searchIn(tree.path(), c.names, c.text);
+        EXPECT_EQ(window->searchButton()->text(), QStringLiteral("Stop"));
+        waitUntilIdle();
+        EXPECT_EQ(window->statusText(), QString::fromUtf8(c.status));
+        EXPECT_EQ(window->searchButton()->text(), QStringLiteral("Search"));
+        ASSERT_EQ(window->results().size(), c.results);
+        EXPECT_EQ(window->goButton()->isEnabled(), c.results > 0);
+    }
+
+    searchIn(tree.path(), "notes");
+    waitUntilIdle();
+    // The first row is selected as soon as it arrives; Go to File hands it on
+    // and the window stays open.
+    const QModelIndexList selected = window->table()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), 0);
+    window->goButton()->click();
+    EXPECT_EQ(wentTo, QList<Location>{Location::local(tree.path("notes.txt"))});
+    EXPECT_TRUE(window->isVisible());
+
+    const auto* model = static_cast<const FindResultsModel*>(window->table()->model());
+    EXPECT_EQ(model->text(0, FindResultsModel::name), QStringLiteral("notes.txt"));
+    EXPECT_EQ(model->text(0, FindResultsModel::folder), QFile::decodeName(tree.path()));
+    EXPECT_EQ(model->text(0, FindResultsModel::size), QStringLiteral("11 bytes"));
+    EXPECT_EQ(model->text(0, FindResultsModel::date).size(), 16);
+}
+
+TEST_F(FindWindowTest, AFolderFieldThatIsNoFolderStartsNothing) {
+    tree.create({"file.txt"});
+    for (const QByteArray& path : {tree.path("file.txt"), tree.path("missing")}) {
+        window->show(Location::local(path));
+        window->searchClicked();
+        EXPECT_FALSE(window->isRunning());
+        EXPECT_EQ(window->statusText(), QStringLiteral("\u201C") + QFile::decodeName(path) +
+                                            QStringLiteral("\u201D is not a folder."));
+        EXPECT_EQ(window->searchButton()->text(), QStringLiteral("Search"));
+    }
+    // A leading ~ is the home folder.
+    window->folderField()->setText(QStringLiteral("~"));
+    EXPECT_TRUE(window->searchFromFields().has_value()) << str(window->statusText());
+}
+
+TEST_F(FindWindowTest, LimitsAcceptEitherDecimalMarkAndIgnoreWhatIsNoNumber) {
+    struct Case {
+        const char* typed;
+        std::optional<qint64> bytes;
+    };
+    const Case cases[] = {
+        {"1,5", 1'500'000}, {"1.5", 1'500'000}, {" 2 ", 2'000'000},
+        {"0.0000015", 1},   {"", std::nullopt}, {"lots", std::nullopt},
+    };
+    window->show(Location::local(tree.path()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->minSize()->setText(QString::fromUtf8(c.typed));
+        window->maxSize()->setText(QString::fromUtf8(c.typed));
+        const std::optional<FileSearch> search = window->searchFromFields();
+        ASSERT_TRUE(search);
+        EXPECT_EQ(search->minSize, c.bytes);
+        EXPECT_EQ(search->maxSize, c.bytes);
+    }
+    window->days()->setText(QStringLiteral("2"));
+    const std::optional<FileSearch> search = window->searchFromFields();
+    ASSERT_TRUE(search && search->modifiedAfter);
+    const qint64 ago = search->modifiedAfter->secsTo(QDateTime::currentDateTime());
+    EXPECT_GE(ago, 2 * 86'400 - 60);
+    EXPECT_LE(ago, 2 * 86'400 + 60);
+    window->subfolders()->setChecked(false);
+    window->hidden()->setChecked(false);
+    window->caseSensitive()->setChecked(true);
+    const std::optional<FileSearch> flags = window->searchFromFields();
+    EXPECT_FALSE(flags->subfolders);
+    EXPECT_FALSE(flags->includeHidden);
+    EXPECT_TRUE(flags->caseSensitive);
+}
+
+TEST_F(FindWindowTest, StopAndClosingEndARunningSearch) {
+    tree.create({"big/"});
+    makeHugeSparseFile(tree.path("big/huge.bin"));
+    for (const bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing ? "closing" : "stop");
+        searchIn(tree.path("big"), "", "needle");
+        ASSERT_TRUE(window->isRunning());
+        // The status streams while the worker reads.
+        ASSERT_TRUE(waitFor(
+            [&] { return window->statusText().contains(QStringLiteral(" \u2014 searching ")); }));
+        if (byClosing) {
+            window->close();
+            EXPECT_FALSE(window->isVisible());
+        } else {
+            window->searchButton()->click();
+        }
+        waitUntilIdle();
+        EXPECT_TRUE(window->statusText().startsWith(QStringLiteral("Stopped \u2014 ")))
+            << str(window->statusText());
+        EXPECT_EQ(window->searchButton()->text(), QStringLiteral("Search"));
+    }
+}
