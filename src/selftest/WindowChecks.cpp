@@ -4,18 +4,6 @@
 #include "window/CommanderMenus.h"
 #include "window/ShortcutText.h"
 
-namespace {
-const CommandEntry* entryTitled(const QList<CommandMenu>& menus, const QString& title) {
-    for (const CommandMenu& menu : menus) {
-        for (const CommandEntry& entry : menu.entries) {
-            if (entry.title == title)
-                return &entry;
-        }
-    }
-    return nullptr;
-}
-} // namespace
-
 void addWindowChecks(SelfTest& test) {
     test.add(QStringLiteral("window: the command table's menus, shortcut texts and enabling"),
              [](const QByteArray&) {
@@ -33,7 +21,8 @@ void addWindowChecks(SelfTest& test) {
                      {"Parent Folder", "\u2318\u2191"},
                  };
                  for (const auto& [title, text] : shortcuts) {
-                     const CommandEntry* entry = entryTitled(menus, QString::fromUtf8(title));
+                     const CommandEntry* entry =
+                         CommanderMenus::entryTitled(menus, QString::fromUtf8(title));
                      selfCheck(entry && ShortcutText::text(*entry) == QString::fromUtf8(text),
                                QString::fromUtf8(title) + QStringLiteral(": wrong shortcut text"));
                  }

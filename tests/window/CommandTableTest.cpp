@@ -17,13 +17,7 @@
 
 namespace {
 const CommandEntry* find(const QList<CommandMenu>& menus, const QString& title) {
-    for (const CommandMenu& menu : menus) {
-        for (const CommandEntry& entry : menu.entries) {
-            if (entry.title == title)
-                return &entry;
-        }
-    }
-    return nullptr;
+    return CommanderMenus::entryTitled(menus, title);
 }
 
 QStringList strings(std::initializer_list<const char*> texts) {
