@@ -356,3 +356,18 @@ TEST_F(MainWindowTest, OneMenuBarShows) {
     EXPECT_TRUE(
         eventually([&] { return controller->left()->currentURL().path() == leftTree.path(); }));
 }
+
+TEST_F(MainWindowTest, CalculateFolderSizesAndRefresh) {
+    leftTree.create({"docs/one#3000", "docs/sub/two#2000"});
+    press(Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(eventually([&] {
+        return controller->left()->model()->folderSizes().value(QByteArray("docs"), -1) == 5000;
+    }));
+
+    // A file made behind the panels' backs shows at once after Refresh (a
+    // local folder lists synchronously), before the folder watcher, which
+    // needs the event loop and 0.3 s, could have shown it.
+    rightTree.create("new.txt=n");
+    press(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(names(controller->right()).contains(QStringLiteral("new.txt")));
+}
