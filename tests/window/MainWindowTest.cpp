@@ -1,6 +1,8 @@
 #include "window/MainWindow.h"
 #include "BlockingWork.h"
+#include "FakeFileManager.h"
 #include "ModalDriver.h"
+#include "PrivateBus.h"
 #include "QtPrint.h"
 #include "Wait.h"
 #include "jobs/JobCenter.h"
@@ -370,4 +372,28 @@ TEST_F(MainWindowTest, CalculateFolderSizesAndRefresh) {
     rightTree.create("new.txt=n");
     press(Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(names(controller->right()).contains(QStringLiteral("new.txt")));
+}
+
+// Reveal asks the desktop's file manager for the marked items, or for the
+// folder itself when nothing is marked.
+TEST_F(MainWindowTest, RevealShowsTheMarkedItemsInTheFileManager) {
+    PrivateBus bus; // the desktop's session bus, of this test's own
+    FakeFileManager manager;
+    ASSERT_TRUE(serveFileManager(manager, bus.address(), QStringLiteral("file-manager")));
+    press(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(eventually([&] { return !manager.shown.isEmpty(); }));
+    EXPECT_EQ(manager.shown, QStringList{Location::local(leftTree.path()).toUrl().toString()});
+
+    for (const char* name : {"a.txt", "docs"}) {
+        cursorOn(controller->left(), name);
+        controller->left()->toggleMarkAtCursor(false);
+    }
+    manager.shown.clear();
+    press(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(eventually([&] { return !manager.shown.isEmpty(); }));
+    QStringList expected;
+    for (const char* name : {"docs", "a.txt"}) // table order: folders first
+        expected << Location::local(leftTree.path(name)).toUrl().toString();
+    EXPECT_EQ(manager.shown, expected);
+    QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
 }
