@@ -13,4 +13,13 @@ done
 if mountpoint -q "$state/run/gvfs" 2>/dev/null; then
     fusermount3 -u -z "$state/run/gvfs" 2>/dev/null || umount -l "$state/run/gvfs"
 fi
-rm -rf "$state"
+# Daemons that are still going away may write into the state folder while it
+# is removed; try again for a moment rather than fail the run over a leftover.
+for ((i = 0; i < 30; i++)); do
+    rm -rf "$state" 2>/dev/null && break
+    sleep 0.1
+done
+if [[ -e "$state" ]]; then
+    echo "gvfs-stop: could not remove $state" >&2
+fi
+exit 0
