@@ -190,6 +190,30 @@ TEST_F(ArchiveBrowsingTest, PasswordPromptsRetryUntilRightOrDismissed) {
     }
 }
 
+TEST_F(ArchiveBrowsingTest, AWrongPasswordThatPassesTheZipCheckIsAskedAgain) {
+    // A zip with the classic encryption whose password is "s3cret"; "w557"
+    // passes its one-byte password check and decrypts to garbage.
+    const QByteArray zip = QByteArray::fromBase64(
+        "UEsDBBQAAQAAAE9gkl2mx0awFgAAAAoAAAAKAAAAc2VjcmV0LnR4dBALOq1PNGQywBkdoewf5T8nMvBm0uVQSwEC"
+        "PwMUAAEAAABPYJJdpsdGsBYAAAAKAAAACgAkAAAAAAAAACCApIEAAAAAc2VjcmV0LnR4dAoAIAAAAAAAAQAYAOOY"
+        "PKfnjt0BAAAAAAAAAAAAAAAAAAAAAFBLBQYAAAAAAQABAFwAAAA+AAAAAAA=");
+    tree.create({"here/"});
+    writeBytes(tree.path("here/locked.zip"), zip);
+    open(tree.path("here"));
+    QList<std::optional<QString>> answers = {QStringLiteral("w557"), QStringLiteral("s3cret")};
+    QList<bool> flags;
+    panel->archivePassword = [&](const QString&, bool wrong) {
+        flags.append(wrong);
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    };
+    enter("locked.zip");
+    EXPECT_EQ(flags, (QList<bool>{false, true}));
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('\n')).toStdString();
+    QFile secret(QFile::decodeName(panel->currentURL().path() + "/secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secret.readAll(), QByteArray("classified"));
+}
+
 TEST_F(ArchiveBrowsingTest, NonArchivesAndDiskImages) {
     tree.create({"fake.zip=this is plain text", "disc.iso=not opened here", "Mixed.TAR.GZ=junk"});
     open(tree.path());
