@@ -114,6 +114,25 @@ TEST_F(ArchiveBrowsingTest, GoingElsewhereFromDeepInsideLeavesEveryArchive) {
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(ArchiveBrowsingTest, OddArchiveNamesOpenAndLeaveCleanly) {
+    tree.create({"pack/f=1", "at/"});
+    const QByteArrayList names = {"caf\xe9.zip", "-dash.tar", "new\nline.tgz"};
+    for (const QByteArray& name : names)
+        pack(tree, "pack", {"f"}, "at/" + name);
+    open(tree.path("at"));
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        enter(name.constData());
+        EXPECT_EQ(panel->openArchives().last().root.lastComponent(), name);
+        EXPECT_EQ(pathText(), QFile::decodeName(tree.path("at/" + name)) + QStringLiteral(":/"));
+        EXPECT_EQ(rowNames(), (strs({"..", "f"})));
+        key(Qt::Key_Backspace);
+        EXPECT_EQ(cursorName(), name);
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(ArchiveBrowsingTest, EscapeWhileUnpackingKeepsThePanelAndRemovesTheCopy) {
     // Thousands of small files keep the tool busy for a while.
     TarBytes tar;
