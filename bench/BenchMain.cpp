@@ -191,12 +191,15 @@ int main(int argc, char** argv) {
             return remove(args);
         if (command == "fixture")
             return fixture(args);
+        int status = SearchArchiveBench::badUsage;
         if (command == "search")
-            return SearchArchiveBench::search(args);
-        if (command == "pack")
-            return SearchArchiveBench::pack(args);
-        if (command == "unpack")
-            return SearchArchiveBench::unpack(args);
+            status = SearchArchiveBench::search(args);
+        else if (command == "pack")
+            status = SearchArchiveBench::pack(args);
+        else if (command == "unpack")
+            status = SearchArchiveBench::unpack(args);
+        if (status != SearchArchiveBench::badUsage)
+            return status;
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.description().toLocal8Bit().constData());
         return 1;

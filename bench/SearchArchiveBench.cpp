@@ -9,16 +9,6 @@
 
 namespace {
 
-int usage() {
-    std::fputs("usage:\n"
-               "  quorvane-bench search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR "
-               "PATTERNS...\n"
-               "  quorvane-bench pack --in DIR --to ARCHIVE NAME...\n"
-               "  quorvane-bench unpack ARCHIVE INTO\n",
-               stderr);
-    return 2;
-}
-
 // Takes "--name VALUE" out of args; empty when absent.
 QByteArray takeOption(QByteArrayList& args, const char* name) {
     const qsizetype at = args.indexOf(QByteArray(name));
@@ -38,7 +28,7 @@ int SearchArchiveBench::search(QByteArrayList args) {
     search.subfolders = args.removeAll("--no-subfolders") == 0;
     search.includeHidden = args.removeAll("--no-hidden") == 0;
     if (args.isEmpty())
-        return usage();
+        return badUsage;
     search.folder = Location::local(args.takeFirst());
     for (const QByteArray& pattern : args)
         search.patterns.append(QString::fromUtf8(pattern));
@@ -56,7 +46,7 @@ int SearchArchiveBench::pack(QByteArrayList args) {
     const QByteArray in = takeOption(args, "--in");
     const QByteArray to = takeOption(args, "--to");
     if (in.isEmpty() || to.isEmpty() || args.isEmpty())
-        return usage();
+        return badUsage;
     TaskContext context;
     Archiver::pack(args, Location::local(in), Location::local(to), context);
     return 0;
@@ -64,7 +54,7 @@ int SearchArchiveBench::pack(QByteArrayList args) {
 
 int SearchArchiveBench::unpack(const QByteArrayList& args) {
     if (args.size() != 2)
-        return usage();
+        return badUsage;
     TaskContext context;
     std::optional<QString> password;
     Archiver::unpack(

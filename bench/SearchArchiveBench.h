@@ -3,8 +3,10 @@
 #include <QByteArrayList>
 
 // quorvane-bench subcommands for the file search and the archiver; each
-// returns the process exit status.
+// returns the process exit status, or badUsage for arguments it cannot use.
 namespace SearchArchiveBench {
+constexpr int badUsage = -1;
+
 // search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR PATTERNS...
 int search(QByteArrayList args);
 // pack --in DIR --to ARCHIVE NAME...

@@ -30,32 +30,7 @@ echo "cores: $(nproc); file system: $(stat -f -c %T .); building fixtures..."
 "$bench" fixture large large "$LARGE_MB" "$LARGE_COUNT"
 sync
 
-# seconds COMMAND...: wall time of one run, output discarded.
-seconds() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }' 
-}
-
-# best PREPARE COMMAND...: the fastest of RUNS runs, PREPARE run untimed before each.
-best() {
-    local prepare="$1" best="" t
-    shift
-    for _ in $(seq "$RUNS"); do
-        eval "$prepare"
-        t=$(seconds "$@")
-        if [[ -z "$best" ]] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-    done
-    echo "$best"
-}
-
-report() {
-    local what="$1" ours="$2" theirs="$3" reference="$4" goal="$5"
-    printf '%-28s ours %8.3f s   %-8s %8.3f s   ratio %5.2f   (goal <= %s)\n' \
-        "$what" "$ours" "$reference" "$theirs" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')" "$goal"
-}
+source "$root/bench/timing.sh"
 
 # Warm the cache once.
 ls -l flat >/dev/null; du -s tree >/dev/null; cat large/* >/dev/null

@@ -28,30 +28,7 @@ mkdir -p pack-in
 cp -a tree/d1 tree/d2 pack-in/
 sync
 
-seconds() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }'
-}
-
-best() {
-    local prepare="$1" best="" t
-    shift
-    for _ in $(seq "$RUNS"); do
-        eval "$prepare"
-        t=$(seconds "$@")
-        if [[ -z "$best" ]] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-    done
-    echo "$best"
-}
-
-report() {
-    local what="$1" ours="$2" theirs="$3" reference="$4" goal="$5"
-    printf '%-30s ours %8.3f s   %-12s %8.3f s   ratio %5.2f   (goal <= %s)\n' \
-        "$what" "$ours" "$reference" "$theirs" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')" "$goal"
-}
+source "$root/bench/timing.sh"
 
 # The results must agree before the times mean anything.
 diff <("$bench" search tree '*1?7*' | sort) <(find tree -mindepth 1 -iname '*1?7*' | sort) >/dev/null ||

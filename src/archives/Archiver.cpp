@@ -157,6 +157,7 @@ void Archiver::pack(const QByteArrayList& names, const Location& in, const Locat
     // "./" keeps a name that begins with "-" from being read as an option.
     for (const QByteArray& name : names)
         arguments.append("./" + name);
+    // Nothing to switch off for metadata side files: bsdtar on Linux writes none.
     try {
         context.run(tarTool(), arguments, toolEnvironment);
         if (::rename(partial.constData(), to.path().constData()) != 0)

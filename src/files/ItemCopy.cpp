@@ -93,14 +93,21 @@ bool isUnsupportedCopy(int err) {
 
 void ItemCopy::copyMetadata(int sourceFd, const struct stat& st, int destinationFd) {
     mode_t mode = st.st_mode & 07777;
+    // Owner and mode are set only where they differ: each change is a
+    // journalled inode update, which counts when a tree of small files is
+    // copied.
+    struct stat now;
+    if (::fstat(destinationFd, &now) != 0)
+        throw Error::posix(errno);
     // Giving files away needs privileges; without them the copy is ours, and
     // set-id bits must not be carried over to a file of another owner.
-    if (::fchown(destinationFd, st.st_uid, st.st_gid) != 0) {
+    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        ::fchown(destinationFd, st.st_uid, st.st_gid) != 0) {
         if (errno != EPERM && errno != EINVAL)
             throw Error::posix(errno);
         mode &= ~mode_t(S_ISUID | S_ISGID);
     }
-    if (::fchmod(destinationFd, mode) != 0)
+    if ((now.st_mode & 07777) != mode && ::fchmod(destinationFd, mode) != 0)
         throw Error::posix(errno);
     // After the mode: an access control list refines the mode bits.
     copyAttributes(sourceFd, destinationFd);
@@ -158,9 +165,12 @@ void ItemCopy::copyRegular(const QByteArray& source, const QByteArray& destinati
     if (!S_ISREG(st.st_mode))
         throw Error::posix(EINVAL);
     // Exclusive and not following links: whatever sits at this name already,
-    // it is not ours to write through. Private until the metadata is set.
+    // it is not ours to write through.
+    // Created with the source's permission bits (never more, and the umask
+    // may take some away), so that usually no change of mode is needed later.
     UniqueFd out(::open(destination.constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                        (st.st_mode & 0777) | 0600));
     if (!out.valid())
         throw Error::posix(errno);
     CreatedPath created(destination);

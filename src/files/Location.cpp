@@ -11,12 +11,22 @@ Location Location::local(QByteArray path) {
 
 Location Location::server(QString scheme, QString user, QString host, int port, QByteArray path) {
     Location l;
-    l.m_scheme = std::move(scheme);
-    l.m_user = std::move(user);
-    l.m_host = std::move(host);
-    l.m_port = port;
+    if (!scheme.isEmpty())
+        l.m_server = std::make_shared<const Server>(
+            Server{std::move(scheme), std::move(user), std::move(host), port});
     l.m_path = std::move(path);
     return l;
+}
+
+const QString& Location::noText() {
+    static const QString empty;
+    return empty;
+}
+
+bool operator==(const Location& a, const Location& b) {
+    if (a.m_path != b.m_path || a.isLocal() != b.isLocal())
+        return false;
+    return a.isLocal() || a.m_server == b.m_server || *a.m_server == *b.m_server;
 }
 
 Location Location::withPath(QByteArray path) const {
@@ -53,8 +63,8 @@ QByteArray Location::lastComponent() const {
 }
 
 bool Location::contains(const Location& other) const {
-    if (m_scheme != other.m_scheme || m_user != other.m_user || m_host != other.m_host ||
-        m_port != other.m_port)
+    if (isLocal() != other.isLocal() ||
+        (!isLocal() && m_server != other.m_server && !(*m_server == *other.m_server)))
         return false;
     if (other.m_path == m_path)
         return true;
@@ -66,10 +76,10 @@ QUrl Location::toUrl() const {
     QUrl url;
     url.setScheme(scheme());
     if (!isLocal()) {
-        url.setUserName(m_user);
-        url.setHost(m_host);
-        if (m_port > 0)
-            url.setPort(m_port);
+        url.setUserName(user());
+        url.setHost(host());
+        if (port() > 0)
+            url.setPort(port());
     }
     // Percent-encode the bytes ourselves: QUrl would decode them as UTF-8.
     url.setPath(QString::fromLatin1(m_path.toPercentEncoding("/")), QUrl::TolerantMode);

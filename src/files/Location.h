@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 // Where a panel, a job or a file item points: a local path, or a folder or
 // file on a server. Paths are bytes from end to end (a local file name need
 // not be valid UTF-8, and neither need a server's); decode only to show.
@@ -16,13 +18,13 @@ public:
     // scheme "sftp" or "ftp"; port 0 means the scheme's default.
     static Location server(QString scheme, QString user, QString host, int port, QByteArray path);
 
-    bool isLocal() const { return m_scheme.isEmpty(); }
+    bool isLocal() const { return !m_server; }
     bool isEmpty() const { return isLocal() && m_path.isEmpty(); }
     // "file" for local locations.
-    QString scheme() const { return isLocal() ? QStringLiteral("file") : m_scheme; }
-    const QString& user() const { return m_user; }
-    const QString& host() const { return m_host; }
-    int port() const { return m_port; }
+    QString scheme() const { return isLocal() ? QStringLiteral("file") : m_server->scheme; }
+    const QString& user() const { return isLocal() ? noText() : m_server->user; }
+    const QString& host() const { return isLocal() ? noText() : m_server->host; }
+    int port() const { return isLocal() ? 0 : m_server->port; }
     const QByteArray& path() const { return m_path; }
 
     // The same place with another path (same server, or local).
@@ -44,13 +46,21 @@ public:
     // The path decoded for people; never use it to reach the file again.
     QString displayPath() const;
 
-    friend bool operator==(const Location& a, const Location& b) = default;
+    friend bool operator==(const Location& a, const Location& b);
 
 private:
-    QString m_scheme;
-    QString m_user;
-    QString m_host;
-    int m_port = 0;
+    // The server half is shared by every location on that server, so a local
+    // location (a panel row, say) costs one pointer and its path.
+    struct Server {
+        QString scheme;
+        QString user;
+        QString host;
+        int port = 0;
+        friend bool operator==(const Server&, const Server&) = default;
+    };
+    static const QString& noText();
+
+    std::shared_ptr<const Server> m_server;
     QByteArray m_path;
 };
 

@@ -1,6 +1,7 @@
 #include "files/TransferEngine.h"
 
 #include "files/DirectoryReader.h"
+#include "files/FolderCreation.h"
 #include "files/FolderSizer.h"
 #include "files/PathNames.h"
 #include "files/TreeRemoval.h"
@@ -14,24 +15,6 @@
 #include <unistd.h>
 
 namespace {
-// Makes `path` and every missing folder above it.
-void makeFolders(const QByteArray& path) {
-    const QByteArray clean = PathNames::standardized(path);
-    struct stat st;
-    if (::stat(clean.constData(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode))
-            throw Error::posix(ENOTDIR);
-        return;
-    }
-    for (qsizetype slash = clean.indexOf('/', 1);; slash = clean.indexOf('/', slash + 1)) {
-        const QByteArray prefix = slash < 0 ? clean : clean.left(slash);
-        if (::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST)
-            throw Error::posix(errno);
-        if (slash < 0)
-            return;
-    }
-}
-
 QByteArray displayName(const QByteArray& path) {
     return PathNames::lastComponent(path);
 }
@@ -57,11 +40,11 @@ QList<TransferEngine::Pair> TransferEngine::plan(const QList<Location>& sources,
         return pairs;
     }
     if (single) {
-        makeFolders(target.parent().path());
+        FolderCreation::makeFolders(target.parent().path());
         pairs.append({sources.first(), target});
         return pairs;
     }
-    makeFolders(targetPath);
+    FolderCreation::makeFolders(targetPath);
     for (const Location& source : sources)
         pairs.append({source, target.appending(source.lastComponent())});
     return pairs;
@@ -84,7 +67,7 @@ void TransferEngine::transfer(const QList<Pair>& pairs, bool move) {
             return;
         const QByteArray source = pairs[i].source.path();
         try {
-            transferOne(source, pairs[i].destination.path(), move, true);
+            transferOne(source, pairs[i].destination.path(), move, Level::top);
         } catch (const Cancelled&) {
             return;
         } catch (const Error& e) {
@@ -99,15 +82,18 @@ void TransferEngine::transfer(const QList<Pair>& pairs, bool move) {
 }
 
 void TransferEngine::transferOne(const QByteArray& source, const QByteArray& destination, bool move,
-                                 bool top) {
+                                 Level level) {
     checkCancelled();
     m_currentURL = Location::local(source);
     report(false);
 
-    QByteArray s = PathNames::standardized(source);
-    QByteArray d = PathNames::standardized(destination);
-    // At the top the paths may reach the same place through links; below it
-    // the walk never follows a link, so the textual test is enough there.
+    // At the top the paths are cleaned and may reach the same place through
+    // links, so they are compared both as written and resolved. Below it both
+    // grow by the same names and the walk never follows a link, so comparing
+    // them as they are is enough.
+    const bool top = level == Level::top;
+    QByteArray s = top ? PathNames::standardized(source) : source;
+    QByteArray d = top ? PathNames::standardized(destination) : destination;
     for (int pass = 0; pass < (top ? 2 : 1); ++pass) {
         if (pass == 1) {
             s = PathNames::resolvedParent(s);
@@ -128,8 +114,8 @@ void TransferEngine::transferOne(const QByteArray& source, const QByteArray& des
     const bool sourceIsFolder = S_ISDIR(sourceStat.st_mode);
 
     struct stat destinationStat;
-    if (::lstat(destination.constData(), &destinationStat) != 0) {
-        if (errno != ENOENT)
+    if (level == Level::newFolder || ::lstat(destination.constData(), &destinationStat) != 0) {
+        if (level != Level::newFolder && errno != ENOENT)
             throw Error::posix(errno);
         if (!sourceIsFolder) {
             transferFile(source, sourceStat, destination, move, false);
@@ -185,7 +171,7 @@ void TransferEngine::transferContents(const QByteArray& source, const QByteArray
     for (const QByteArray& name : names) {
         try {
             transferOne(PathNames::joined(source, name), PathNames::joined(destination, name), move,
-                        false);
+                        created ? Level::newFolder : Level::existingFolder);
         } catch (const Error& e) {
             addError(name, e.description());
         }

@@ -61,7 +61,12 @@ public:
     void remove(const QList<Location>& urls, bool toTrash);
 
 private:
-    void transferOne(const QByteArray& source, const QByteArray& destination, bool move, bool top);
+    // Where an item goes inside the walk: at the top of a pair, into a folder
+    // that existed before, or into a folder this run just made (private to
+    // us, so nothing can be in the way there and the check is skipped).
+    enum class Level { top, existingFolder, newFolder };
+    void transferOne(const QByteArray& source, const QByteArray& destination, bool move,
+                     Level level);
     void transferContents(const QByteArray& source, const QByteArray& destination, bool move,
                           bool created);
     void transferFile(const QByteArray& source, const struct stat& st,

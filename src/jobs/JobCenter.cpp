@@ -176,9 +176,13 @@ void JobCenter::finish(const std::shared_ptr<Job>& job, const QStringList& error
         drained();
 }
 
+std::vector<std::shared_ptr<Job>>::iterator JobCenter::find(const Job* job) {
+    return std::find_if(m_jobs.begin(), m_jobs.end(),
+                        [job](const auto& j) { return j.get() == job; });
+}
+
 void JobCenter::removeWaiting(const Job* job) {
-    const auto it =
-        std::find_if(m_jobs.begin(), m_jobs.end(), [job](const auto& j) { return j.get() == job; });
+    const auto it = find(job);
     if (it == m_jobs.end())
         return;
     m_jobs.erase(it);
@@ -187,8 +191,7 @@ void JobCenter::removeWaiting(const Job* job) {
 }
 
 void JobCenter::cancel(const Job* job) {
-    const auto it =
-        std::find_if(m_jobs.begin(), m_jobs.end(), [job](const auto& j) { return j.get() == job; });
+    const auto it = find(job);
     if (it == m_jobs.end())
         return;
     if ((*it)->context) {

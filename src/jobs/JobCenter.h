@@ -75,6 +75,7 @@ private:
     void finish(const std::shared_ptr<Job>& job, const QStringList& errors);
     void drained();
     void removeWaiting(const Job* job);
+    std::vector<std::shared_ptr<Job>>::iterator find(const Job* job);
     int present(const Alert& alert);
 
     std::vector<std::shared_ptr<Job>> m_jobs;

@@ -1,5 +1,6 @@
 #include "panels/PanelTableView.h"
 
+#include "panels/PanelDragDrop.h"
 #include "panels/PanelModel.h"
 #include "panels/PanelViewController.h"
 
@@ -8,10 +9,19 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+
+namespace {
+// Rows within this many pixels of their edge count as "between rows".
+constexpr int betweenRowsMargin = 2;
+} // namespace
 
 PanelTableView::PanelTableView(PanelViewController* panel)
     : QTableView(panel)
-    , m_panel(panel) {}
+    , m_panel(panel) {
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
 
 int PanelTableView::visibleRowCount() const {
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
@@ -109,4 +119,94 @@ QItemSelectionModel::SelectionFlags PanelTableView::selectionCommand(const QMode
     if (!index.isValid())
         return QItemSelectionModel::NoUpdate;
     return QTableView::selectionCommand(index, event);
+}
+
+void PanelTableView::mousePressEvent(QMouseEvent* event) {
+    m_pressPos.reset();
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        m_pressPos = event->position().toPoint();
+    QTableView::mousePressEvent(event);
+}
+
+void PanelTableView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_panel && m_pressPos && (event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - *m_pressPos).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        const int row = rowAt(m_pressPos->y());
+        m_pressPos.reset();
+        PanelDragDrop::startDrag(*m_panel, row);
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+PanelDragDrop::DropPoint PanelTableView::dropPointAt(const QPoint& pos) const {
+    PanelDragDrop::DropPoint point;
+    point.row = rowAt(pos.y());
+    if (point.row >= 0) {
+        const QRect rect = visualRect(model()->index(point.row, 0));
+        point.onRow =
+            pos.y() > rect.top() + betweenRowsMargin && pos.y() < rect.bottom() - betweenRowsMargin;
+    }
+    return point;
+}
+
+void PanelTableView::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void PanelTableView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!m_panel)
+        return;
+    const PanelDragDrop::Decision decision =
+        PanelDragDrop::decide(*m_panel, event->mimeData(), dropPointAt(event->position().toPoint()),
+                              event->possibleActions(), event->modifiers());
+    if (decision.action == Qt::IgnoreAction) {
+        m_dropHighlight.reset();
+        event->ignore();
+    } else {
+        m_dropHighlight = decision.highlightRow;
+        event->setDropAction(decision.action);
+        event->accept();
+    }
+    viewport()->update();
+}
+
+void PanelTableView::dragLeaveEvent(QDragLeaveEvent* event) {
+    m_dropHighlight.reset();
+    viewport()->update();
+    event->accept();
+}
+
+void PanelTableView::dropEvent(QDropEvent* event) {
+    m_dropHighlight.reset();
+    viewport()->update();
+    if (!m_panel)
+        return;
+    const Qt::DropAction action = PanelDragDrop::acceptDrop(
+        *m_panel, event->mimeData(), dropPointAt(event->position().toPoint()),
+        event->possibleActions(), event->modifiers());
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    // Our own job moves the files. Another application told "moved" might
+    // delete its originals before that job has copied them, so it hears "copied".
+    event->setDropAction(event->source() ? action : Qt::CopyAction);
+    event->accept();
+}
+
+void PanelTableView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (!m_dropHighlight)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    QRect rect = viewport()->rect();
+    if (*m_dropHighlight >= 0) {
+        const QModelIndex first = model()->index(*m_dropHighlight, 0);
+        const QModelIndex last = model()->index(*m_dropHighlight, model()->columnCount() - 1);
+        rect = visualRect(first).united(visualRect(last));
+    }
+    painter.drawRect(rect.adjusted(1, 1, -1, -1));
 }

@@ -161,6 +161,9 @@ public:
     // The places pull-down; its menu (PlacesMenu) is rebuilt whenever it opens.
     QToolButton* placesButton() const { return m_placesButton; }
 
+    // Edits the cursor item's name in its row and renames it when the edit
+    // ends (InPlaceRename).
+    void beginRename();
     // The item whose name is edited in place; while set, changes on disk do
     // not reload the panel.
     void setRenaming(const std::optional<FileItem>& item) { m_renaming = item; }

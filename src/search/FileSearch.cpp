@@ -43,7 +43,7 @@ public:
         for (;;) {
             ssize_t n;
             do
-                n = ::read(fd, buffer + carry, request(expected - total));
+                n = ::read(fd, buffer + carry, std::size_t(FileSearch::chunkSize));
             while (n < 0 && errno == EINTR);
             if (n <= 0)
                 return false;
@@ -64,13 +64,6 @@ public:
     }
 
 private:
-    // A small file is asked for no more than it holds: the kernel's cost of
-    // a read grows with the size asked for, not only with what it returns.
-    static std::size_t request(qint64 remaining) {
-        constexpr auto chunk = std::size_t(FileSearch::chunkSize);
-        return remaining > 0 && std::size_t(remaining) < chunk ? std::size_t(remaining) : chunk;
-    }
-
     QByteArray m_needle;
     bool m_caseSensitive;
     std::vector<char> m_buffer;

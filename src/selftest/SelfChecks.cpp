@@ -8,6 +8,7 @@ void addSearchChecks(SelfTest& test);
 void addArchiveChecks(SelfTest& test);
 void addConnectionChecks(SelfTest& test);
 void addPanelChecks(SelfTest& test);
+void addWindowChecks(SelfTest& test);
 void addBrowseChecks(SelfTest& test);
 
 void addAllSelfChecks(SelfTest& test) {
@@ -19,5 +20,6 @@ void addAllSelfChecks(SelfTest& test) {
     addArchiveChecks(test);
     addConnectionChecks(test);
     addPanelChecks(test);
+    addWindowChecks(test);
     addBrowseChecks(test);
 }

@@ -1,5 +1,7 @@
 #include "servers/RemoteSession.h"
 
+#include "files/PathNames.h"
+
 #include "servers/RemoteListing.h"
 #include "servers/RemoteProgressTimer.h"
 #include "tasks/TaskContext.h"
@@ -36,29 +38,6 @@ Error unsafeLogin(const char* what) {
                                                                "not allowed."));
 }
 
-// The path with "." and ".." resolved by the text alone and no doubled or
-// trailing slashes; the file system is not asked (the path may not exist).
-QByteArray standardized(const QByteArray& path) {
-    const bool absolute = path.startsWith('/');
-    QByteArrayList parts;
-    for (const QByteArray& part : path.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.isEmpty() && parts.last() != "..")
-                parts.removeLast();
-            else if (!absolute)
-                parts.append(part);
-            continue;
-        }
-        parts.append(part);
-    }
-    const QByteArray joined = parts.join('/');
-    if (absolute)
-        return '/' + joined;
-    return joined.isEmpty() ? QByteArray(".") : joined;
-}
-
 QByteArray parentOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)
@@ -77,7 +56,7 @@ QString shown(const QByteArray& path) {
 }
 
 void makePath(const QByteArray& path) {
-    const QByteArray clean = standardized(path);
+    const QByteArray clean = PathNames::standardized(path);
     qsizetype from = 1;
     while (true) {
         const qsizetype slash = clean.indexOf('/', from);
@@ -339,9 +318,9 @@ void RemoteSession::download(const QByteArray& path, bool isDirectory,
         return;
     }
     makePath(localTarget);
-    const QByteArray base = standardized(localTarget);
+    const QByteArray base = PathNames::standardized(localTarget);
     for (const RemoteEntry& entry : list(path, ctx)) {
-        const QByteArray child = standardized(localTarget + '/' + entry.name);
+        const QByteArray child = PathNames::standardized(localTarget + '/' + entry.name);
         if (parentOf(child) != base || child == base)
             throw Error::wexlo(Error::unsafeName,
                                QStringLiteral("The server sent an unsafe file name: ") +

@@ -12,7 +12,7 @@ struct CommandEntry {
     enum class Target { controller, responder, application };
 
     // The modifier keys as the table names them. Mapped onto the keyboard by
-    // ShortcutText::keySequence.
+    // KeyEquivalent::keySequence.
     enum Modifier : int { commandKey = 1, optionKey = 2, shiftKey = 4, controlKey = 8 };
 
     QString title;

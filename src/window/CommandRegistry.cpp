@@ -1,6 +1,6 @@
 #include "window/CommandRegistry.h"
 
-#include "window/ShortcutText.h"
+#include "window/KeyEquivalent.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -31,7 +31,7 @@ bool CommandRegistry::perform(const CommandEntry& entry) const {
     if (entry.separator || !isEnabled(entry))
         return false;
     if (entry.target == CommandEntry::Target::responder) {
-        return sendToFocus(entry.command) || sendKeyToFocus(ShortcutText::keySequence(entry));
+        return sendToFocus(entry.command) || sendKeyToFocus(KeyEquivalent::keySequence(entry));
     }
     return perform(entry.command);
 }

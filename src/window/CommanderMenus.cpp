@@ -187,6 +187,16 @@ QList<CommandEntry> panelContextEntries(bool local) {
     return entries;
 }
 
+const CommandEntry* entryTitled(const QList<CommandMenu>& menus, const QString& title) {
+    for (const CommandMenu& menu : menus) {
+        for (const CommandEntry& entry : menu.entries) {
+            if (entry.title == title)
+                return &entry;
+        }
+    }
+    return nullptr;
+}
+
 QList<CommandEntry> onlyBuilt(const QList<CommandEntry>& entries,
                               const std::function<bool(const QString&)>& isBuilt) {
     QList<CommandEntry> kept;

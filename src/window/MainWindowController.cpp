@@ -11,11 +11,13 @@
 #include "window/BrowseCommands.h"
 #include "window/CommandRules.h"
 #include "window/CommanderMenus.h"
+#include "window/FileCommands.h"
 #include "window/FunctionBar.h"
 #include "window/MainWindow.h"
 #include "window/MarkCommands.h"
 #include "window/MenuBuilder.h"
 #include "window/NavigationCommands.h"
+#include "window/PackCommands.h"
 #include "window/UtilityCommands.h"
 #include "window/WindowPrompter.h"
 
@@ -71,6 +73,8 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     NavigationCommands::install(*this);
     MarkCommands::install(*this);
     UtilityCommands::install(*this);
+    FileCommands::install(*this);
+    PackCommands::install(*this);
     BrowseCommands::install(*this);
     installApplicationCommands();
     m_commands.setEnabledRule([this](const QString& command) {
@@ -83,6 +87,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
 
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
+    m_stack = stack;
     stack->setContentsMargins(0, 0, 0, 4);
     stack->setSpacing(2);
     stack->addWidget(m_split, 1);
@@ -149,6 +154,14 @@ void MainWindowController::installApplicationCommands() {
     });
 }
 
+void MainWindowController::setInWindowMenuBar(QWidget* bar) {
+    delete m_inWindowMenuBar;
+    m_inWindowMenuBar = bar;
+    if (bar)
+        m_stack->insertWidget(0, bar);
+    applySettings();
+}
+
 void MainWindowController::applySettings() {
     const bool showHidden = Settings::isOn(Settings::showHidden);
     for (PanelViewController* panel : {m_left, m_right}) {
@@ -158,12 +171,15 @@ void MainWindowController::applySettings() {
         const std::optional<FileItem> cursor = panel->cursorItem();
         panel->reload(cursor ? std::optional<QByteArray>(cursor->name) : std::nullopt);
     }
-    // Exactly one menu bar shows. The in-window menu bar is not part of the
-    // window yet, so the main menu stays drawn in the window whatever
-    // "windowMenu" says, unless the desktop shows it in a global menu.
+    // Exactly one menu bar shows: the in-window one while "windowMenu" is on,
+    // else the main menu, unless the desktop shows that in a global menu.
+    // Without an in-window bar the main menu is the one.
+    const bool inWindow = m_inWindowMenuBar && Settings::isOn(Settings::windowMenu);
+    if (m_inWindowMenuBar)
+        m_inWindowMenuBar->setVisible(inWindow);
     QMenuBar* bar = mainMenuBar();
     if (!bar->isNativeMenuBar())
-        bar->setVisible(!bar->actions().isEmpty());
+        bar->setVisible(!inWindow && !bar->actions().isEmpty());
     m_functionBar->setVisible(Settings::isOn(Settings::functionBar) &&
                               m_functionBar->buttonCount() > 0);
 }

@@ -50,8 +50,15 @@ public:
     const CommandRegistry& commands() const { return m_commands; }
 
     // Builds the main menu from the command table (after every command area
-    // has registered).
+    // has registered; the areas register in the constructor, before the
+    // function-key bar is built from the same table).
     void installMainMenu();
+    // Puts the in-window menu bar above the panels. It shows while
+    // "windowMenu" is on; the main menu is drawn in the window only while it
+    // does not (unless the desktop shows the main menu elsewhere), so exactly
+    // one menu bar shows. The bar hears of being hidden through its hideEvent.
+    void setInWindowMenuBar(QWidget* bar);
+    QWidget* inWindowMenuBar() const { return m_inWindowMenuBar; }
 
     // Shows hidden files and the bars as the settings say.
     void applySettings();
@@ -101,6 +108,8 @@ private:
     JobsStatusView* m_jobsStrip;
     FunctionBar* m_functionBar = nullptr;
     QPointer<QMenu> m_contextMenu;
+    QPointer<QWidget> m_inWindowMenuBar;
+    class QVBoxLayout* m_stack = nullptr;
     // A server file downloaded for the preview; forgotten when the active
     // panel or its cursor changes.
     std::optional<Location> m_downloadedPreview;

@@ -2,7 +2,7 @@
 
 #include "window/CommandRegistry.h"
 #include "window/CommanderMenus.h"
-#include "window/ShortcutText.h"
+#include "window/KeyEquivalent.h"
 
 #include <QAction>
 #include <QMenu>
@@ -24,7 +24,7 @@ namespace MenuBuilder {
 QAction* action(const CommandEntry& entry, const CommandRegistry& registry, QObject* parent) {
     auto* action = new QAction(entry.title, parent);
     action->setObjectName(entry.command);
-    const QKeySequence key = ShortcutText::keySequence(entry);
+    const QKeySequence key = KeyEquivalent::keySequence(entry);
     if (entry.target == CommandEntry::Target::responder) {
         // The edit keys stay with the focused control (a text field, the
         // panel table), which handles them itself; the item only shows them.
@@ -33,6 +33,10 @@ QAction* action(const CommandEntry& entry, const CommandRegistry& registry, QObj
     } else {
         action->setShortcut(key);
     }
+    // Quitting and hiding work from every window of the program, as the
+    // application's own menu does.
+    if (entry.target == CommandEntry::Target::application)
+        action->setShortcutContext(Qt::ApplicationShortcut);
     action->setCheckable(entry.checkable);
     action->setProperty(entryProperty, QVariant::fromValue(EntryHolder{entry}));
     // The registry outlives every menu of the window that owns both.

@@ -3,17 +3,6 @@
 #include <Qt>
 
 namespace {
-int qtModifiers(int modifiers) {
-    int result = 0;
-    if (modifiers & (CommandEntry::commandKey | CommandEntry::controlKey))
-        result |= Qt::ControlModifier;
-    if (modifiers & CommandEntry::optionKey)
-        result |= Qt::AltModifier;
-    if (modifiers & CommandEntry::shiftKey)
-        result |= Qt::ShiftModifier;
-    return result;
-}
-
 QString keyText(int key) {
     switch (key) {
     case Qt::Key_Tab:
@@ -54,9 +43,4 @@ QString text(const CommandEntry& entry) {
     return result + keyText(entry.key);
 }
 
-QKeySequence keySequence(const CommandEntry& entry) {
-    if (entry.key == 0)
-        return {};
-    return QKeySequence(entry.key | qtModifiers(entry.modifiers));
-}
 } // namespace ShortcutText

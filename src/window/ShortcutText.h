@@ -2,7 +2,6 @@
 
 #include "window/CommandEntry.h"
 
-#include <QKeySequence>
 #include <QString>
 
 namespace ShortcutText {
@@ -11,9 +10,4 @@ namespace ShortcutText {
 // case). Empty for an entry without a key.
 QString text(const CommandEntry& entry);
 
-// The key that fires the entry on this keyboard: Command and Control both map
-// to Ctrl, Option to Alt. Shifted punctuation needs nothing more: Qt matches
-// the key a layout produces with Shift (Ctrl+Shift+. arrives as Ctrl+">")
-// against the unshifted key too. Empty for an entry without a key.
-QKeySequence keySequence(const CommandEntry& entry);
 } // namespace ShortcutText

@@ -198,3 +198,28 @@ TEST(ArchiverTemporaryFolders, CleaningIsQuietWhenThereIsNothingAndRemovesWhatTh
     struct stat st;
     EXPECT_NE(lstat(folder.constData(), &st), 0);
 }
+
+TEST(ArchiverStatus, PackAndUnpackReportTheArchiveTheyWorkOn) {
+    TempTree tree({"in/a=1", "dest/"});
+    TaskContext context;
+    QStringList statuses;
+    context.onStatus = [&statuses](const QString& text) { statuses.append(text); };
+    const QByteArray archive = tree.path("x.tar.bz2");
+    Archiver::pack({"a"}, at(tree.path("in")), at(archive), context);
+    Archiver::unpack(at(archive), at(tree.path("dest")), std::nullopt, context);
+    EXPECT_EQ(statuses, QStringList(2, QString::fromUtf8(archive)));
+    EXPECT_EQ(context.progress.snapshot().current, QString::fromUtf8(archive));
+}
+
+TEST(ArchiverUnpack, AMissingDestinationIsAClearError) {
+    TempTree tree({"in/a=1"});
+    TaskContext context;
+    const QByteArray archive = tree.path("x.zip");
+    Archiver::pack({"a"}, at(tree.path("in")), at(archive), context);
+    try {
+        Archiver::unpack(at(archive), at(tree.path("nowhere")), std::nullopt, context);
+        ADD_FAILURE() << "unpacked into a folder that does not exist";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.isPosix(ENOENT)) << e.description().toStdString();
+    }
+}

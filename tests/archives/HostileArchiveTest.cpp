@@ -197,3 +197,24 @@ TEST(SevenZipArchives, HostileNamesInARealSevenZipArchiveStayInside) {
     EXPECT_TRUE(namesIn(tree.path("outside")).isEmpty());
     EXPECT_EQ(namesIn(tree.path()), (QByteArrayList{"dest", "evil.7z", "outside", "src"}));
 }
+
+TEST(SevenZipArchives, AStoredLinkFollowedByAFileThroughItWritesNothingOutside) {
+    TempTree tree({"src/zz=through the link", "dest/", "outside/"});
+    ASSERT_EQ(symlink(tree.path("outside").constData(), tree.path("src/a").constData()), 0);
+    ASSERT_EQ(symlink("../../outside", tree.path("src/b").constData()), 0);
+    const QByteArray archive = tree.path("links.7z");
+    TaskContext context;
+    // -snl stores the links as links; the renames put files behind them.
+    context.run("/usr/bin/7zz", {"a", "-snl", "-bso0", "-bsp0", archive, "a", "b", "zz"}, {},
+                tree.path("src"));
+    context.run("/usr/bin/7zz", {"rn", "-bso0", "-bsp0", archive, "zz", "a/evil"});
+    const QString listing = context.run("/usr/bin/7zz", {"l", "-slt", archive});
+    ASSERT_TRUE(listing.contains(QStringLiteral("Path = a/evil")) &&
+                listing.contains(QStringLiteral("lrwxrwxrwx")))
+        << listing.toStdString();
+    try {
+        Archiver::unpack(at(archive), at(tree.path("dest")), std::nullopt, context);
+    } catch (const Error&) {
+    }
+    EXPECT_TRUE(namesIn(tree.path("outside")).isEmpty());
+}

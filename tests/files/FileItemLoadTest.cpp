@@ -112,3 +112,11 @@ TEST(FileItemLoad, LargeFolderListsEveryEntryOnce) {
     EXPECT_EQ(items.size(), count);
     EXPECT_EQ(byName(items).size(), count);
 }
+
+TEST(FileItemLoad, DotHiddenThatIsNotAFileHidesNothingAndDoesNotBlock) {
+    // A named pipe would block a plain open for reading until a writer came.
+    TempTree tree{".hidden|", "visible=x"};
+    const auto map = byName(FileItem::load(tree.path()));
+    EXPECT_EQ(map.size(), 2);
+    EXPECT_FALSE(map.value("visible").isHidden);
+}

@@ -22,7 +22,9 @@ public:
         return nullptr;
     }
     void paste(PanelViewController*, bool) override { ++pastes; }
-    void panelDrop(const QList<Location>&, const Location&, bool) override {}
+    void panelDrop(const QList<Location>& urls, const Location& into, bool move) override {
+        drops.append({urls, into, move});
+    }
     void openRemote(const FileItem& item, const QString&) override { remoteOpened.append(item); }
     void showConnections(PanelViewController*) override {}
     void panelCursorDidChange(PanelViewController*) override { ++cursorChanges; }
@@ -34,6 +36,12 @@ public:
     int pastes = 0;
     int cursorChanges = 0;
     QList<FileItem> remoteOpened;
+    struct Drop {
+        QList<Location> urls;
+        Location into;
+        bool move = false;
+    };
+    QList<Drop> drops;
 };
 
 // A shown panel over a fixture tree, with alerts and desktop opening recorded

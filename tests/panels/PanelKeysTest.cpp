@@ -156,3 +156,20 @@ TEST_F(PanelTest, ClickingColumnHeadersSortsAndRemembersTheOrder) {
     EXPECT_EQ(Preferences::standard().value(QStringLiteral("left.sort")).toString(),
               QStringLiteral("name:1"));
 }
+
+TEST_F(PanelTest, DoubleClickOpensAndAClickBelowTheRowsKeepsTheCursor) {
+    tree.create({"inner/", "file"});
+    open(tree.path());
+    PanelTableView* table = panel->tableView();
+    panel->moveCursor(rowOf("file"));
+    const QRect last = table->visualRect(panel->model()->index(rowOf("file"), 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      QPoint(last.center().x(), last.bottom() + 100));
+    EXPECT_EQ(cursorName(), QByteArray("file"));
+
+    const QRect folder = table->visualRect(panel->model()->index(rowOf("inner"), 0));
+    // A double click arrives after the press and release of its first click.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, folder.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, folder.center());
+    EXPECT_EQ(panel->currentURL().path(), tree.path("inner"));
+}

@@ -146,6 +146,23 @@ TEST_F(PanelTest, MarkingAFolderMeasuresItAndTheSizeShowsWhenReady) {
     EXPECT_FALSE(panel->model()->folderSizes().contains("link"));
 }
 
+TEST_F(PanelTest, MarkingSeveralFoldersAddsEachSizeToTheTotal) {
+    tree.create({"a/x#1000", "b/y#2000", "c/z#3000", "d/w#4000"});
+    open(tree.path());
+    panel->moveCursor(rowOf("a"));
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return panel->model()->folderSizes().size() == 3; }));
+    EXPECT_EQ(panel->model()->folderSizes(),
+              (QHash<QByteArray, qint64>{{"a", 1000}, {"b", 2000}, {"c", 3000}}));
+    EXPECT_EQ(panel->statusText(), QStringLiteral("3 marked \u2014 6 KB"));
+    EXPECT_EQ(cell(*panel, rowOf("d"), PanelModel::sizeColumn), QStringLiteral("<DIR>"));
+    // A reload keeps the sizes; only a change of folder forgets them.
+    panel->reload();
+    EXPECT_EQ(panel->model()->folderSizes().size(), 3);
+}
+
 TEST_F(PanelTest, LeavingAFolderDropsItsPendingSizes) {
     for (int i = 0; i < 20; ++i)
         tree.create("old/d" + std::to_string(i) + "/f#100");

@@ -2,6 +2,7 @@
 #include "window/CommandRegistry.h"
 #include "window/CommandRules.h"
 #include "window/CommanderMenus.h"
+#include "window/KeyEquivalent.h"
 #include "window/MenuBuilder.h"
 #include "window/ShortcutText.h"
 
@@ -16,13 +17,7 @@
 
 namespace {
 const CommandEntry* find(const QList<CommandMenu>& menus, const QString& title) {
-    for (const CommandMenu& menu : menus) {
-        for (const CommandEntry& entry : menu.entries) {
-            if (entry.title == title)
-                return &entry;
-        }
-    }
-    return nullptr;
+    return CommanderMenus::entryTitled(menus, title);
 }
 
 QStringList strings(std::initializer_list<const char*> texts) {
@@ -78,7 +73,7 @@ TEST(CommandTable, KeySequencesMapModifiersOntoThisKeyboard) {
     for (const auto& [title, sequence] : rows) {
         const CommandEntry* entry = find(menus, QString::fromUtf8(title));
         ASSERT_NE(entry, nullptr) << title;
-        EXPECT_EQ(ShortcutText::keySequence(*entry), QKeySequence(QString::fromUtf8(sequence)))
+        EXPECT_EQ(KeyEquivalent::keySequence(*entry), QKeySequence(QString::fromUtf8(sequence)))
             << title;
     }
 }

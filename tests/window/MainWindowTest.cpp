@@ -282,9 +282,9 @@ TEST_F(MainWindowTest, MenusHoldOnlyWhatIsBuilt) {
                     item->objectName() == QLatin1String("copy") ||
                     item->objectName() == QLatin1String("paste"))
             << item->objectName().toStdString();
-    // None of the function keys' commands is built yet, so the bar is empty and hidden.
-    EXPECT_EQ(controller->functionBar()->buttonCount(), 0);
-    EXPECT_FALSE(controller->functionBar()->isVisible());
+    // The file commands are built; viewing and editing are not yet.
+    EXPECT_EQ(controller->functionBar()->buttonCount(), 4);
+    EXPECT_TRUE(controller->functionBar()->isVisible());
     EXPECT_TRUE(controller->mainMenuBar()->isVisible());
 }
 
@@ -333,4 +333,26 @@ TEST_F(MainWindowTest, JobCenterAsksAndReportsThroughTheWindow) {
     EXPECT_TRUE(report.message.startsWith(QStringLiteral("Move “b”: 12 problem")));
     EXPECT_TRUE(report.informative.endsWith(QStringLiteral("…and 2 more")));
     EXPECT_TRUE(eventually([&] { return center.jobs().empty(); }));
+}
+
+// Exactly one menu bar shows: the in-window one while "windowMenu" is on,
+// the main menu otherwise.
+TEST_F(MainWindowTest, OneMenuBarShows) {
+    auto* inWindow = new QWidget;
+    controller->setInWindowMenuBar(inWindow);
+    EXPECT_TRUE(inWindow->isVisible());
+    EXPECT_FALSE(controller->mainMenuBar()->isVisible());
+    Settings::set(Settings::windowMenu, false);
+    EXPECT_FALSE(inWindow->isVisible());
+    EXPECT_TRUE(controller->mainMenuBar()->isVisible());
+    // The main menu's keys work either way.
+    press(Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(
+        eventually([&] { return controller->left()->currentURL().path() == rightTree.path(); }));
+    Settings::set(Settings::windowMenu, true);
+    EXPECT_TRUE(inWindow->isVisible());
+    EXPECT_FALSE(controller->mainMenuBar()->isVisible());
+    press(Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(
+        eventually([&] { return controller->left()->currentURL().path() == leftTree.path(); }));
 }
