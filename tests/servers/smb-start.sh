@@ -95,6 +95,20 @@ setsid /usr/libexec/samba/samba-dcerpcd --foreground --libexec-rpcds --configfil
 echo $! > "$state/dcerpcd.pid"
 
 wait_for_port "$port" 20 || server_unavailable "smbd did not listen on port $port: $(tail -5 "$state/log/smbd.out")"
+# Listening is not serving: share lists come from samba-dcerpcd, which may
+# still be starting on a loaded machine. Ready once a listing shows a share.
+(umask 077; printf 'username=%s\npassword=%s\n' "$user" "$password" > "$state/probe.auth")
+ready=
+for _ in $(seq 100); do
+    if /usr/bin/smbclient -g -L //127.0.0.1 -p "$port" -A "$state/probe.auth" </dev/null 2>/dev/null \
+        | grep -q '^Disk|media|'; then
+        ready=yes
+        break
+    fi
+    sleep 0.2
+done
+rm -f "$state/probe.auth"
+[[ -n "$ready" ]] || server_unavailable "smbd did not list its shares: $(tail -5 "$state/log/dcerpcd.out")"
 cat > "$state/server.env" <<ENV
 SMB_HOST=127.0.0.1
 SMB_PORT=$port

@@ -50,6 +50,14 @@ public:
     QStringList fieldTexts;
 
 private:
+    static void pressOrCancel(AlertDialog* dialog, const QString& title) {
+        const qsizetype index = indexOf(dialog, title);
+        if (index < 0)
+            dialog->reject();
+        else
+            dialog->press(int(index));
+    }
+
     static qsizetype indexOf(AlertDialog* dialog, const QString& title) {
         for (int i = 0; i < dialog->buttonCount(); ++i) {
             if (dialog->alert().buttons[i].title == title)

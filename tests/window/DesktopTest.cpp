@@ -1,4 +1,5 @@
 #include "platform/Desktop.h"
+#include "FakeFileManager.h"
 #include "PrivateBus.h"
 #include "QtPrint.h"
 #include "Wait.h"
@@ -18,16 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-// Stands in for the desktop's file manager on the private bus.
-class FakeFileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public Q_SLOTS:
-    Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString&) { shown = uris; }
-};
-
 class LauncherListener : public QObject {
     Q_OBJECT
 public:
@@ -50,13 +41,8 @@ QByteArray realPath(const QByteArray& path) {
 
 TEST(Desktop, RevealAsksTheFileManagerWithEncodedUris) {
     PrivateBus bus;
-    QDBusConnection fake = QDBusConnection::connectToBus(QString::fromLatin1(bus.address()),
-                                                         QStringLiteral("fake-file-manager"));
-    ASSERT_TRUE(fake.isConnected());
     FakeFileManager manager;
-    ASSERT_TRUE(fake.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
-                                    QDBusConnection::ExportScriptableSlots));
-    ASSERT_TRUE(fake.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    ASSERT_TRUE(serveFileManager(manager, bus.address(), QStringLiteral("fake-file-manager")));
 
     int fallbacks = 0;
     const Location odd = Location::local(QByteArray("/tmp/a b/caf\xe9\n-x"));

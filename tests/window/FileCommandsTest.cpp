@@ -421,3 +421,16 @@ TEST_F(FileCommandsTest, ArchivesAreReadOnly) {
     ASSERT_TRUE(waitForJobs());
     EXPECT_EQ(read("right/note.txt"), "inside");
 }
+
+// The proposed folder is taken as it is when the answer is left alone, so a
+// folder name that is not UTF-8 (which the text field cannot hold) still works.
+TEST_F(FileCommandsTest, ProposedFolderKeepsItsBytes) {
+    tree.create({"left/a.txt=A", "odd\xff\xfe/"});
+    open("left", "odd\xff\xfe");
+    cursorOn(window->left(), "a.txt");
+    AlertScript script;
+    script.press(u("Copy"));
+    ASSERT_TRUE(perform("copyFiles"));
+    ASSERT_TRUE(waitForJobs());
+    EXPECT_EQ(read("odd\xff\xfe/a.txt"), "A");
+}

@@ -1,6 +1,8 @@
 #include "window/MainWindow.h"
 #include "BlockingWork.h"
+#include "FakeFileManager.h"
 #include "ModalDriver.h"
+#include "PrivateBus.h"
 #include "QtPrint.h"
 #include "Wait.h"
 #include "jobs/JobCenter.h"
@@ -355,4 +357,43 @@ TEST_F(MainWindowTest, OneMenuBarShows) {
     press(Qt::Key_U, Qt::ControlModifier);
     EXPECT_TRUE(
         eventually([&] { return controller->left()->currentURL().path() == leftTree.path(); }));
+}
+
+TEST_F(MainWindowTest, CalculateFolderSizesAndRefresh) {
+    leftTree.create({"docs/one#3000", "docs/sub/two#2000"});
+    press(Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(eventually([&] {
+        return controller->left()->model()->folderSizes().value(QByteArray("docs"), -1) == 5000;
+    }));
+
+    // A file made behind the panels' backs shows at once after Refresh (a
+    // local folder lists synchronously), before the folder watcher, which
+    // needs the event loop and 0.3 s, could have shown it.
+    rightTree.create("new.txt=n");
+    press(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(names(controller->right()).contains(QStringLiteral("new.txt")));
+}
+
+// Reveal asks the desktop's file manager for the marked items, or for the
+// folder itself when nothing is marked.
+TEST_F(MainWindowTest, RevealShowsTheMarkedItemsInTheFileManager) {
+    PrivateBus bus; // the desktop's session bus, of this test's own
+    FakeFileManager manager;
+    ASSERT_TRUE(serveFileManager(manager, bus.address(), QStringLiteral("file-manager")));
+    press(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(eventually([&] { return !manager.shown.isEmpty(); }));
+    EXPECT_EQ(manager.shown, QStringList{Location::local(leftTree.path()).toUrl().toString()});
+
+    for (const char* name : {"a.txt", "docs"}) {
+        cursorOn(controller->left(), name);
+        controller->left()->toggleMarkAtCursor(false);
+    }
+    manager.shown.clear();
+    press(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(eventually([&] { return !manager.shown.isEmpty(); }));
+    QStringList expected;
+    for (const char* name : {"docs", "a.txt"}) // table order: folders first
+        expected << Location::local(leftTree.path(name)).toUrl().toString();
+    EXPECT_EQ(manager.shown, expected);
+    QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
 }

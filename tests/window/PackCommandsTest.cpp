@@ -236,3 +236,21 @@ TEST_F(PackCommandsTest, UnpackWithOnlyFoldersDoesNothing) {
     EXPECT_TRUE(script.seen.isEmpty()) << script.seen;
     EXPECT_EQ(center.jobCount(), 0);
 }
+
+// A file that is no archive gives one error line naming it, and leaves no
+// staging folder behind.
+TEST_F(PackCommandsTest, UnpackingSomethingThatIsNoArchiveReportsIt) {
+    tree.create({"left/bad.zip=this is not a zip file"});
+    open();
+    cursorOn(window->left(), "bad.zip");
+    AlertScript script;
+    script.press(u("Unpack")).press(u("OK"));
+    ASSERT_TRUE(perform("unpackFiles"));
+    ASSERT_TRUE(waitForJobs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000)) << script.seen;
+    ASSERT_EQ(script.seen.size(), 2) << script.seen;
+    EXPECT_TRUE(script.seen[1].startsWith(u("Unpacking “bad.zip”: 1 problem(s)|bad.zip: ")))
+        << script.seen[1];
+    EXPECT_TRUE(namesStartingWith(tree.path("right"), ".unpack-").isEmpty());
+    EXPECT_EQ(rows(window->right()), QStringList{u("..")});
+}
