@@ -52,9 +52,16 @@ bool isPasswordFailure(const Error& e) {
     // bsdtar says "Incorrect passphrase" for a wrong --passphrase and "Too
     // many incorrect passphrases" when the one read from standard input was
     // wrong; 7zz says "Wrong password" in either case.
+    // The classic zip encryption checks a password against one byte only, so
+    // about one wrong password in 256 gets past it and bsdtar then reports
+    // the garbage it decrypted as a bad CRC; having asked for a passphrase
+    // shows the entry was encrypted, so that too is a wrong password.
+    const QString& text = e.description();
     return e.domain() == Error::wexloDomain &&
-           (e.description().contains(QLatin1String("incorrect passphrase"), Qt::CaseInsensitive) ||
-            e.description().contains(QLatin1String("Wrong password")));
+           (text.contains(QLatin1String("incorrect passphrase"), Qt::CaseInsensitive) ||
+            text.contains(QLatin1String("Wrong password")) ||
+            (text.contains(QLatin1String("Enter passphrase")) &&
+             text.contains(QLatin1String("bad CRC"))));
 }
 
 QString passwordText(Archiver::PasswordError::Kind kind) {

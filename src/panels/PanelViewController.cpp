@@ -4,6 +4,7 @@
 #include "files/NetworkVolumes.h"
 #include "files/PathNames.h"
 #include "panels/ArchiveBrowser.h"
+#include "panels/ArchiveCopy.h"
 #include "panels/FileCellDelegate.h"
 #include "panels/FolderSizeQueue.h"
 #include "panels/PanelDelegate.h"
@@ -83,7 +84,7 @@ PanelViewController::~PanelViewController() {
     m_watcher->stop();
     m_loader->cancelLoading();
     for (const OpenArchive& archive : std::as_const(m_openArchives))
-        QDir(QFile::decodeName(archive.root.parent().path())).removeRecursively();
+        ArchiveCopy::removeRoot(archive.root.path());
 }
 
 void PanelViewController::setDelegate(PanelDelegate* delegate) {
@@ -254,9 +255,7 @@ void PanelViewController::leaveArchivesFor(const Location& url) {
         if (archive.root.contains(url))
             return;
         m_openArchives.removeLast();
-        // The folder holding root is the archive's private folder: its name is
-        // ours (a fixed prefix and random hex), so decoding it is exact.
-        QDir(QFile::decodeName(archive.root.parent().path())).removeRecursively();
+        ArchiveCopy::removeRoot(archive.root.path());
         const auto inside = [&](const Location& l) { return archive.root.contains(l); };
         m_back.removeIf(inside);
         m_forward.removeIf(inside);

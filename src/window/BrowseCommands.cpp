@@ -2,6 +2,7 @@
 
 #include "panels/PanelViewController.h"
 #include "search/FindWindowController.h"
+#include "window/FileCommands.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
 
@@ -24,6 +25,8 @@ void install(MainWindowController& w) {
     // results) for the life of the main window, which owns it.
     auto finder = std::make_shared<QPointer<FindWindowController>>();
     commands.add(QStringLiteral("findFiles"), [&w, finder] {
+        if (!FileCommands::requireLocal(w, QStringLiteral("Find")))
+            return;
         if (!*finder) {
             *finder = new FindWindowController(w.window());
             QPointer<MainWindowController> window(&w);

@@ -114,6 +114,25 @@ TEST_F(ArchiveBrowsingTest, GoingElsewhereFromDeepInsideLeavesEveryArchive) {
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(ArchiveBrowsingTest, OddArchiveNamesOpenAndLeaveCleanly) {
+    tree.create({"pack/f=1", "at/"});
+    const QByteArrayList names = {"caf\xe9.zip", "-dash.tar", "new\nline.tgz"};
+    for (const QByteArray& name : names)
+        pack(tree, "pack", {"f"}, "at/" + name);
+    open(tree.path("at"));
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        enter(name.constData());
+        EXPECT_EQ(panel->openArchives().last().root.lastComponent(), name);
+        EXPECT_EQ(pathText(), QFile::decodeName(tree.path("at/" + name)) + QStringLiteral(":/"));
+        EXPECT_EQ(rowNames(), (strs({"..", "f"})));
+        key(Qt::Key_Backspace);
+        EXPECT_EQ(cursorName(), name);
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(ArchiveBrowsingTest, EscapeWhileUnpackingKeepsThePanelAndRemovesTheCopy) {
     // Thousands of small files keep the tool busy for a while.
     TarBytes tar;
@@ -188,6 +207,30 @@ TEST_F(ArchiveBrowsingTest, PasswordPromptsRetryUntilRightOrDismissed) {
         EXPECT_EQ(panel->currentURL().path(), tree.path("here"));
         EXPECT_TRUE(waitFor([] { return leftovers().isEmpty(); }));
     }
+}
+
+TEST_F(ArchiveBrowsingTest, AWrongPasswordThatPassesTheZipCheckIsAskedAgain) {
+    // A zip with the classic encryption whose password is "s3cret"; "w557"
+    // passes its one-byte password check and decrypts to garbage.
+    const QByteArray zip = QByteArray::fromBase64(
+        "UEsDBBQAAQAAAE9gkl2mx0awFgAAAAoAAAAKAAAAc2VjcmV0LnR4dBALOq1PNGQywBkdoewf5T8nMvBm0uVQSwEC"
+        "PwMUAAEAAABPYJJdpsdGsBYAAAAKAAAACgAkAAAAAAAAACCApIEAAAAAc2VjcmV0LnR4dAoAIAAAAAAAAQAYAOOY"
+        "PKfnjt0BAAAAAAAAAAAAAAAAAAAAAFBLBQYAAAAAAQABAFwAAAA+AAAAAAA=");
+    tree.create({"here/"});
+    writeBytes(tree.path("here/locked.zip"), zip);
+    open(tree.path("here"));
+    QList<std::optional<QString>> answers = {QStringLiteral("w557"), QStringLiteral("s3cret")};
+    QList<bool> flags;
+    panel->archivePassword = [&](const QString&, bool wrong) {
+        flags.append(wrong);
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    };
+    enter("locked.zip");
+    EXPECT_EQ(flags, (QList<bool>{false, true}));
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('\n')).toStdString();
+    QFile secret(QFile::decodeName(panel->currentURL().path() + "/secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secret.readAll(), QByteArray("classified"));
 }
 
 TEST_F(ArchiveBrowsingTest, NonArchivesAndDiskImages) {

@@ -1,6 +1,7 @@
 #include "kit/TempTree.h"
 #include "search/FindResultsModel.h"
 #include "search/FindWindowController.h"
+#include "settings/Preferences.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -90,12 +91,28 @@ TEST_F(FindWindowTest, CountsMatchesAndGoesToTheSelectedOne) {
     window->goButton()->click();
     EXPECT_EQ(wentTo, QList<Location>{Location::local(tree.path("notes.txt"))});
     EXPECT_TRUE(window->isVisible());
+    // A double click goes to the row clicked.
+    QTableView* table = window->table();
+    const QRect row = table->visualRect(table->model()->index(0, FindResultsModel::name));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(wentTo.size(), 2);
 
     const auto* model = static_cast<const FindResultsModel*>(window->table()->model());
     EXPECT_EQ(model->text(0, FindResultsModel::name), QStringLiteral("notes.txt"));
     EXPECT_EQ(model->text(0, FindResultsModel::folder), QFile::decodeName(tree.path()));
     EXPECT_EQ(model->text(0, FindResultsModel::size), QStringLiteral("11 bytes"));
     EXPECT_EQ(model->text(0, FindResultsModel::date).size(), 16);
+}
+
+TEST_F(FindWindowTest, TheFrameIsRememberedAcrossWindows) {
+    window->show(Location::local(tree.path()));
+    window->resize(640, 480);
+    window->close();
+    EXPECT_TRUE(Preferences::standard().contains(FindWindowController::frameKey));
+    FindWindowController again;
+    EXPECT_EQ(again.size(), QSize(640, 480));
+    EXPECT_EQ(again.windowTitle(), QStringLiteral("Find Files"));
 }
 
 TEST_F(FindWindowTest, AFolderFieldThatIsNoFolderStartsNothing) {

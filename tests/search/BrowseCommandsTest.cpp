@@ -7,8 +7,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <cstdlib>
 
@@ -16,7 +19,7 @@
 
 // The find window as the main window opens it: for the active panel's
 // folder, and Go to File shows the match in the active panel.
-TEST(FindCommandTest, GoToFileRevealsTheMatchInTheActivePanel) {
+TEST(BrowseCommandsTest, GoToFileRevealsTheMatchInTheActivePanel) {
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
     TempTree left({"deep/er/target.txt=x", "other"});
     TempTree right({"r/"});
@@ -54,4 +57,39 @@ TEST(FindCommandTest, GoToFileRevealsTheMatchInTheActivePanel) {
     ASSERT_TRUE(controller.commands().perform(QStringLiteral("findFiles")));
     EXPECT_EQ(controller.window()->findChildren<FindWindowController*>().size(), 1);
     EXPECT_EQ(finder->results().size(), 1);
+}
+
+// The places commands open a panel's places menu, freshly built.
+TEST(BrowseCommandsTest, PlacesCommandsOpenThePanelsMenu) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    TempTree tree({"l/", "r/"});
+    JobCenter center;
+    MainWindowController controller(center);
+    controller.window()->show();
+    controller.left()->navigate(Location::local(tree.path("l")));
+    controller.right()->navigate(Location::local(tree.path("r")));
+    struct Case {
+        const char* command;
+        PanelViewController* panel;
+    };
+    const Case cases[] = {
+        {"showLeftPlaces", controller.left()},
+        {"showRightPlaces", controller.right()},
+        {"showHotlist", controller.active()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QMenu* menu = c.panel->placesButton()->menu();
+        ASSERT_NE(menu, nullptr);
+        QStringList shown;
+        // The menu runs its own loop; look at it once it is up, then close it.
+        QTimer::singleShot(0, [&] {
+            for (const QAction* action : menu->actions())
+                shown << action->text();
+            menu->close();
+        });
+        controller.commands().perform(QString::fromUtf8(c.command));
+        EXPECT_EQ(shown.value(0), QStringLiteral("Home"));
+        EXPECT_TRUE(shown.contains(QStringLiteral("Add Current Folder to Hotlist")));
+    }
 }
