@@ -154,9 +154,11 @@ void ItemCopy::copy(const QByteArray& source, const struct stat& st, const QByte
 
 void ItemCopy::copyRegular(const QByteArray& source, const QByteArray& destination,
                            const Progress& progress) {
-    // O_NOFOLLOW: the source was examined as a file; a link swapped in since
-    // must not make us copy what it points to.
-    UniqueFd in(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    // O_NOFOLLOW: the source was seen as a file; a link swapped in since must
+    // not make us copy what it points to. O_NONBLOCK: nor may a named pipe
+    // swapped in make us wait for a writer.
+    UniqueFd in(
+        ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!in.valid())
         throw Error::posix(errno);
     struct stat st;

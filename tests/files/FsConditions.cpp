@@ -1,5 +1,8 @@
 #include "FsConditions.h"
 
+#include "tasks/Error.h"
+#include "tasks/TaskContext.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +60,33 @@ ScopedMount::~ScopedMount() {
 bool ScopedMount::remountReadOnly() {
     return m_ok &&
            ::mount(nullptr, m_dir.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+LoopMount::LoopMount(const QByteArray& image, const QByteArray& dir, const QByteArray& type)
+    : m_dir(dir) {
+    if (!enterPrivateNamespace(m_why))
+        return;
+    try {
+        TaskContext context;
+        if (::truncate(image.constData(), 0) != 0 && errno != ENOENT)
+            throw std::runtime_error("cannot reset the image");
+        writeFile(image, {});
+        if (::truncate(image.constData(), 128 << 20) != 0)
+            throw std::runtime_error("cannot size the image");
+        context.run("/usr/sbin/mkfs." + type, {"-q", image});
+        // The child shares this thread's private mount namespace.
+        context.run("/usr/bin/mount", {"-o", "loop", "-t", type, image, dir});
+        m_ok = true;
+    } catch (const Error& e) {
+        m_why = e.description().toStdString();
+    } catch (const std::exception& e) {
+        m_why = e.what();
+    }
+}
+
+LoopMount::~LoopMount() {
+    if (m_ok)
+        ::umount2(m_dir.constData(), MNT_DETACH);
 }
 
 bool ciRequiresEverything() {

@@ -42,6 +42,24 @@ private:
 
 bool ciRequiresEverything();
 
+// A fresh file system of `type` ("btrfs", ...) in an image file, made with
+// its mkfs tool and loop-mounted on `dir` until the object goes.
+class LoopMount {
+public:
+    LoopMount(const QByteArray& image, const QByteArray& dir, const QByteArray& type);
+    ~LoopMount();
+    LoopMount(const LoopMount&) = delete;
+    LoopMount& operator=(const LoopMount&) = delete;
+
+    bool ok() const { return m_ok; }
+    const std::string& why() const { return m_why; }
+
+private:
+    QByteArray m_dir;
+    bool m_ok = false;
+    std::string m_why;
+};
+
 // While it lives, permission bits bind this thread even when it runs as root
 // (the capabilities that bypass them are dropped from the effective set and
 // restored afterwards). For a non-root user it does nothing.

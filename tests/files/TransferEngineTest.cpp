@@ -12,6 +12,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -604,4 +607,41 @@ TEST(TransferFaults, UnreadableSourceFolderIsOneLineAndLeavesNoEmptyCopy) {
         EXPECT_TRUE(pathExists(tree.path("src/locked")));
         EXPECT_EQ(readFile(tree.path("dst/src/a")), "1");
     }
+}
+
+TEST(TransferEngine, CloningOnACopyOnWriteFileSystemSharesTheData) {
+    TempTree tree{"vol/"};
+    LoopMount volume(tree.path("vol.img"), tree.path("vol"), "btrfs");
+    REQUIRE_MOUNT(volume);
+    const std::size_t size = 8 * 1024 * 1024;
+    writeFile(tree.path("vol/src"), TempTree::pattern(size));
+    const struct timespec times[2] = {{1000, 0}, {1400000000, 777}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("vol/src").constData(), times, 0), 0);
+
+    TransferEngine engine;
+    // A clone is one request: no part of the data is ever reported as copied.
+    engine.reportInterval = 0;
+    bool partly = false;
+    engine.onProgress = [&](const Location&, qint64 done, qint64 total) {
+        partly = partly || (done > 0 && done < total);
+    };
+    engine.transfer({pair(tree.path("vol/src"), tree.path("vol/clone"))}, false);
+    EXPECT_THAT(engine.errors, IsEmpty());
+    EXPECT_FALSE(partly);
+    EXPECT_TRUE(readFile(tree.path("vol/clone")) == TempTree::pattern(size));
+    EXPECT_EQ(statOf(tree.path("vol/clone")).st_mtim.tv_nsec, 777);
+    EXPECT_EQ(engine.bytesDone, qint64(size));
+
+    // The copy's first extent is shared with the source: no data was copied.
+    const int fd = ::open(tree.path("vol/clone").constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    alignas(struct fiemap) char buffer[sizeof(struct fiemap) + sizeof(struct fiemap_extent)] = {};
+    auto* map = reinterpret_cast<struct fiemap*>(buffer);
+    map->fm_length = ~0ULL;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = 1;
+    ASSERT_EQ(::ioctl(fd, FS_IOC_FIEMAP, map), 0);
+    ::close(fd);
+    ASSERT_EQ(map->fm_mapped_extents, 1u);
+    EXPECT_TRUE(map->fm_extents[0].fe_flags & FIEMAP_EXTENT_SHARED);
 }
