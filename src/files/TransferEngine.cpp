@@ -147,13 +147,27 @@ void TransferEngine::transferOne(const QByteArray& source, const QByteArray& des
         transferFile(source, sourceStat, destination, move, destinationIsFolder);
         return;
     }
-    // A folder replaces a file or a link.
-    if (::unlink(destination.constData()) != 0)
+    // A folder replaces a file or a link. The file is set aside under a
+    // temporary name and removed only once the folder stands in its place;
+    // if it cannot (an unreadable folder, a refused rename), it comes back.
+    const QByteArray aside = PathNames::partialName(destination);
+    if (::rename(destination.constData(), aside.constData()) != 0)
         throw Error::posix(errno);
-    if (move && renameInPlace(source, destination))
-        return;
-    if (::mkdir(destination.constData(), 0700) != 0)
-        throw Error::posix(errno);
+    try {
+        if (move && renameInPlace(source, destination)) {
+            ::unlink(aside.constData());
+            return;
+        }
+        if (!UniqueFd(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+                 .valid())
+            throw Error::posix(errno);
+        if (::mkdir(destination.constData(), 0700) != 0)
+            throw Error::posix(errno);
+    } catch (...) {
+        ::rename(aside.constData(), destination.constData());
+        throw;
+    }
+    ::unlink(aside.constData());
     transferContents(source, destination, move, true);
 }
 

@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 
-// The desktop's Trash, as the freedesktop.org Trash specification lays it
-// out: the home trash under $XDG_DATA_HOME/Trash for items on the same file
+// The desktop's Trash, laid out as the freedesktop.org Trash standard says:
+// the home trash under $XDG_DATA_HOME/Trash for items on the same file
 // system, else a trash at the top of the item's own file system
 // ($topdir/.Trash/$uid when the administrator made $topdir/.Trash sticky,
 // else $topdir/.Trash-$uid). Items are renamed, never copied: when no trash

@@ -645,3 +645,41 @@ TEST(TransferEngine, CloningOnACopyOnWriteFileSystemSharesTheData) {
     ASSERT_EQ(map->fm_mapped_extents, 1u);
     EXPECT_TRUE(map->fm_extents[0].fe_flags & FIEMAP_EXTENT_SHARED);
 }
+
+TEST(TransferFaults, UnreadableFolderNeverReplacesAFile) {
+    TempTree tree{"src/locked/inner=1", "src/open/inner=2", "dst/locked=the file", "dst/open=old",
+                  "mnt/"};
+    ScopedMount mount(tree.path("mnt"), "size=1m");
+    REQUIRE_MOUNT(mount);
+    writeFile(tree.path("mnt/locked"), "the other file");
+    ASSERT_EQ(::chmod(tree.path("src/locked").constData(), 0), 0);
+    PermissionsBind bind;
+    struct Row {
+        const char* name;
+        QByteArray destination;
+        bool move;
+        std::string content;
+    };
+    const Row rows[] = {
+        {"copy", tree.path("dst/locked"), false, "the file"},
+        {"move on one file system", tree.path("dst/locked"), true, "the file"},
+        {"move to another file system", tree.path("mnt/locked"), true, "the other file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TransferEngine engine;
+        engine.onConflict = [](const Location&, const Location&) { return Choice::overwrite; };
+        engine.transfer({pair(tree.path("src/locked"), row.destination)}, row.move);
+        EXPECT_EQ(engine.errors, QStringList{QStringLiteral("locked: Permission denied")});
+        EXPECT_EQ(readFile(row.destination), row.content);
+        EXPECT_THAT(partialsBelow(tree.path("dst")), IsEmpty());
+        EXPECT_THAT(partialsBelow(tree.path("mnt")), IsEmpty());
+    }
+    // A readable folder does replace the file.
+    TransferEngine mover;
+    mover.onConflict = [](const Location&, const Location&) { return Choice::overwrite; };
+    mover.transfer({pair(tree.path("src/open"), tree.path("dst/open"))}, true);
+    EXPECT_THAT(mover.errors, IsEmpty());
+    EXPECT_EQ(readFile(tree.path("dst/open/inner")), "2");
+    EXPECT_THAT(partialsBelow(tree.path("dst")), IsEmpty());
+}
