@@ -5,45 +5,37 @@
 #include "files/PathNames.h"
 #include "panels/ArchiveBrowser.h"
 #include "panels/ArchiveCopy.h"
-#include "panels/FileCellDelegate.h"
 #include "panels/FolderSizeQueue.h"
+#include "panels/PanelClipboard.h"
 #include "panels/PanelDelegate.h"
+#include "panels/PanelKeys.h"
 #include "panels/PanelLoader.h"
 #include "panels/PanelModel.h"
+#include "panels/PanelPathEntry.h"
 #include "panels/PanelStatus.h"
 #include "panels/PanelTableView.h"
+#include "panels/PanelWidgets.h"
 #include "panels/PlacesMenu.h"
-#include "panels/ServerFolders.h"
 #include "platform/FolderWatcher.h"
 #include "servers/RemoteSession.h"
 #include "settings/Preferences.h"
-#include "settings/Settings.h"
 #include "window/Dialogs.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QTabBar>
-#include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
 Location homeLocation() {
     return Location::local(QFile::encodeName(QDir::homePath()));
 }
-
-// Widths and minimum widths of the four columns, in column order.
-constexpr int columnWidths[][2] = {{260, 120}, {60, 40}, {84, 60}, {124, 100}};
 } // namespace
 
 PanelViewController::PanelViewController(QString id, QWidget* parent, Preferences* defaults)
@@ -100,103 +92,30 @@ PanelDelegate* PanelViewController::delegate() const {
 }
 
 void PanelViewController::buildView() {
-    setMinimumWidth(260);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 3, 4, 3);
-    layout->setSpacing(3);
-
-    m_tabBar = new QTabBar(this);
-    m_tabBar->setFocusPolicy(Qt::NoFocus);
-    m_tabBar->setExpanding(false);
-    m_tabBar->setDrawBase(false);
-    QFont small = m_tabBar->font();
-    small.setPointSize(11);
-    m_tabBar->setFont(small);
-    connect(m_tabBar, &QTabBar::tabBarClicked, this, &PanelViewController::tabClicked);
-    layout->addWidget(m_tabBar);
-
-    auto* pathRow = new QHBoxLayout;
-    pathRow->setSpacing(4);
-    m_placesButton = new QToolButton(this);
-    m_placesButton->setFixedWidth(40);
-    m_placesButton->setPopupMode(QToolButton::InstantPopup);
-    m_placesButton->setFocusPolicy(Qt::NoFocus);
-    m_placesButton->setIcon(QIcon::fromTheme(QStringLiteral("drive-harddisk")));
-    m_placesButton->setAccessibleName(QStringLiteral("Places"));
-    pathRow->addWidget(m_placesButton);
-    m_pathField = new QLineEdit(this);
-    m_pathField->setFrame(false);
-    m_pathField->setAutoFillBackground(true);
-    QFont pathFont = m_pathField->font();
-    pathFont.setPointSize(12);
-    pathFont.setWeight(QFont::Medium);
-    m_pathField->setFont(pathFont);
-    m_pathField->installEventFilter(this);
-    connect(m_pathField, &QLineEdit::returnPressed, this, &PanelViewController::pathEntered);
-    pathRow->addWidget(m_pathField, 1);
-    layout->addLayout(pathRow);
-
-    m_table = new PanelTableView(this);
-    m_table->setModel(m_model);
-    m_cells = new FileCellDelegate(m_table);
-    m_table->setItemDelegate(m_cells);
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setShowGrid(false);
-    m_table->setWordWrap(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setTabKeyNavigation(false);
-    m_table->setIconSize(QSize(16, 16));
-    m_table->setContextMenuPolicy(Qt::DefaultContextMenu);
-    // Fixed row heights keep a 100,000-row table from measuring every row.
-    QHeaderView* rows = m_table->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(20);
-    QHeaderView* header = m_table->horizontalHeader();
-    header->setSectionsMovable(false);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setHighlightSections(false);
-    header->setMinimumSectionSize(columnWidths[1][1]);
-    header->setStretchLastSection(false);
-    for (int c = 0; c < PanelModel::columnCount_; ++c) {
-        header->setSectionResizeMode(c, c == 0 ? QHeaderView::Stretch : QHeaderView::Interactive);
-        header->resizeSection(c, columnWidths[c][0]);
-    }
+    m_view = PanelWidgets::build(*this, m_model);
+    connect(m_view.tabBar, &QTabBar::tabBarClicked, this, &PanelViewController::tabClicked);
+    m_view.pathField->installEventFilter(this);
+    connect(m_view.pathField, &QLineEdit::returnPressed, this, &PanelViewController::pathEntered);
+    QHeaderView* header = m_view.table->horizontalHeader();
     const SortDescriptor order =
         SortDescriptor::parse(m_defaults->value(m_id + QStringLiteral(".sort")).toString());
     m_model->setSortDescriptor(order);
     header->setSortIndicator(std::max(0, PanelModel::columnOfKey(order.key)),
                              order.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     connect(header, &QHeaderView::sectionClicked, this, &PanelViewController::sortChanged);
-    connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            openCursorItem();
-    });
-    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    connect(m_view.table, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) {
+                if (index.isValid())
+                    openCursorItem();
+            });
+    connect(m_view.table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         Q_EMIT cursorChanged();
         if (PanelDelegate* d = delegate())
             d->panelCursorDidChange(this);
     });
-    layout->addWidget(m_table, 1);
-
-    m_statusLabel = new QLabel(this);
-    QFont statusFont = m_statusLabel->font();
-    statusFont.setPointSize(11);
-    m_statusLabel->setFont(statusFont);
-    m_statusLabel->setForegroundRole(QPalette::PlaceholderText);
-    m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_statusLabel->setContentsMargins(2, 0, 2, 0);
-    layout->addWidget(m_statusLabel);
 
     setActive(false);
-    m_pathField->setText(display(m_currentURL));
+    m_view.pathField->setText(display(m_currentURL));
     updateTabBar();
     new PlacesMenu(*this);
 }
@@ -329,35 +248,9 @@ void PanelViewController::openCursorItem() {
 }
 
 void PanelViewController::pathEntered() {
-    const QString text = m_pathField->text().trimmed();
-    std::optional<Location> target;
-    const ServerFolders& servers = ServerFolders::current();
-    if (text.contains(QLatin1String("://"))) {
-        const QUrl url = QUrl::fromEncoded(QUrl::toPercentEncoding(text, "!$&'()*+,;=:@/?~-._"));
-        if (url.isValid() && !url.scheme().isEmpty()) {
-            const Location typed = Location::fromUrl(url);
-            const QByteArray path = typed.path().isEmpty() ? QByteArray("/") : typed.path();
-            std::optional<Location> session = servers.sessionLocation(typed, path);
-            if (!session)
-                session = servers.sessionLocation(m_currentURL, path);
-            target = session ? *session : typed;
-        }
-    } else if (!text.isEmpty()) {
-        QByteArray path = QFile::encodeName(text);
-        if (path == "~" || path.startsWith("~/"))
-            path = QFile::encodeName(QDir::homePath()) + path.mid(1);
-        if (path.startsWith('/')) {
-            if (m_currentURL.isLocal()) {
-                target = Location::local(path);
-            } else {
-                const std::optional<Location> session = servers.sessionLocation(m_currentURL, path);
-                target = session ? *session : m_currentURL;
-            }
-        } else {
-            target = m_currentURL.appending(path);
-        }
-    }
-    m_pathField->setText(display(m_currentURL));
+    const std::optional<Location> target =
+        PanelPathEntry::target(m_view.pathField->text(), m_currentURL);
+    m_view.pathField->setText(display(m_currentURL));
     focusTable();
     if (target)
         navigate(*target, std::nullopt, false, true);
@@ -423,7 +316,7 @@ void PanelViewController::updateStatus() {
 
 void PanelViewController::setStatus(const QString& text) {
     m_statusText = text;
-    m_statusLabel->setText(text);
+    m_view.statusLabel->setText(text);
     Q_EMIT statusChanged(text);
 }
 
@@ -454,7 +347,7 @@ void PanelViewController::rebuild(const std::optional<QByteArray>& select, int f
     }
     if (m_model->count() > 0)
         moveCursor(std::clamp(row, 0, m_model->count() - 1));
-    m_pathField->setText(display(m_currentURL));
+    m_view.pathField->setText(display(m_currentURL));
     updateStatus();
 }
 
@@ -464,7 +357,7 @@ void PanelViewController::sortChanged(int section) {
     // A new column starts ascending; the same column flips.
     order.ascending = key == order.key ? !order.ascending : true;
     order.key = key;
-    QHeaderView* header = m_table->horizontalHeader();
+    QHeaderView* header = m_view.table->horizontalHeader();
     {
         const QSignalBlocker blocker(header);
         header->setSortIndicator(section,
@@ -561,31 +454,16 @@ void PanelViewController::tabClicked(int index) {
 }
 
 void PanelViewController::updateTabBar() {
-    if (!m_tabBar)
+    if (!m_view.tabBar)
         return;
     m_tabs[m_tabIndex].url = tabLocation();
-    const QSignalBlocker blocker(m_tabBar);
-    while (m_tabBar->count() > m_tabs.size())
-        m_tabBar->removeTab(m_tabBar->count() - 1);
-    while (m_tabBar->count() < m_tabs.size())
-        m_tabBar->addTab(QString());
-    for (int i = 0; i < m_tabs.size(); ++i) {
-        const Location& url = m_tabs[i].url;
-        QString label;
-        if (url.path() == "/" || url.path().isEmpty())
-            label = url.host().isEmpty() ? QStringLiteral("/") : url.host();
-        else
-            label = QString::fromUtf8(url.lastComponent());
-        m_tabBar->setTabText(i, label);
-    }
-    m_tabBar->setCurrentIndex(m_tabIndex);
-    m_tabBar->setVisible(m_tabs.size() >= 2);
+    m_view.showTabs(m_tabs, m_tabIndex);
 }
 
 // --- Cursor and marks -------------------------------------------------------
 
 int PanelViewController::cursorRow() const {
-    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    const QModelIndexList selected = m_view.table->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return -1;
     return selected.first().row();
@@ -609,9 +487,9 @@ void PanelViewController::moveCursor(int row) {
     if (row < 0 || row >= m_model->count())
         return;
     const QModelIndex index = m_model->index(row, 0);
-    m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                          QItemSelectionModel::Rows);
-    m_table->scrollTo(index);
+    m_view.table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+    m_view.table->scrollTo(index);
 }
 
 void PanelViewController::toggleMarkAtCursor(bool advance) {
@@ -693,16 +571,11 @@ void PanelViewController::setShowHidden(bool show) {
 
 void PanelViewController::setActive(bool active) {
     m_active = active;
-    QPalette palette = m_pathField->palette();
-    const QPalette app = QApplication::palette();
-    palette.setColor(QPalette::Base, app.color(active ? QPalette::Highlight : QPalette::Window));
-    palette.setColor(QPalette::Text,
-                     app.color(active ? QPalette::HighlightedText : QPalette::PlaceholderText));
-    m_pathField->setPalette(palette);
+    m_view.showActive(active);
 }
 
 void PanelViewController::focusTable() {
-    m_table->setFocus(Qt::OtherFocusReason);
+    m_view.table->setFocus(Qt::OtherFocusReason);
 }
 
 void PanelViewController::tableDidTakeFocus() {
@@ -727,90 +600,18 @@ void PanelViewController::copyToClipboard() {
         return;
     }
     const QList<FileItem> items = operationItems();
-    if (items.isEmpty())
-        return;
-    // Written by hand from Location::toUrl: the path's bytes are already
-    // percent-encoded there, and no decoding step may touch them.
-    QByteArray uriList;
-    QByteArray copied("copy");
-    for (const FileItem& item : items) {
-        const QByteArray encoded = item.url.toUrl().toEncoded();
-        uriList += encoded + "\r\n";
-        copied += '\n' + encoded;
-    }
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("text/uri-list"), uriList);
-    mime->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
-    QClipboard* clipboard = QApplication::clipboard();
-    clipboard->clear();
-    clipboard->setMimeData(mime);
+    if (!items.isEmpty())
+        PanelClipboard::copy(items);
 }
 
 bool PanelViewController::handleKey(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrl = mods & Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (ctrl) {
-            cycleTab((mods & Qt::ShiftModifier) || event->key() == Qt::Key_Backtab ? -1 : 1);
-        } else if (PanelDelegate* d = delegate()) {
-            if (PanelViewController* other = d->otherPanel(this))
-                other->focusTable();
-        }
-        return true;
-    case Qt::Key_Space:
-        if (mods != Qt::NoModifier)
-            return false;
-        toggleMarkAtCursor(Settings::isOn(Settings::spaceAdvances));
-        return true;
-    case Qt::Key_Escape:
-        if (!isLoading())
-            return false;
-        cancelLoading();
-        return true;
-    case Qt::Key_Home:
-        moveCursor(0);
-        return true;
-    case Qt::Key_End:
-        moveCursor(m_model->count() - 1);
-        return true;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        if (m_model->count() == 0)
-            return true;
-        const int step = std::max(1, m_table->visibleRowCount() - 1);
-        const int from = std::max(0, cursorRow());
-        const int to = event->key() == Qt::Key_PageDown ? from + step : from - step;
-        moveCursor(std::clamp(to, 0, m_model->count() - 1));
-        return true;
-    }
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        openCursorItem();
-        return true;
-    case Qt::Key_Down:
-        if (!ctrl)
-            return false;
-        openCursorItem();
-        return true;
-    case Qt::Key_Backspace:
-        goUp();
-        return true;
-    case Qt::Key_Up:
-        if (!ctrl)
-            return false;
-        goUp();
-        return true;
-    default:
-        return false;
-    }
+    return PanelKeys::handle(*this, event);
 }
 
 bool PanelViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pathField && event->type() == QEvent::KeyPress &&
+    if (watched == m_view.pathField && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        m_pathField->setText(display(m_currentURL));
+        m_view.pathField->setText(display(m_currentURL));
         focusTable();
         return true;
     }

@@ -4,6 +4,7 @@
 #include "files/Location.h"
 #include "panels/PanelCancelToken.h"
 #include "panels/PanelTab.h"
+#include "panels/PanelWidgets.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -125,7 +126,7 @@ public:
 
     // --- Rows, cursor and marks -------------------------------------------
     PanelModel* model() const { return m_model; }
-    PanelTableView* tableView() const { return m_table; }
+    PanelTableView* tableView() const { return m_view.table; }
     // The selected row, or -1.
     int cursorRow() const;
     std::optional<FileItem> cursorItem() const;
@@ -156,10 +157,10 @@ public:
     // The panel's own keys; false leaves the key to the table.
     bool handleKey(QKeyEvent* event);
     QString statusText() const;
-    QLineEdit* pathField() const { return m_pathField; }
-    QTabBar* tabBar() const { return m_tabBar; }
+    QLineEdit* pathField() const { return m_view.pathField; }
+    QTabBar* tabBar() const { return m_view.tabBar; }
     // The places pull-down; its menu (PlacesMenu) is rebuilt whenever it opens.
-    QToolButton* placesButton() const { return m_placesButton; }
+    QToolButton* placesButton() const { return m_view.placesButton; }
 
     // Edits the cursor item's name in its row and renames it when the edit
     // ends (InPlaceRename).
@@ -235,11 +236,6 @@ private:
     bool m_active = false;
     FolderWatcher* m_watcher;
 
-    PanelTableView* m_table = nullptr;
-    FileCellDelegate* m_cells = nullptr;
-    QTabBar* m_tabBar = nullptr;
-    QToolButton* m_placesButton = nullptr;
-    QLineEdit* m_pathField = nullptr;
-    QLabel* m_statusLabel = nullptr;
+    PanelWidgets m_view;
     QString m_statusText;
 };
