@@ -1,9 +1,6 @@
 #include "panels/PanelViewController.h"
 
-#include "archives/Archiver.h"
 #include "files/NetworkVolumes.h"
-#include "files/PathNames.h"
-#include "panels/ArchiveBrowser.h"
 #include "panels/ArchiveCopy.h"
 #include "panels/FolderSizeQueue.h"
 #include "panels/PanelClipboard.h"
@@ -11,19 +8,16 @@
 #include "panels/PanelKeys.h"
 #include "panels/PanelLoader.h"
 #include "panels/PanelModel.h"
-#include "panels/PanelPathEntry.h"
 #include "panels/PanelStatus.h"
 #include "panels/PanelTableView.h"
 #include "panels/PanelWidgets.h"
 #include "panels/PlacesMenu.h"
 #include "platform/FolderWatcher.h"
-#include "servers/RemoteSession.h"
 #include "settings/Preferences.h"
 #include "window/Dialogs.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,12 +25,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTabBar>
-
-namespace {
-Location homeLocation() {
-    return Location::local(QFile::encodeName(QDir::homePath()));
-}
-} // namespace
 
 PanelViewController::PanelViewController(QString id, QWidget* parent, Preferences* defaults)
     : QWidget(parent)
@@ -124,170 +112,6 @@ void PanelViewController::viewDidLoad() {
     loadTab(m_tabs[m_tabIndex]);
 }
 
-// --- Navigation --------------------------------------------------------------
-
-void PanelViewController::navigate(const Location& to, const std::optional<QByteArray>& select,
-                                   bool quiet, bool history, std::function<void(bool)> then) {
-    const Location url = to.withPath(PathNames::standardized(to.path()));
-    QPointer<PanelViewController> self(this);
-    m_loader->load(url, false, [self, url, select, quiet, history, then](PanelLoader::Result r) {
-        if (!self)
-            return;
-        const bool ok = r.ok();
-        if (ok) {
-            self->show(url, std::move(r.items), select, history);
-        } else if (!quiet && r.error) {
-            self->alert(QStringLiteral("Cannot open \u201C") + self->display(url) +
-                            QStringLiteral("\u201D"),
-                        r.error->description());
-        }
-        if (then)
-            then(ok);
-    });
-}
-
-void PanelViewController::show(const Location& url, QList<FileItem> items,
-                               const std::optional<QByteArray>& select, bool history) {
-    m_model->setListing(std::move(items));
-    if (history && url != m_currentURL) {
-        PanelHistory::push(m_back, m_currentURL);
-        m_forward.clear();
-    }
-    // After the push, so that the folder just left is purged too when it lies
-    // in a copy that is being deleted.
-    leaveArchivesFor(url);
-    m_currentURL = url;
-    m_model->clearMarks();
-    m_model->clearFolderSizes();
-    m_sizeToken->cancelled = true;
-    m_sizeToken = CancelToken::create();
-    rebuild(select, 0);
-    startWatching();
-    updateTabBar();
-    saveState();
-    Q_EMIT currentURLChanged(m_currentURL);
-}
-
-void PanelViewController::leaveArchivesFor(const Location& url) {
-    while (!m_openArchives.isEmpty()) {
-        const OpenArchive archive = m_openArchives.last();
-        if (archive.root.contains(url))
-            return;
-        m_openArchives.removeLast();
-        ArchiveCopy::removeRoot(archive.root.path());
-        const auto inside = [&](const Location& l) { return archive.root.contains(l); };
-        m_back.removeIf(inside);
-        m_forward.removeIf(inside);
-    }
-}
-
-void PanelViewController::goBack() {
-    if (m_back.isEmpty())
-        return;
-    const Location target = m_back.takeLast();
-    const Location left = m_currentURL;
-    QPointer<PanelViewController> self(this);
-    navigate(target, left.lastComponent(), false, false, [self, left](bool ok) {
-        if (ok && self)
-            self->m_forward.append(left);
-    });
-}
-
-void PanelViewController::goForward() {
-    if (m_forward.isEmpty())
-        return;
-    const Location target = m_forward.takeLast();
-    const Location left = m_currentURL;
-    QPointer<PanelViewController> self(this);
-    navigate(target, std::nullopt, false, false, [self, left](bool ok) {
-        if (ok && self)
-            self->m_back.append(left);
-    });
-}
-
-void PanelViewController::goUp() {
-    if (!m_openArchives.isEmpty() && m_openArchives.last().root.path() == m_currentURL.path()) {
-        const Location source = m_openArchives.last().source;
-        navigate(source.parent(), source.lastComponent(), false, true);
-        return;
-    }
-    if (isRoot())
-        return;
-    navigate(m_currentURL.parent(), m_currentURL.lastComponent(), false, true);
-}
-
-void PanelViewController::enterArchive(const FileItem& item) {
-    ArchiveBrowser::enter(*this, item);
-}
-
-bool PanelViewController::isRoot() const {
-    return m_currentURL.path() == "/" || m_currentURL.path().isEmpty();
-}
-
-void PanelViewController::openCursorItem() {
-    const int row = cursorRow();
-    if (row < 0 || row >= m_model->count())
-        return;
-    const FileItem item = m_model->item(row);
-    if (item.isParent) {
-        goUp();
-        return;
-    }
-    if (item.isDirectory && !item.isPackage) {
-        navigate(item.url, std::nullopt, false, true);
-        return;
-    }
-    if (m_currentURL.isLocal()) {
-        if (Archiver::isBrowsable(item.name))
-            enterArchive(item);
-        else
-            openWithDesktop(item.url);
-    } else if (PanelDelegate* d = delegate()) {
-        d->openRemote(item, QString());
-    }
-}
-
-void PanelViewController::pathEntered() {
-    const std::optional<Location> target =
-        PanelPathEntry::target(m_view.pathField->text(), m_currentURL);
-    m_view.pathField->setText(display(m_currentURL));
-    focusTable();
-    if (target)
-        navigate(*target, std::nullopt, false, true);
-}
-
-QString PanelViewController::display(const Location& url) const {
-    for (auto it = m_openArchives.crbegin(); it != m_openArchives.crend(); ++it) {
-        if (!it->root.contains(url))
-            continue;
-        QByteArray inside = url.path().mid(it->root.path().size());
-        if (inside.isEmpty())
-            inside = "/";
-        return display(it->source) + QLatin1Char(':') + QString::fromUtf8(inside);
-    }
-    if (!url.isLocal())
-        return RemoteSession::display(url);
-    return url.displayPath();
-}
-
-void PanelViewController::reload(const std::optional<QByteArray>& select) {
-    const Location asked = m_currentURL;
-    QPointer<PanelViewController> self(this);
-    m_loader->load(asked, true, [self, asked, select](PanelLoader::Result r) {
-        if (!self || !r.ok())
-            return;
-        if (r.location != asked) {
-            self->show(r.location, std::move(r.items), std::nullopt, true);
-            return;
-        }
-        const int fallback = std::max(0, self->cursorRow());
-        const std::optional<QByteArray> name = select ? select : self->cursorName();
-        self->m_model->setListing(std::move(r.items));
-        self->m_model->keepMarksPresent();
-        self->rebuild(name, fallback);
-    });
-}
-
 // --- Loading and the status line --------------------------------------------
 
 bool PanelViewController::isLoading() const {
@@ -324,33 +148,6 @@ QString PanelViewController::statusText() const {
     return m_statusText;
 }
 
-std::optional<FileItem> PanelViewController::parentRow() const {
-    if (isRoot())
-        return std::nullopt;
-    FileItem parent;
-    parent.url = m_currentURL.parent();
-    parent.name = "..";
-    parent.isDirectory = true;
-    parent.isParent = true;
-    return parent;
-}
-
-void PanelViewController::rebuild(const std::optional<QByteArray>& select, int fallbackRow) {
-    m_model->setShowHidden(m_showHidden);
-    m_model->setParentRow(parentRow());
-    m_model->rebuild();
-    int row = fallbackRow;
-    if (select) {
-        const int found = m_model->rowOf(*select);
-        if (found >= 0)
-            row = found;
-    }
-    if (m_model->count() > 0)
-        moveCursor(std::clamp(row, 0, m_model->count() - 1));
-    m_view.pathField->setText(display(m_currentURL));
-    updateStatus();
-}
-
 void PanelViewController::sortChanged(int section) {
     SortDescriptor order = m_model->sortDescriptor();
     const QString key = PanelModel::columnKey(section);
@@ -379,185 +176,6 @@ void PanelViewController::watcherFired() {
     if (m_renaming || isLoading())
         return;
     reload();
-}
-
-// --- Tabs --------------------------------------------------------------------
-
-Location PanelViewController::tabLocation() const {
-    if (!m_openArchives.isEmpty())
-        return m_openArchives.first().source.parent();
-    return m_currentURL;
-}
-
-void PanelViewController::saveState() {
-    m_tabs[m_tabIndex].url = tabLocation();
-    PanelTabs{m_tabs, m_tabIndex}.save(*m_defaults, m_id);
-}
-
-void PanelViewController::snapshot() {
-    Tab& tab = m_tabs[m_tabIndex];
-    tab.url = tabLocation();
-    tab.back = m_back;
-    tab.forward = m_forward;
-    tab.cursor = cursorName();
-}
-
-void PanelViewController::loadTab(const Tab& tab) {
-    m_back = tab.back;
-    m_forward = tab.forward;
-    QPointer<PanelViewController> self(this);
-    navigate(tab.url, tab.cursor, true, false, [self](bool ok) {
-        if (!ok && self)
-            self->navigate(homeLocation(), std::nullopt, true, false);
-    });
-}
-
-void PanelViewController::newTab() {
-    snapshot();
-    Tab tab{tabLocation(), {}, {}, cursorName()};
-    m_tabs.insert(m_tabIndex + 1, tab);
-    ++m_tabIndex;
-    m_back.clear();
-    m_forward.clear();
-    updateTabBar();
-    saveState();
-}
-
-void PanelViewController::closeTab() {
-    if (m_tabs.size() < 2)
-        return;
-    m_tabs.removeAt(m_tabIndex);
-    m_tabIndex = std::min(m_tabIndex, int(m_tabs.size()) - 1);
-    // The tab bar follows when the tab's folder is shown: refreshing it now
-    // would write the old folder into the newly selected tab.
-    loadTab(m_tabs[m_tabIndex]);
-}
-
-void PanelViewController::selectTab(int index) {
-    if (index < 0 || index >= m_tabs.size() || index == m_tabIndex)
-        return;
-    snapshot();
-    m_tabIndex = index;
-    loadTab(m_tabs[index]);
-}
-
-void PanelViewController::cycleTab(int by) {
-    const int count = int(m_tabs.size());
-    if (count < 2)
-        return;
-    selectTab(((m_tabIndex + by) % count + count) % count);
-}
-
-void PanelViewController::tabClicked(int index) {
-    selectTab(index);
-    focusTable();
-}
-
-void PanelViewController::updateTabBar() {
-    if (!m_view.tabBar)
-        return;
-    m_tabs[m_tabIndex].url = tabLocation();
-    m_view.showTabs(m_tabs, m_tabIndex);
-}
-
-// --- Cursor and marks -------------------------------------------------------
-
-int PanelViewController::cursorRow() const {
-    const QModelIndexList selected = m_view.table->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return -1;
-    return selected.first().row();
-}
-
-std::optional<FileItem> PanelViewController::cursorItem() const {
-    const int row = cursorRow();
-    if (row < 0 || row >= m_model->count())
-        return std::nullopt;
-    return m_model->item(row);
-}
-
-std::optional<QByteArray> PanelViewController::cursorName() const {
-    const int row = cursorRow();
-    if (row < 0 || row >= m_model->count())
-        return std::nullopt;
-    return m_model->item(row).name;
-}
-
-void PanelViewController::moveCursor(int row) {
-    if (row < 0 || row >= m_model->count())
-        return;
-    const QModelIndex index = m_model->index(row, 0);
-    m_view.table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                               QItemSelectionModel::Rows);
-    m_view.table->scrollTo(index);
-}
-
-void PanelViewController::toggleMarkAtCursor(bool advance) {
-    const int row = cursorRow();
-    if (row < 0 || row >= m_model->count())
-        return;
-    if (!m_model->isParentRow(row)) {
-        const FileItem item = m_model->item(row);
-        if (m_model->toggleMark(row) && item.isDirectory &&
-            !m_model->folderSizes().contains(item.name))
-            calculateSizes({item});
-    }
-    if (advance)
-        moveCursor(row + 1);
-    updateStatus();
-}
-
-void PanelViewController::markAll() {
-    m_model->markAll();
-    updateStatus();
-}
-
-void PanelViewController::unmarkAll() {
-    m_model->unmarkAll();
-    updateStatus();
-}
-
-void PanelViewController::invertMarks() {
-    m_model->invertMarks();
-    updateStatus();
-}
-
-void PanelViewController::mark(const QString& pattern, bool on) {
-    m_model->mark(pattern, on);
-    updateStatus();
-}
-
-QString PanelViewController::suggestedPattern() const {
-    return m_model->suggestedPattern(cursorRow());
-}
-
-QList<FileItem> PanelViewController::operationItems() const {
-    return m_model->operationItems(cursorRow());
-}
-
-QList<FileItem> PanelViewController::galleryItems() const {
-    return m_model->galleryItems(cursorRow());
-}
-
-bool PanelViewController::isImage(const QByteArray& name) {
-    return PanelModel::isImage(name);
-}
-
-void PanelViewController::calculateSizes(const QList<FileItem>& items) {
-    if (!m_currentURL.isLocal())
-        return;
-    const std::shared_ptr<CancelToken> token = m_sizeToken;
-    QPointer<PanelViewController> self(this);
-    for (const FileItem& item : items) {
-        if (!item.isDirectory || item.isParent || item.isSymlink)
-            continue;
-        m_sizeQueue->measure(item.url, token, [self, name = item.name](qint64 bytes) {
-            if (!self)
-                return;
-            self->m_model->setFolderSize(name, bytes);
-            self->updateStatus();
-        });
-    }
 }
 
 // --- View --------------------------------------------------------------------

@@ -45,6 +45,11 @@ class QToolButton;
 //   connect(panel, &PanelViewController::becameActive, ...);
 // Commands act on operationItems() and target the other panel's currentURL().
 // The table (tableView()) owns the keyboard focus; focusTable() gives it.
+//
+// The widgets are built by PanelWidgets, the panel's keys are PanelKeys, and
+// the member functions are defined by topic: PanelViewController.cpp (wiring,
+// status, watching, view), PanelViewControllerNavigation.cpp,
+// PanelViewControllerTabs.cpp and PanelViewControllerMarks.cpp.
 class PanelViewController : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,209 @@
+// Member functions of PanelViewController (see its header).
+// The panel's way between folders: navigate -> load -> show, history moves,
+// going up out of folders and archives, opening the cursor item, reloading.
+
+#include "panels/PanelViewController.h"
+
+#include "archives/Archiver.h"
+#include "files/PathNames.h"
+#include "panels/ArchiveBrowser.h"
+#include "panels/ArchiveCopy.h"
+#include "panels/PanelDelegate.h"
+#include "panels/PanelLoader.h"
+#include "panels/PanelModel.h"
+#include "panels/PanelPathEntry.h"
+#include "servers/RemoteSession.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include <algorithm>
+
+void PanelViewController::navigate(const Location& to, const std::optional<QByteArray>& select,
+                                   bool quiet, bool history, std::function<void(bool)> then) {
+    const Location url = to.withPath(PathNames::standardized(to.path()));
+    QPointer<PanelViewController> self(this);
+    m_loader->load(url, false, [self, url, select, quiet, history, then](PanelLoader::Result r) {
+        if (!self)
+            return;
+        const bool ok = r.ok();
+        if (ok) {
+            self->show(url, std::move(r.items), select, history);
+        } else if (!quiet && r.error) {
+            self->alert(QStringLiteral("Cannot open \u201C") + self->display(url) +
+                            QStringLiteral("\u201D"),
+                        r.error->description());
+        }
+        if (then)
+            then(ok);
+    });
+}
+
+void PanelViewController::show(const Location& url, QList<FileItem> items,
+                               const std::optional<QByteArray>& select, bool history) {
+    m_model->setListing(std::move(items));
+    if (history && url != m_currentURL) {
+        PanelHistory::push(m_back, m_currentURL);
+        m_forward.clear();
+    }
+    // After the push, so that the folder just left is purged too when it lies
+    // in a copy that is being deleted.
+    leaveArchivesFor(url);
+    m_currentURL = url;
+    m_model->clearMarks();
+    m_model->clearFolderSizes();
+    m_sizeToken->cancelled = true;
+    m_sizeToken = CancelToken::create();
+    rebuild(select, 0);
+    startWatching();
+    updateTabBar();
+    saveState();
+    Q_EMIT currentURLChanged(m_currentURL);
+}
+
+void PanelViewController::leaveArchivesFor(const Location& url) {
+    while (!m_openArchives.isEmpty()) {
+        const OpenArchive archive = m_openArchives.last();
+        if (archive.root.contains(url))
+            return;
+        m_openArchives.removeLast();
+        ArchiveCopy::removeRoot(archive.root.path());
+        const auto inside = [&](const Location& l) { return archive.root.contains(l); };
+        m_back.removeIf(inside);
+        m_forward.removeIf(inside);
+    }
+}
+
+void PanelViewController::goBack() {
+    if (m_back.isEmpty())
+        return;
+    const Location target = m_back.takeLast();
+    const Location left = m_currentURL;
+    QPointer<PanelViewController> self(this);
+    navigate(target, left.lastComponent(), false, false, [self, left](bool ok) {
+        if (ok && self)
+            self->m_forward.append(left);
+    });
+}
+
+void PanelViewController::goForward() {
+    if (m_forward.isEmpty())
+        return;
+    const Location target = m_forward.takeLast();
+    const Location left = m_currentURL;
+    QPointer<PanelViewController> self(this);
+    navigate(target, std::nullopt, false, false, [self, left](bool ok) {
+        if (ok && self)
+            self->m_back.append(left);
+    });
+}
+
+void PanelViewController::goUp() {
+    if (!m_openArchives.isEmpty() && m_openArchives.last().root.path() == m_currentURL.path()) {
+        const Location source = m_openArchives.last().source;
+        navigate(source.parent(), source.lastComponent(), false, true);
+        return;
+    }
+    if (isRoot())
+        return;
+    navigate(m_currentURL.parent(), m_currentURL.lastComponent(), false, true);
+}
+
+void PanelViewController::enterArchive(const FileItem& item) {
+    ArchiveBrowser::enter(*this, item);
+}
+
+bool PanelViewController::isRoot() const {
+    return m_currentURL.path() == "/" || m_currentURL.path().isEmpty();
+}
+
+void PanelViewController::openCursorItem() {
+    const int row = cursorRow();
+    if (row < 0 || row >= m_model->count())
+        return;
+    const FileItem item = m_model->item(row);
+    if (item.isParent) {
+        goUp();
+        return;
+    }
+    if (item.isDirectory && !item.isPackage) {
+        navigate(item.url, std::nullopt, false, true);
+        return;
+    }
+    if (m_currentURL.isLocal()) {
+        if (Archiver::isBrowsable(item.name))
+            enterArchive(item);
+        else
+            openWithDesktop(item.url);
+    } else if (PanelDelegate* d = delegate()) {
+        d->openRemote(item, QString());
+    }
+}
+
+void PanelViewController::pathEntered() {
+    const std::optional<Location> target =
+        PanelPathEntry::target(m_view.pathField->text(), m_currentURL);
+    m_view.pathField->setText(display(m_currentURL));
+    focusTable();
+    if (target)
+        navigate(*target, std::nullopt, false, true);
+}
+
+QString PanelViewController::display(const Location& url) const {
+    for (auto it = m_openArchives.crbegin(); it != m_openArchives.crend(); ++it) {
+        if (!it->root.contains(url))
+            continue;
+        QByteArray inside = url.path().mid(it->root.path().size());
+        if (inside.isEmpty())
+            inside = "/";
+        return display(it->source) + QLatin1Char(':') + QString::fromUtf8(inside);
+    }
+    if (!url.isLocal())
+        return RemoteSession::display(url);
+    return url.displayPath();
+}
+
+void PanelViewController::reload(const std::optional<QByteArray>& select) {
+    const Location asked = m_currentURL;
+    QPointer<PanelViewController> self(this);
+    m_loader->load(asked, true, [self, asked, select](PanelLoader::Result r) {
+        if (!self || !r.ok())
+            return;
+        if (r.location != asked) {
+            self->show(r.location, std::move(r.items), std::nullopt, true);
+            return;
+        }
+        const int fallback = std::max(0, self->cursorRow());
+        const std::optional<QByteArray> name = select ? select : self->cursorName();
+        self->m_model->setListing(std::move(r.items));
+        self->m_model->keepMarksPresent();
+        self->rebuild(name, fallback);
+    });
+}
+
+std::optional<FileItem> PanelViewController::parentRow() const {
+    if (isRoot())
+        return std::nullopt;
+    FileItem parent;
+    parent.url = m_currentURL.parent();
+    parent.name = "..";
+    parent.isDirectory = true;
+    parent.isParent = true;
+    return parent;
+}
+
+void PanelViewController::rebuild(const std::optional<QByteArray>& select, int fallbackRow) {
+    m_model->setShowHidden(m_showHidden);
+    m_model->setParentRow(parentRow());
+    m_model->rebuild();
+    int row = fallbackRow;
+    if (select) {
+        const int found = m_model->rowOf(*select);
+        if (found >= 0)
+            row = found;
+    }
+    if (m_model->count() > 0)
+        moveCursor(std::clamp(row, 0, m_model->count() - 1));
+    m_view.pathField->setText(display(m_currentURL));
+    updateStatus();
+}
