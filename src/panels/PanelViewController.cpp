@@ -33,12 +33,10 @@ PanelViewController::PanelViewController(QString id, QWidget* parent, Preference
     , m_model(new PanelModel(this))
     , m_sizeToken(CancelToken::create())
     , m_sizeQueue(new FolderSizeQueue(this))
+    , m_tabState(PanelTabs::restore(*m_defaults, m_id))
     , m_loader(new PanelLoader(this))
     , m_watcher(new FolderWatcher(this)) {
-    const PanelTabs restored = PanelTabs::restore(*m_defaults, m_id);
-    m_tabs = restored.tabs;
-    m_tabIndex = restored.index;
-    m_currentURL = m_tabs[m_tabIndex].url;
+    m_currentURL = m_tabState.selected().url;
 
     alert = [this](const QString& message, const QString& informative) {
         QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, this);
@@ -109,7 +107,7 @@ void PanelViewController::buildView() {
 }
 
 void PanelViewController::viewDidLoad() {
-    loadTab(m_tabs[m_tabIndex]);
+    loadTab();
 }
 
 // --- Loading and the status line --------------------------------------------

@@ -4,6 +4,7 @@
 #include "files/Location.h"
 #include "panels/PanelCancelToken.h"
 #include "panels/PanelTab.h"
+#include "panels/PanelTabState.h"
 #include "panels/PanelWidgets.h"
 
 #include <QPointer>
@@ -49,7 +50,7 @@ class QToolButton;
 // The widgets are built by PanelWidgets, the panel's keys are PanelKeys, and
 // the member functions are defined by topic: PanelViewController.cpp (wiring,
 // status, watching, view), PanelViewControllerNavigation.cpp,
-// PanelViewControllerTabs.cpp and PanelViewControllerMarks.cpp.
+// PanelViewControllerTabs.cpp (over PanelTabState) and PanelViewControllerMarks.cpp.
 class PanelViewController : public QWidget {
     Q_OBJECT
 public:
@@ -109,8 +110,8 @@ public:
     // server locations in their display form, local ones as their path.
     QString display(const Location& url) const;
     bool isRoot() const;
-    const QList<Location>& backHistory() const { return m_back; }
-    const QList<Location>& forwardHistory() const { return m_forward; }
+    const QList<Location>& backHistory() const { return m_tabState.back(); }
+    const QList<Location>& forwardHistory() const { return m_tabState.forward(); }
     const QList<OpenArchive>& openArchives() const { return m_openArchives; }
     bool isInsideArchive() const { return !m_openArchives.isEmpty(); }
 
@@ -120,8 +121,8 @@ public:
     void cancelLoading();
 
     // --- Tabs --------------------------------------------------------------
-    const QList<Tab>& tabs() const { return m_tabs; }
-    int tabIndex() const { return m_tabIndex; }
+    const QList<Tab>& tabs() const { return m_tabState.tabs(); }
+    int tabIndex() const { return m_tabState.index(); }
     void newTab();
     void closeTab();
     void selectTab(int index);
@@ -205,7 +206,7 @@ private:
     friend class ArchiveBrowser;
 
     void buildView();
-    void loadTab(const Tab& tab);
+    void loadTab();
     void snapshot();
     Location tabLocation() const;
     void updateTabBar();
@@ -230,10 +231,7 @@ private:
     PanelModel* m_model;
     std::shared_ptr<CancelToken> m_sizeToken;
     FolderSizeQueue* m_sizeQueue;
-    QList<Tab> m_tabs;
-    int m_tabIndex = 0;
-    QList<Location> m_back;
-    QList<Location> m_forward;
+    PanelTabState m_tabState;
     PanelLoader* m_loader;
     QList<OpenArchive> m_openArchives;
     std::optional<FileItem> m_renaming;

@@ -43,8 +43,7 @@ void PanelViewController::show(const Location& url, QList<FileItem> items,
                                const std::optional<QByteArray>& select, bool history) {
     m_model->setListing(std::move(items));
     if (history && url != m_currentURL) {
-        PanelHistory::push(m_back, m_currentURL);
-        m_forward.clear();
+        m_tabState.visited(m_currentURL);
     }
     // After the push, so that the folder just left is purged too when it lies
     // in a copy that is being deleted.
@@ -69,32 +68,31 @@ void PanelViewController::leaveArchivesFor(const Location& url) {
         m_openArchives.removeLast();
         ArchiveCopy::removeRoot(archive.root.path());
         const auto inside = [&](const Location& l) { return archive.root.contains(l); };
-        m_back.removeIf(inside);
-        m_forward.removeIf(inside);
+        m_tabState.forget(inside);
     }
 }
 
 void PanelViewController::goBack() {
-    if (m_back.isEmpty())
+    const std::optional<Location> target = m_tabState.takeBack();
+    if (!target)
         return;
-    const Location target = m_back.takeLast();
     const Location left = m_currentURL;
     QPointer<PanelViewController> self(this);
-    navigate(target, left.lastComponent(), false, false, [self, left](bool ok) {
+    navigate(*target, left.lastComponent(), false, false, [self, left](bool ok) {
         if (ok && self)
-            self->m_forward.append(left);
+            self->m_tabState.appendForward(left);
     });
 }
 
 void PanelViewController::goForward() {
-    if (m_forward.isEmpty())
+    const std::optional<Location> target = m_tabState.takeForward();
+    if (!target)
         return;
-    const Location target = m_forward.takeLast();
     const Location left = m_currentURL;
     QPointer<PanelViewController> self(this);
-    navigate(target, std::nullopt, false, false, [self, left](bool ok) {
+    navigate(*target, std::nullopt, false, false, [self, left](bool ok) {
         if (ok && self)
-            self->m_back.append(left);
+            self->m_tabState.appendBack(left);
     });
 }
 

@@ -23,21 +23,17 @@ Location PanelViewController::tabLocation() const {
 }
 
 void PanelViewController::saveState() {
-    m_tabs[m_tabIndex].url = tabLocation();
-    PanelTabs{m_tabs, m_tabIndex}.save(*m_defaults, m_id);
+    m_tabState.setSelectedUrl(tabLocation());
+    m_tabState.save(*m_defaults, m_id);
 }
 
 void PanelViewController::snapshot() {
-    Tab& tab = m_tabs[m_tabIndex];
-    tab.url = tabLocation();
-    tab.back = m_back;
-    tab.forward = m_forward;
-    tab.cursor = cursorName();
+    m_tabState.leaveSelected(tabLocation(), cursorName());
 }
 
-void PanelViewController::loadTab(const Tab& tab) {
-    m_back = tab.back;
-    m_forward = tab.forward;
+void PanelViewController::loadTab() {
+    m_tabState.enterSelected();
+    const Tab tab = m_tabState.selected();
     QPointer<PanelViewController> self(this);
     navigate(tab.url, tab.cursor, true, false, [self](bool ok) {
         if (!ok && self)
@@ -47,38 +43,29 @@ void PanelViewController::loadTab(const Tab& tab) {
 
 void PanelViewController::newTab() {
     snapshot();
-    Tab tab{tabLocation(), {}, {}, cursorName()};
-    m_tabs.insert(m_tabIndex + 1, tab);
-    ++m_tabIndex;
-    m_back.clear();
-    m_forward.clear();
+    m_tabState.openAfterSelected(Tab{tabLocation(), {}, {}, cursorName()});
     updateTabBar();
     saveState();
 }
 
 void PanelViewController::closeTab() {
-    if (m_tabs.size() < 2)
-        return;
-    m_tabs.removeAt(m_tabIndex);
-    m_tabIndex = std::min(m_tabIndex, int(m_tabs.size()) - 1);
     // The tab bar follows when the tab's folder is shown: refreshing it now
     // would write the old folder into the newly selected tab.
-    loadTab(m_tabs[m_tabIndex]);
+    if (m_tabState.closeSelected())
+        loadTab();
 }
 
 void PanelViewController::selectTab(int index) {
-    if (index < 0 || index >= m_tabs.size() || index == m_tabIndex)
+    if (!m_tabState.canSelect(index))
         return;
     snapshot();
-    m_tabIndex = index;
-    loadTab(m_tabs[index]);
+    m_tabState.setIndex(index);
+    loadTab();
 }
 
 void PanelViewController::cycleTab(int by) {
-    const int count = int(m_tabs.size());
-    if (count < 2)
-        return;
-    selectTab(((m_tabIndex + by) % count + count) % count);
+    if (const std::optional<int> index = m_tabState.cycled(by))
+        selectTab(*index);
 }
 
 void PanelViewController::tabClicked(int index) {
@@ -89,6 +76,6 @@ void PanelViewController::tabClicked(int index) {
 void PanelViewController::updateTabBar() {
     if (!m_view.tabBar)
         return;
-    m_tabs[m_tabIndex].url = tabLocation();
-    m_view.showTabs(m_tabs, m_tabIndex);
+    m_tabState.setSelectedUrl(tabLocation());
+    m_view.showTabs(m_tabState.tabs(), m_tabState.index());
 }
