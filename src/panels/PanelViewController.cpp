@@ -1,7 +1,6 @@
 #include "panels/PanelViewController.h"
 
 #include "files/NetworkVolumes.h"
-#include "panels/ArchiveCopy.h"
 #include "panels/FolderSizeQueue.h"
 #include "panels/PanelClipboard.h"
 #include "panels/PanelDelegate.h"
@@ -61,8 +60,7 @@ PanelViewController::~PanelViewController() {
     m_sizeToken->cancelled = true;
     m_watcher->stop();
     m_loader->cancelLoading();
-    for (const OpenArchive& archive : std::as_const(m_openArchives))
-        ArchiveCopy::removeRoot(archive.root.path());
+    m_archives.removeAll();
 }
 
 void PanelViewController::setDelegate(PanelDelegate* delegate) {

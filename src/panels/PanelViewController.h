@@ -2,6 +2,7 @@
 
 #include "files/FileItem.h"
 #include "files/Location.h"
+#include "panels/PanelArchives.h"
 #include "panels/PanelCancelToken.h"
 #include "panels/PanelTab.h"
 #include "panels/PanelTabState.h"
@@ -56,12 +57,9 @@ class PanelViewController : public QWidget {
 public:
     using Tab = PanelTab;
     using CancelToken = PanelCancelToken;
-    // An archive the panel is inside: the archive file and the folder it was
-    // unpacked into. Browsing archives adds them; until then the list is empty.
-    struct OpenArchive {
-        Location source;
-        Location root;
-    };
+    // An archive the panel is inside (PanelArchives); browsing archives adds
+    // them, until then the list is empty.
+    using OpenArchive = PanelOpenArchive;
 
     // Restores the tabs stored under id + ".tabs" / ".tabIndex" in `defaults`
     // (the standard store when null). Nothing is listed until viewDidLoad().
@@ -112,8 +110,8 @@ public:
     bool isRoot() const;
     const QList<Location>& backHistory() const { return m_tabState.back(); }
     const QList<Location>& forwardHistory() const { return m_tabState.forward(); }
-    const QList<OpenArchive>& openArchives() const { return m_openArchives; }
-    bool isInsideArchive() const { return !m_openArchives.isEmpty(); }
+    const QList<OpenArchive>& openArchives() const { return m_archives.list(); }
+    bool isInsideArchive() const { return !m_archives.isEmpty(); }
 
     // --- Loading -----------------------------------------------------------
     // A background listing (server, network volume) is in flight.
@@ -233,7 +231,7 @@ private:
     FolderSizeQueue* m_sizeQueue;
     PanelTabState m_tabState;
     PanelLoader* m_loader;
-    QList<OpenArchive> m_openArchives;
+    PanelArchives m_archives;
     std::optional<FileItem> m_renaming;
     bool m_showHidden = false;
     bool m_active = false;

@@ -7,12 +7,10 @@
 #include "archives/Archiver.h"
 #include "files/PathNames.h"
 #include "panels/ArchiveBrowser.h"
-#include "panels/ArchiveCopy.h"
 #include "panels/PanelDelegate.h"
 #include "panels/PanelLoader.h"
 #include "panels/PanelModel.h"
 #include "panels/PanelPathEntry.h"
-#include "servers/RemoteSession.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -61,15 +59,9 @@ void PanelViewController::show(const Location& url, QList<FileItem> items,
 }
 
 void PanelViewController::leaveArchivesFor(const Location& url) {
-    while (!m_openArchives.isEmpty()) {
-        const OpenArchive archive = m_openArchives.last();
-        if (archive.root.contains(url))
-            return;
-        m_openArchives.removeLast();
-        ArchiveCopy::removeRoot(archive.root.path());
-        const auto inside = [&](const Location& l) { return archive.root.contains(l); };
-        m_tabState.forget(inside);
-    }
+    m_archives.leaveFor(url, [this](const Location& root) {
+        m_tabState.forget([&](const Location& l) { return root.contains(l); });
+    });
 }
 
 void PanelViewController::goBack() {
@@ -97,9 +89,8 @@ void PanelViewController::goForward() {
 }
 
 void PanelViewController::goUp() {
-    if (!m_openArchives.isEmpty() && m_openArchives.last().root.path() == m_currentURL.path()) {
-        const Location source = m_openArchives.last().source;
-        navigate(source.parent(), source.lastComponent(), false, true);
+    if (const std::optional<Location> source = m_archives.sourceAtTop(m_currentURL)) {
+        navigate(source->parent(), source->lastComponent(), false, true);
         return;
     }
     if (isRoot())
@@ -148,17 +139,7 @@ void PanelViewController::pathEntered() {
 }
 
 QString PanelViewController::display(const Location& url) const {
-    for (auto it = m_openArchives.crbegin(); it != m_openArchives.crend(); ++it) {
-        if (!it->root.contains(url))
-            continue;
-        QByteArray inside = url.path().mid(it->root.path().size());
-        if (inside.isEmpty())
-            inside = "/";
-        return display(it->source) + QLatin1Char(':') + QString::fromUtf8(inside);
-    }
-    if (!url.isLocal())
-        return RemoteSession::display(url);
-    return url.displayPath();
+    return m_archives.display(url);
 }
 
 void PanelViewController::reload(const std::optional<QByteArray>& select) {

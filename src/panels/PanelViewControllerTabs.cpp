@@ -17,9 +17,7 @@ Location homeLocation() {
 } // namespace
 
 Location PanelViewController::tabLocation() const {
-    if (!m_openArchives.isEmpty())
-        return m_openArchives.first().source.parent();
-    return m_currentURL;
+    return m_archives.outside(m_currentURL);
 }
 
 void PanelViewController::saveState() {
