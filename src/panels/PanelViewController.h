@@ -48,10 +48,13 @@ class QToolButton;
 // Commands act on operationItems() and target the other panel's currentURL().
 // The table (tableView()) owns the keyboard focus; focusTable() gives it.
 //
-// The widgets are built by PanelWidgets, the panel's keys are PanelKeys, and
-// the member functions are defined by topic: PanelViewController.cpp (wiring,
-// status, watching, view), PanelViewControllerNavigation.cpp,
-// PanelViewControllerTabs.cpp (over PanelTabState) and PanelViewControllerMarks.cpp.
+// Helpers hold the parts that need no panel: PanelWidgets builds the widgets,
+// PanelKeys handles the panel's keys, PanelTabState keeps tabs and history,
+// PanelArchives the archives the panel is inside, PanelPathEntry reads the
+// path field and PanelClipboard fills the clipboard. The member functions are
+// defined by topic: PanelViewController.cpp (wiring, status, watching, view),
+// PanelViewControllerNavigation.cpp, PanelViewControllerTabs.cpp and
+// PanelViewControllerMarks.cpp.
 class PanelViewController : public QWidget {
     Q_OBJECT
 public:
