@@ -79,12 +79,11 @@ void ArchiveBrowser::enter(PanelViewController& panel, const FileItem& archive) 
             return;
         }
         copy->keep();
-        self->m_openArchives.append({source, root});
+        self->m_archives.entered(source, root);
         self->navigate(root, std::nullopt, false, true, [self, root](bool ok) {
             if (ok || !self)
                 return;
-            if (!self->m_openArchives.isEmpty() && self->m_openArchives.last().root == root)
-                self->m_openArchives.removeLast();
+            self->m_archives.enterFailed(root);
             ArchiveCopy::removeRoot(root.path());
         });
     };

@@ -1,50 +1,29 @@
 #include "panels/PanelViewController.h"
 
-#include "archives/Archiver.h"
 #include "files/NetworkVolumes.h"
-#include "files/PathNames.h"
-#include "panels/ArchiveBrowser.h"
-#include "panels/ArchiveCopy.h"
-#include "panels/FileCellDelegate.h"
 #include "panels/FolderSizeQueue.h"
+#include "panels/PanelClipboard.h"
 #include "panels/PanelDelegate.h"
+#include "panels/PanelKeys.h"
 #include "panels/PanelLoader.h"
 #include "panels/PanelModel.h"
 #include "panels/PanelStatus.h"
 #include "panels/PanelTableView.h"
+#include "panels/PanelWidgets.h"
 #include "panels/PlacesMenu.h"
-#include "panels/ServerFolders.h"
 #include "platform/FolderWatcher.h"
-#include "servers/RemoteSession.h"
 #include "settings/Preferences.h"
-#include "settings/Settings.h"
 #include "window/Dialogs.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
-#include <QDir>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QTabBar>
-#include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
-
-namespace {
-Location homeLocation() {
-    return Location::local(QFile::encodeName(QDir::homePath()));
-}
-
-// Widths and minimum widths of the four columns, in column order.
-constexpr int columnWidths[][2] = {{260, 120}, {60, 40}, {84, 60}, {124, 100}};
-} // namespace
 
 PanelViewController::PanelViewController(QString id, QWidget* parent, Preferences* defaults)
     : QWidget(parent)
@@ -53,12 +32,10 @@ PanelViewController::PanelViewController(QString id, QWidget* parent, Preference
     , m_model(new PanelModel(this))
     , m_sizeToken(CancelToken::create())
     , m_sizeQueue(new FolderSizeQueue(this))
+    , m_tabState(PanelTabs::restore(*m_defaults, m_id))
     , m_loader(new PanelLoader(this))
     , m_watcher(new FolderWatcher(this)) {
-    const PanelTabs restored = PanelTabs::restore(*m_defaults, m_id);
-    m_tabs = restored.tabs;
-    m_tabIndex = restored.index;
-    m_currentURL = m_tabs[m_tabIndex].url;
+    m_currentURL = m_tabState.selected().url;
 
     alert = [this](const QString& message, const QString& informative) {
         QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, this);
@@ -83,8 +60,7 @@ PanelViewController::~PanelViewController() {
     m_sizeToken->cancelled = true;
     m_watcher->stop();
     m_loader->cancelLoading();
-    for (const OpenArchive& archive : std::as_const(m_openArchives))
-        ArchiveCopy::removeRoot(archive.root.path());
+    m_archives.removeAll();
 }
 
 void PanelViewController::setDelegate(PanelDelegate* delegate) {
@@ -100,299 +76,36 @@ PanelDelegate* PanelViewController::delegate() const {
 }
 
 void PanelViewController::buildView() {
-    setMinimumWidth(260);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 3, 4, 3);
-    layout->setSpacing(3);
-
-    m_tabBar = new QTabBar(this);
-    m_tabBar->setFocusPolicy(Qt::NoFocus);
-    m_tabBar->setExpanding(false);
-    m_tabBar->setDrawBase(false);
-    QFont small = m_tabBar->font();
-    small.setPointSize(11);
-    m_tabBar->setFont(small);
-    connect(m_tabBar, &QTabBar::tabBarClicked, this, &PanelViewController::tabClicked);
-    layout->addWidget(m_tabBar);
-
-    auto* pathRow = new QHBoxLayout;
-    pathRow->setSpacing(4);
-    m_placesButton = new QToolButton(this);
-    m_placesButton->setFixedWidth(40);
-    m_placesButton->setPopupMode(QToolButton::InstantPopup);
-    m_placesButton->setFocusPolicy(Qt::NoFocus);
-    m_placesButton->setIcon(QIcon::fromTheme(QStringLiteral("drive-harddisk")));
-    m_placesButton->setAccessibleName(QStringLiteral("Places"));
-    pathRow->addWidget(m_placesButton);
-    m_pathField = new QLineEdit(this);
-    m_pathField->setFrame(false);
-    m_pathField->setAutoFillBackground(true);
-    QFont pathFont = m_pathField->font();
-    pathFont.setPointSize(12);
-    pathFont.setWeight(QFont::Medium);
-    m_pathField->setFont(pathFont);
-    m_pathField->installEventFilter(this);
-    connect(m_pathField, &QLineEdit::returnPressed, this, &PanelViewController::pathEntered);
-    pathRow->addWidget(m_pathField, 1);
-    layout->addLayout(pathRow);
-
-    m_table = new PanelTableView(this);
-    m_table->setModel(m_model);
-    m_cells = new FileCellDelegate(m_table);
-    m_table->setItemDelegate(m_cells);
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setShowGrid(false);
-    m_table->setWordWrap(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setTabKeyNavigation(false);
-    m_table->setIconSize(QSize(16, 16));
-    m_table->setContextMenuPolicy(Qt::DefaultContextMenu);
-    // Fixed row heights keep a 100,000-row table from measuring every row.
-    QHeaderView* rows = m_table->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(20);
-    QHeaderView* header = m_table->horizontalHeader();
-    header->setSectionsMovable(false);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setHighlightSections(false);
-    header->setMinimumSectionSize(columnWidths[1][1]);
-    header->setStretchLastSection(false);
-    for (int c = 0; c < PanelModel::columnCount_; ++c) {
-        header->setSectionResizeMode(c, c == 0 ? QHeaderView::Stretch : QHeaderView::Interactive);
-        header->resizeSection(c, columnWidths[c][0]);
-    }
+    m_view = PanelWidgets::build(*this, m_model);
+    connect(m_view.tabBar, &QTabBar::tabBarClicked, this, &PanelViewController::tabClicked);
+    m_view.pathField->installEventFilter(this);
+    connect(m_view.pathField, &QLineEdit::returnPressed, this, &PanelViewController::pathEntered);
+    QHeaderView* header = m_view.table->horizontalHeader();
     const SortDescriptor order =
         SortDescriptor::parse(m_defaults->value(m_id + QStringLiteral(".sort")).toString());
     m_model->setSortDescriptor(order);
     header->setSortIndicator(std::max(0, PanelModel::columnOfKey(order.key)),
                              order.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     connect(header, &QHeaderView::sectionClicked, this, &PanelViewController::sortChanged);
-    connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            openCursorItem();
-    });
-    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    connect(m_view.table, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) {
+                if (index.isValid())
+                    openCursorItem();
+            });
+    connect(m_view.table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         Q_EMIT cursorChanged();
         if (PanelDelegate* d = delegate())
             d->panelCursorDidChange(this);
     });
-    layout->addWidget(m_table, 1);
-
-    m_statusLabel = new QLabel(this);
-    QFont statusFont = m_statusLabel->font();
-    statusFont.setPointSize(11);
-    m_statusLabel->setFont(statusFont);
-    m_statusLabel->setForegroundRole(QPalette::PlaceholderText);
-    m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_statusLabel->setContentsMargins(2, 0, 2, 0);
-    layout->addWidget(m_statusLabel);
 
     setActive(false);
-    m_pathField->setText(display(m_currentURL));
+    m_view.pathField->setText(display(m_currentURL));
     updateTabBar();
     new PlacesMenu(*this);
 }
 
 void PanelViewController::viewDidLoad() {
-    loadTab(m_tabs[m_tabIndex]);
-}
-
-// --- Navigation --------------------------------------------------------------
-
-void PanelViewController::navigate(const Location& to, const std::optional<QByteArray>& select,
-                                   bool quiet, bool history, std::function<void(bool)> then) {
-    const Location url = to.withPath(PathNames::standardized(to.path()));
-    QPointer<PanelViewController> self(this);
-    m_loader->load(url, false, [self, url, select, quiet, history, then](PanelLoader::Result r) {
-        if (!self)
-            return;
-        const bool ok = r.ok();
-        if (ok) {
-            self->show(url, std::move(r.items), select, history);
-        } else if (!quiet && r.error) {
-            self->alert(QStringLiteral("Cannot open \u201C") + self->display(url) +
-                            QStringLiteral("\u201D"),
-                        r.error->description());
-        }
-        if (then)
-            then(ok);
-    });
-}
-
-void PanelViewController::show(const Location& url, QList<FileItem> items,
-                               const std::optional<QByteArray>& select, bool history) {
-    m_model->setListing(std::move(items));
-    if (history && url != m_currentURL) {
-        PanelHistory::push(m_back, m_currentURL);
-        m_forward.clear();
-    }
-    // After the push, so that the folder just left is purged too when it lies
-    // in a copy that is being deleted.
-    leaveArchivesFor(url);
-    m_currentURL = url;
-    m_model->clearMarks();
-    m_model->clearFolderSizes();
-    m_sizeToken->cancelled = true;
-    m_sizeToken = CancelToken::create();
-    rebuild(select, 0);
-    startWatching();
-    updateTabBar();
-    saveState();
-    Q_EMIT currentURLChanged(m_currentURL);
-}
-
-void PanelViewController::leaveArchivesFor(const Location& url) {
-    while (!m_openArchives.isEmpty()) {
-        const OpenArchive archive = m_openArchives.last();
-        if (archive.root.contains(url))
-            return;
-        m_openArchives.removeLast();
-        ArchiveCopy::removeRoot(archive.root.path());
-        const auto inside = [&](const Location& l) { return archive.root.contains(l); };
-        m_back.removeIf(inside);
-        m_forward.removeIf(inside);
-    }
-}
-
-void PanelViewController::goBack() {
-    if (m_back.isEmpty())
-        return;
-    const Location target = m_back.takeLast();
-    const Location left = m_currentURL;
-    QPointer<PanelViewController> self(this);
-    navigate(target, left.lastComponent(), false, false, [self, left](bool ok) {
-        if (ok && self)
-            self->m_forward.append(left);
-    });
-}
-
-void PanelViewController::goForward() {
-    if (m_forward.isEmpty())
-        return;
-    const Location target = m_forward.takeLast();
-    const Location left = m_currentURL;
-    QPointer<PanelViewController> self(this);
-    navigate(target, std::nullopt, false, false, [self, left](bool ok) {
-        if (ok && self)
-            self->m_back.append(left);
-    });
-}
-
-void PanelViewController::goUp() {
-    if (!m_openArchives.isEmpty() && m_openArchives.last().root.path() == m_currentURL.path()) {
-        const Location source = m_openArchives.last().source;
-        navigate(source.parent(), source.lastComponent(), false, true);
-        return;
-    }
-    if (isRoot())
-        return;
-    navigate(m_currentURL.parent(), m_currentURL.lastComponent(), false, true);
-}
-
-void PanelViewController::enterArchive(const FileItem& item) {
-    ArchiveBrowser::enter(*this, item);
-}
-
-bool PanelViewController::isRoot() const {
-    return m_currentURL.path() == "/" || m_currentURL.path().isEmpty();
-}
-
-void PanelViewController::openCursorItem() {
-    const int row = cursorRow();
-    if (row < 0 || row >= m_model->count())
-        return;
-    const FileItem item = m_model->item(row);
-    if (item.isParent) {
-        goUp();
-        return;
-    }
-    if (item.isDirectory && !item.isPackage) {
-        navigate(item.url, std::nullopt, false, true);
-        return;
-    }
-    if (m_currentURL.isLocal()) {
-        if (Archiver::isBrowsable(item.name))
-            enterArchive(item);
-        else
-            openWithDesktop(item.url);
-    } else if (PanelDelegate* d = delegate()) {
-        d->openRemote(item, QString());
-    }
-}
-
-void PanelViewController::pathEntered() {
-    const QString text = m_pathField->text().trimmed();
-    std::optional<Location> target;
-    const ServerFolders& servers = ServerFolders::current();
-    if (text.contains(QLatin1String("://"))) {
-        const QUrl url = QUrl::fromEncoded(QUrl::toPercentEncoding(text, "!$&'()*+,;=:@/?~-._"));
-        if (url.isValid() && !url.scheme().isEmpty()) {
-            const Location typed = Location::fromUrl(url);
-            const QByteArray path = typed.path().isEmpty() ? QByteArray("/") : typed.path();
-            std::optional<Location> session = servers.sessionLocation(typed, path);
-            if (!session)
-                session = servers.sessionLocation(m_currentURL, path);
-            target = session ? *session : typed;
-        }
-    } else if (!text.isEmpty()) {
-        QByteArray path = QFile::encodeName(text);
-        if (path == "~" || path.startsWith("~/"))
-            path = QFile::encodeName(QDir::homePath()) + path.mid(1);
-        if (path.startsWith('/')) {
-            if (m_currentURL.isLocal()) {
-                target = Location::local(path);
-            } else {
-                const std::optional<Location> session = servers.sessionLocation(m_currentURL, path);
-                target = session ? *session : m_currentURL;
-            }
-        } else {
-            target = m_currentURL.appending(path);
-        }
-    }
-    m_pathField->setText(display(m_currentURL));
-    focusTable();
-    if (target)
-        navigate(*target, std::nullopt, false, true);
-}
-
-QString PanelViewController::display(const Location& url) const {
-    for (auto it = m_openArchives.crbegin(); it != m_openArchives.crend(); ++it) {
-        if (!it->root.contains(url))
-            continue;
-        QByteArray inside = url.path().mid(it->root.path().size());
-        if (inside.isEmpty())
-            inside = "/";
-        return display(it->source) + QLatin1Char(':') + QString::fromUtf8(inside);
-    }
-    if (!url.isLocal())
-        return RemoteSession::display(url);
-    return url.displayPath();
-}
-
-void PanelViewController::reload(const std::optional<QByteArray>& select) {
-    const Location asked = m_currentURL;
-    QPointer<PanelViewController> self(this);
-    m_loader->load(asked, true, [self, asked, select](PanelLoader::Result r) {
-        if (!self || !r.ok())
-            return;
-        if (r.location != asked) {
-            self->show(r.location, std::move(r.items), std::nullopt, true);
-            return;
-        }
-        const int fallback = std::max(0, self->cursorRow());
-        const std::optional<QByteArray> name = select ? select : self->cursorName();
-        self->m_model->setListing(std::move(r.items));
-        self->m_model->keepMarksPresent();
-        self->rebuild(name, fallback);
-    });
+    loadTab();
 }
 
 // --- Loading and the status line --------------------------------------------
@@ -423,39 +136,12 @@ void PanelViewController::updateStatus() {
 
 void PanelViewController::setStatus(const QString& text) {
     m_statusText = text;
-    m_statusLabel->setText(text);
+    m_view.statusLabel->setText(text);
     Q_EMIT statusChanged(text);
 }
 
 QString PanelViewController::statusText() const {
     return m_statusText;
-}
-
-std::optional<FileItem> PanelViewController::parentRow() const {
-    if (isRoot())
-        return std::nullopt;
-    FileItem parent;
-    parent.url = m_currentURL.parent();
-    parent.name = "..";
-    parent.isDirectory = true;
-    parent.isParent = true;
-    return parent;
-}
-
-void PanelViewController::rebuild(const std::optional<QByteArray>& select, int fallbackRow) {
-    m_model->setShowHidden(m_showHidden);
-    m_model->setParentRow(parentRow());
-    m_model->rebuild();
-    int row = fallbackRow;
-    if (select) {
-        const int found = m_model->rowOf(*select);
-        if (found >= 0)
-            row = found;
-    }
-    if (m_model->count() > 0)
-        moveCursor(std::clamp(row, 0, m_model->count() - 1));
-    m_pathField->setText(display(m_currentURL));
-    updateStatus();
 }
 
 void PanelViewController::sortChanged(int section) {
@@ -464,7 +150,7 @@ void PanelViewController::sortChanged(int section) {
     // A new column starts ascending; the same column flips.
     order.ascending = key == order.key ? !order.ascending : true;
     order.key = key;
-    QHeaderView* header = m_table->horizontalHeader();
+    QHeaderView* header = m_view.table->horizontalHeader();
     {
         const QSignalBlocker blocker(header);
         header->setSortIndicator(section,
@@ -488,200 +174,6 @@ void PanelViewController::watcherFired() {
     reload();
 }
 
-// --- Tabs --------------------------------------------------------------------
-
-Location PanelViewController::tabLocation() const {
-    if (!m_openArchives.isEmpty())
-        return m_openArchives.first().source.parent();
-    return m_currentURL;
-}
-
-void PanelViewController::saveState() {
-    m_tabs[m_tabIndex].url = tabLocation();
-    PanelTabs{m_tabs, m_tabIndex}.save(*m_defaults, m_id);
-}
-
-void PanelViewController::snapshot() {
-    Tab& tab = m_tabs[m_tabIndex];
-    tab.url = tabLocation();
-    tab.back = m_back;
-    tab.forward = m_forward;
-    tab.cursor = cursorName();
-}
-
-void PanelViewController::loadTab(const Tab& tab) {
-    m_back = tab.back;
-    m_forward = tab.forward;
-    QPointer<PanelViewController> self(this);
-    navigate(tab.url, tab.cursor, true, false, [self](bool ok) {
-        if (!ok && self)
-            self->navigate(homeLocation(), std::nullopt, true, false);
-    });
-}
-
-void PanelViewController::newTab() {
-    snapshot();
-    Tab tab{tabLocation(), {}, {}, cursorName()};
-    m_tabs.insert(m_tabIndex + 1, tab);
-    ++m_tabIndex;
-    m_back.clear();
-    m_forward.clear();
-    updateTabBar();
-    saveState();
-}
-
-void PanelViewController::closeTab() {
-    if (m_tabs.size() < 2)
-        return;
-    m_tabs.removeAt(m_tabIndex);
-    m_tabIndex = std::min(m_tabIndex, int(m_tabs.size()) - 1);
-    // The tab bar follows when the tab's folder is shown: refreshing it now
-    // would write the old folder into the newly selected tab.
-    loadTab(m_tabs[m_tabIndex]);
-}
-
-void PanelViewController::selectTab(int index) {
-    if (index < 0 || index >= m_tabs.size() || index == m_tabIndex)
-        return;
-    snapshot();
-    m_tabIndex = index;
-    loadTab(m_tabs[index]);
-}
-
-void PanelViewController::cycleTab(int by) {
-    const int count = int(m_tabs.size());
-    if (count < 2)
-        return;
-    selectTab(((m_tabIndex + by) % count + count) % count);
-}
-
-void PanelViewController::tabClicked(int index) {
-    selectTab(index);
-    focusTable();
-}
-
-void PanelViewController::updateTabBar() {
-    if (!m_tabBar)
-        return;
-    m_tabs[m_tabIndex].url = tabLocation();
-    const QSignalBlocker blocker(m_tabBar);
-    while (m_tabBar->count() > m_tabs.size())
-        m_tabBar->removeTab(m_tabBar->count() - 1);
-    while (m_tabBar->count() < m_tabs.size())
-        m_tabBar->addTab(QString());
-    for (int i = 0; i < m_tabs.size(); ++i) {
-        const Location& url = m_tabs[i].url;
-        QString label;
-        if (url.path() == "/" || url.path().isEmpty())
-            label = url.host().isEmpty() ? QStringLiteral("/") : url.host();
-        else
-            label = QString::fromUtf8(url.lastComponent());
-        m_tabBar->setTabText(i, label);
-    }
-    m_tabBar->setCurrentIndex(m_tabIndex);
-    m_tabBar->setVisible(m_tabs.size() >= 2);
-}
-
-// --- Cursor and marks -------------------------------------------------------
-
-int PanelViewController::cursorRow() const {
-    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return -1;
-    return selected.first().row();
-}
-
-std::optional<FileItem> PanelViewController::cursorItem() const {
-    const int row = cursorRow();
-    if (row < 0 || row >= m_model->count())
-        return std::nullopt;
-    return m_model->item(row);
-}
-
-std::optional<QByteArray> PanelViewController::cursorName() const {
-    const int row = cursorRow();
-    if (row < 0 || row >= m_model->count())
-        return std::nullopt;
-    return m_model->item(row).name;
-}
-
-void PanelViewController::moveCursor(int row) {
-    if (row < 0 || row >= m_model->count())
-        return;
-    const QModelIndex index = m_model->index(row, 0);
-    m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                          QItemSelectionModel::Rows);
-    m_table->scrollTo(index);
-}
-
-void PanelViewController::toggleMarkAtCursor(bool advance) {
-    const int row = cursorRow();
-    if (row < 0 || row >= m_model->count())
-        return;
-    if (!m_model->isParentRow(row)) {
-        const FileItem item = m_model->item(row);
-        if (m_model->toggleMark(row) && item.isDirectory &&
-            !m_model->folderSizes().contains(item.name))
-            calculateSizes({item});
-    }
-    if (advance)
-        moveCursor(row + 1);
-    updateStatus();
-}
-
-void PanelViewController::markAll() {
-    m_model->markAll();
-    updateStatus();
-}
-
-void PanelViewController::unmarkAll() {
-    m_model->unmarkAll();
-    updateStatus();
-}
-
-void PanelViewController::invertMarks() {
-    m_model->invertMarks();
-    updateStatus();
-}
-
-void PanelViewController::mark(const QString& pattern, bool on) {
-    m_model->mark(pattern, on);
-    updateStatus();
-}
-
-QString PanelViewController::suggestedPattern() const {
-    return m_model->suggestedPattern(cursorRow());
-}
-
-QList<FileItem> PanelViewController::operationItems() const {
-    return m_model->operationItems(cursorRow());
-}
-
-QList<FileItem> PanelViewController::galleryItems() const {
-    return m_model->galleryItems(cursorRow());
-}
-
-bool PanelViewController::isImage(const QByteArray& name) {
-    return PanelModel::isImage(name);
-}
-
-void PanelViewController::calculateSizes(const QList<FileItem>& items) {
-    if (!m_currentURL.isLocal())
-        return;
-    const std::shared_ptr<CancelToken> token = m_sizeToken;
-    QPointer<PanelViewController> self(this);
-    for (const FileItem& item : items) {
-        if (!item.isDirectory || item.isParent || item.isSymlink)
-            continue;
-        m_sizeQueue->measure(item.url, token, [self, name = item.name](qint64 bytes) {
-            if (!self)
-                return;
-            self->m_model->setFolderSize(name, bytes);
-            self->updateStatus();
-        });
-    }
-}
-
 // --- View --------------------------------------------------------------------
 
 void PanelViewController::setShowHidden(bool show) {
@@ -693,16 +185,11 @@ void PanelViewController::setShowHidden(bool show) {
 
 void PanelViewController::setActive(bool active) {
     m_active = active;
-    QPalette palette = m_pathField->palette();
-    const QPalette app = QApplication::palette();
-    palette.setColor(QPalette::Base, app.color(active ? QPalette::Highlight : QPalette::Window));
-    palette.setColor(QPalette::Text,
-                     app.color(active ? QPalette::HighlightedText : QPalette::PlaceholderText));
-    m_pathField->setPalette(palette);
+    m_view.showActive(active);
 }
 
 void PanelViewController::focusTable() {
-    m_table->setFocus(Qt::OtherFocusReason);
+    m_view.table->setFocus(Qt::OtherFocusReason);
 }
 
 void PanelViewController::tableDidTakeFocus() {
@@ -727,90 +214,18 @@ void PanelViewController::copyToClipboard() {
         return;
     }
     const QList<FileItem> items = operationItems();
-    if (items.isEmpty())
-        return;
-    // Written by hand from Location::toUrl: the path's bytes are already
-    // percent-encoded there, and no decoding step may touch them.
-    QByteArray uriList;
-    QByteArray copied("copy");
-    for (const FileItem& item : items) {
-        const QByteArray encoded = item.url.toUrl().toEncoded();
-        uriList += encoded + "\r\n";
-        copied += '\n' + encoded;
-    }
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("text/uri-list"), uriList);
-    mime->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
-    QClipboard* clipboard = QApplication::clipboard();
-    clipboard->clear();
-    clipboard->setMimeData(mime);
+    if (!items.isEmpty())
+        PanelClipboard::copy(items);
 }
 
 bool PanelViewController::handleKey(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrl = mods & Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (ctrl) {
-            cycleTab((mods & Qt::ShiftModifier) || event->key() == Qt::Key_Backtab ? -1 : 1);
-        } else if (PanelDelegate* d = delegate()) {
-            if (PanelViewController* other = d->otherPanel(this))
-                other->focusTable();
-        }
-        return true;
-    case Qt::Key_Space:
-        if (mods != Qt::NoModifier)
-            return false;
-        toggleMarkAtCursor(Settings::isOn(Settings::spaceAdvances));
-        return true;
-    case Qt::Key_Escape:
-        if (!isLoading())
-            return false;
-        cancelLoading();
-        return true;
-    case Qt::Key_Home:
-        moveCursor(0);
-        return true;
-    case Qt::Key_End:
-        moveCursor(m_model->count() - 1);
-        return true;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        if (m_model->count() == 0)
-            return true;
-        const int step = std::max(1, m_table->visibleRowCount() - 1);
-        const int from = std::max(0, cursorRow());
-        const int to = event->key() == Qt::Key_PageDown ? from + step : from - step;
-        moveCursor(std::clamp(to, 0, m_model->count() - 1));
-        return true;
-    }
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        openCursorItem();
-        return true;
-    case Qt::Key_Down:
-        if (!ctrl)
-            return false;
-        openCursorItem();
-        return true;
-    case Qt::Key_Backspace:
-        goUp();
-        return true;
-    case Qt::Key_Up:
-        if (!ctrl)
-            return false;
-        goUp();
-        return true;
-    default:
-        return false;
-    }
+    return PanelKeys::handle(*this, event);
 }
 
 bool PanelViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pathField && event->type() == QEvent::KeyPress &&
+    if (watched == m_view.pathField && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        m_pathField->setText(display(m_currentURL));
+        m_view.pathField->setText(display(m_currentURL));
         focusTable();
         return true;
     }

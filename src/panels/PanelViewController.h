@@ -2,8 +2,11 @@
 
 #include "files/FileItem.h"
 #include "files/Location.h"
+#include "panels/PanelArchives.h"
 #include "panels/PanelCancelToken.h"
 #include "panels/PanelTab.h"
+#include "panels/PanelTabState.h"
+#include "panels/PanelWidgets.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -44,17 +47,22 @@ class QToolButton;
 //   connect(panel, &PanelViewController::becameActive, ...);
 // Commands act on operationItems() and target the other panel's currentURL().
 // The table (tableView()) owns the keyboard focus; focusTable() gives it.
+//
+// Helpers hold the parts that need no panel: PanelWidgets builds the widgets,
+// PanelKeys handles the panel's keys, PanelTabState keeps tabs and history,
+// PanelArchives the archives the panel is inside, PanelPathEntry reads the
+// path field and PanelClipboard fills the clipboard. The member functions are
+// defined by topic: PanelViewController.cpp (wiring, status, watching, view),
+// PanelViewControllerNavigation.cpp, PanelViewControllerTabs.cpp and
+// PanelViewControllerMarks.cpp.
 class PanelViewController : public QWidget {
     Q_OBJECT
 public:
     using Tab = PanelTab;
     using CancelToken = PanelCancelToken;
-    // An archive the panel is inside: the archive file and the folder it was
-    // unpacked into. Browsing archives adds them; until then the list is empty.
-    struct OpenArchive {
-        Location source;
-        Location root;
-    };
+    // An archive the panel is inside (PanelArchives); browsing archives adds
+    // them, until then the list is empty.
+    using OpenArchive = PanelOpenArchive;
 
     // Restores the tabs stored under id + ".tabs" / ".tabIndex" in `defaults`
     // (the standard store when null). Nothing is listed until viewDidLoad().
@@ -103,10 +111,10 @@ public:
     // server locations in their display form, local ones as their path.
     QString display(const Location& url) const;
     bool isRoot() const;
-    const QList<Location>& backHistory() const { return m_back; }
-    const QList<Location>& forwardHistory() const { return m_forward; }
-    const QList<OpenArchive>& openArchives() const { return m_openArchives; }
-    bool isInsideArchive() const { return !m_openArchives.isEmpty(); }
+    const QList<Location>& backHistory() const { return m_tabState.back(); }
+    const QList<Location>& forwardHistory() const { return m_tabState.forward(); }
+    const QList<OpenArchive>& openArchives() const { return m_archives.list(); }
+    bool isInsideArchive() const { return !m_archives.isEmpty(); }
 
     // --- Loading -----------------------------------------------------------
     // A background listing (server, network volume) is in flight.
@@ -114,8 +122,8 @@ public:
     void cancelLoading();
 
     // --- Tabs --------------------------------------------------------------
-    const QList<Tab>& tabs() const { return m_tabs; }
-    int tabIndex() const { return m_tabIndex; }
+    const QList<Tab>& tabs() const { return m_tabState.tabs(); }
+    int tabIndex() const { return m_tabState.index(); }
     void newTab();
     void closeTab();
     void selectTab(int index);
@@ -125,7 +133,7 @@ public:
 
     // --- Rows, cursor and marks -------------------------------------------
     PanelModel* model() const { return m_model; }
-    PanelTableView* tableView() const { return m_table; }
+    PanelTableView* tableView() const { return m_view.table; }
     // The selected row, or -1.
     int cursorRow() const;
     std::optional<FileItem> cursorItem() const;
@@ -156,10 +164,10 @@ public:
     // The panel's own keys; false leaves the key to the table.
     bool handleKey(QKeyEvent* event);
     QString statusText() const;
-    QLineEdit* pathField() const { return m_pathField; }
-    QTabBar* tabBar() const { return m_tabBar; }
+    QLineEdit* pathField() const { return m_view.pathField; }
+    QTabBar* tabBar() const { return m_view.tabBar; }
     // The places pull-down; its menu (PlacesMenu) is rebuilt whenever it opens.
-    QToolButton* placesButton() const { return m_placesButton; }
+    QToolButton* placesButton() const { return m_view.placesButton; }
 
     // Edits the cursor item's name in its row and renames it when the edit
     // ends (InPlaceRename).
@@ -199,7 +207,7 @@ private:
     friend class ArchiveBrowser;
 
     void buildView();
-    void loadTab(const Tab& tab);
+    void loadTab();
     void snapshot();
     Location tabLocation() const;
     void updateTabBar();
@@ -224,22 +232,14 @@ private:
     PanelModel* m_model;
     std::shared_ptr<CancelToken> m_sizeToken;
     FolderSizeQueue* m_sizeQueue;
-    QList<Tab> m_tabs;
-    int m_tabIndex = 0;
-    QList<Location> m_back;
-    QList<Location> m_forward;
+    PanelTabState m_tabState;
     PanelLoader* m_loader;
-    QList<OpenArchive> m_openArchives;
+    PanelArchives m_archives;
     std::optional<FileItem> m_renaming;
     bool m_showHidden = false;
     bool m_active = false;
     FolderWatcher* m_watcher;
 
-    PanelTableView* m_table = nullptr;
-    FileCellDelegate* m_cells = nullptr;
-    QTabBar* m_tabBar = nullptr;
-    QToolButton* m_placesButton = nullptr;
-    QLineEdit* m_pathField = nullptr;
-    QLabel* m_statusLabel = nullptr;
+    PanelWidgets m_view;
     QString m_statusText;
 };

@@ -79,6 +79,17 @@ bool activeIsLocal(MainWindowController& w) {
     return w.active()->currentURL().isLocal();
 }
 
+// The active panel when items may be created or renamed in it: a local
+// folder, not inside an archive (which is refused with an alert); else null.
+PanelViewController* writableActive(MainWindowController& w) {
+    PanelViewController* panel = w.active();
+    if (panel->isInsideArchive()) {
+        FileCommands::showReadOnlyAlert(w);
+        return nullptr;
+    }
+    return activeIsLocal(w) ? panel : nullptr;
+}
+
 void startTransferJob(MainWindowController& w, const QList<TransferEngine::Pair>& pairs, bool move,
                       const QString& title, const std::function<void()>& accepted) {
     if (FileOperation::run(FileOperation::Transfer{pairs, move}, title, false,
@@ -208,24 +219,16 @@ void transfer(MainWindowController& w, bool move) {
 }
 
 void renameFile(MainWindowController& w) {
-    PanelViewController* panel = w.active();
-    if (panel->isInsideArchive()) {
-        showReadOnlyAlert(w);
-        return;
-    }
-    if (!activeIsLocal(w))
+    PanelViewController* panel = writableActive(w);
+    if (!panel)
         return;
     panel->focusTable();
     panel->beginRename();
 }
 
 void newFolder(MainWindowController& w) {
-    PanelViewController* panel = w.active();
-    if (panel->isInsideArchive()) {
-        showReadOnlyAlert(w);
-        return;
-    }
-    if (!activeIsLocal(w))
+    PanelViewController* panel = writableActive(w);
+    if (!panel)
         return;
     const std::optional<QString> answer =
         Dialogs::prompt(QStringLiteral("New Folder"),

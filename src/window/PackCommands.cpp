@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -122,6 +123,25 @@ QStringList unpackArchives(const QList<Location>& archives, const Location& dest
     return lines;
 }
 
+// The active panel and the other one, whose folder receives the result: both
+// local, and nothing is written into an archive (each refusal says why).
+struct Panels {
+    PanelViewController* source;
+    PanelViewController* target;
+};
+
+std::optional<Panels> writablePanels(MainWindowController& w, const QString& what) {
+    if (!FileCommands::requireLocal(w, what))
+        return std::nullopt;
+    PanelViewController* source = w.active();
+    PanelViewController* target = w.other(source);
+    if (target->isInsideArchive()) {
+        FileCommands::showReadOnlyAlert(w);
+        return std::nullopt;
+    }
+    return Panels{source, target};
+}
+
 } // namespace
 
 namespace PackCommands {
@@ -134,14 +154,11 @@ QString extensionList() {
 }
 
 void packFiles(MainWindowController& w) {
-    if (!FileCommands::requireLocal(w, QStringLiteral("Pack")))
+    const std::optional<Panels> panels = writablePanels(w, QStringLiteral("Pack"));
+    if (!panels)
         return;
-    PanelViewController* source = w.active();
-    PanelViewController* target = w.other(source);
-    if (target->isInsideArchive()) {
-        FileCommands::showReadOnlyAlert(w);
-        return;
-    }
+    PanelViewController* source = panels->source;
+    PanelViewController* target = panels->target;
     const QList<FileItem> items = source->operationItems();
     if (items.isEmpty())
         return;
@@ -200,14 +217,11 @@ void packFiles(MainWindowController& w) {
 }
 
 void unpackFiles(MainWindowController& w) {
-    if (!FileCommands::requireLocal(w, QStringLiteral("Unpack")))
+    const std::optional<Panels> panels = writablePanels(w, QStringLiteral("Unpack"));
+    if (!panels)
         return;
-    PanelViewController* source = w.active();
-    PanelViewController* target = w.other(source);
-    if (target->isInsideArchive()) {
-        FileCommands::showReadOnlyAlert(w);
-        return;
-    }
+    PanelViewController* source = panels->source;
+    PanelViewController* target = panels->target;
     QList<Location> archives;
     for (const FileItem& item : source->operationItems()) {
         if (!item.isDirectory)

@@ -1,5 +1,6 @@
 #include "panels/PanelTab.h"
 #include "Printers.h"
+#include "panels/PanelTabState.h"
 #include "settings/Preferences.h"
 
 #include "kit/TestEnvironment.h"
@@ -69,4 +70,39 @@ TEST(PanelHistory, BackKeepsTheFiftyNewest) {
     ASSERT_EQ(back.size(), 50);
     EXPECT_EQ(back.first().path(), QByteArray("/d1"));
     EXPECT_EQ(back.last().path(), QByteArray("/d50"));
+}
+
+TEST(PanelTabState, EachTabKeepsItsOwnHistoryAndClosingSelectsTheNeighbour) {
+    const auto at = [](const char* path) { return Location::local(path); };
+    PanelTabState state(PanelTabs{{PanelTab{at("/a"), {}, {}, std::nullopt}}, 0});
+    EXPECT_FALSE(state.cycled(1));
+    EXPECT_FALSE(state.closeSelected());
+
+    state.visited(at("/a"));
+    state.leaveSelected(at("/b"), QByteArray("x"));
+    state.openAfterSelected(PanelTab{at("/b"), {}, {}, std::nullopt});
+    ASSERT_EQ(state.index(), 1);
+    EXPECT_TRUE(state.back().isEmpty());
+    state.visited(at("/b"));
+    state.visited(at("/c"));
+
+    // Backwards from the first tab wraps to the last; the selected tab is no
+    // choice.
+    EXPECT_EQ(state.cycled(1), 0);
+    EXPECT_EQ(state.cycled(-3), 0);
+    EXPECT_FALSE(state.canSelect(1));
+    EXPECT_FALSE(state.canSelect(2));
+
+    state.leaveSelected(at("/d"), std::nullopt);
+    state.setIndex(0);
+    state.enterSelected();
+    EXPECT_EQ(state.back(), QList<Location>{at("/a")});
+    EXPECT_EQ(state.selected().cursor, QByteArray("x"));
+
+    state.setIndex(1);
+    state.enterSelected();
+    EXPECT_EQ(state.back(), (QList<Location>{at("/b"), at("/c")}));
+    ASSERT_TRUE(state.closeSelected());
+    EXPECT_EQ(state.index(), 0);
+    EXPECT_EQ(state.selected().url, at("/b"));
 }

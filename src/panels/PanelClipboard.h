@@ -1,0 +1,16 @@
+#pragma once
+
+#include "files/FileItem.h"
+
+#include <QList>
+
+class QMimeData;
+
+// Files put on the clipboard as the desktop's file managers expect them:
+// text/uri-list plus the "copy" form of x-special/gnome-copied-files.
+namespace PanelClipboard {
+// The clipboard data for `items` (local files); the caller owns it.
+QMimeData* mimeData(const QList<FileItem>& items);
+// Replaces the clipboard's contents with `items`.
+void copy(const QList<FileItem>& items);
+} // namespace PanelClipboard
