@@ -72,11 +72,11 @@ AlertDialog::AlertDialog(const AlertForm& alert, QWidget* parent)
     row->addStretch(1);
     // Laid out right to left, so the default button sits at the far right.
     for (int index = int(alert.buttons.size()) - 1; index >= 0; --index) {
-        const AlertForm::Button& spec = alert.buttons[index];
-        auto* button = new QPushButton(spec.title);
-        button->setToolTip(spec.toolTip);
-        button->setProperty("destructive", spec.destructive);
-        if (spec.destructive)
+        const AlertForm::Button& wanted = alert.buttons[index];
+        auto* button = new QPushButton(wanted.title);
+        button->setToolTip(wanted.toolTip);
+        button->setProperty("destructive", wanted.destructive);
+        if (wanted.destructive)
             button->setStyleSheet(QStringLiteral("QPushButton { color: #c01c28; }"));
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, index] { press(index); });
