@@ -7,7 +7,7 @@ set -uo pipefail
 exe="$1"
 mode="${2:-published}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/connections-kit.sh"
+source "$here/server-kit.sh"
 skip=77
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-discover-mode-XXXXXXXX")"

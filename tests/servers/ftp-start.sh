@@ -4,12 +4,12 @@
 #   ftp-start.sh STATE
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/remote-kit.sh"
+source "$here/server-kit.sh"
 state="$1"
 
 # Debian's interpreter: a python3 earlier on PATH may not see Debian's modules.
 python=/usr/bin/python3
-"$python" -c 'import pyftpdlib' 2>/dev/null || remote_server_unavailable "pyftpdlib is missing (python3-pyftpdlib)"
+"$python" -c 'import pyftpdlib' 2>/dev/null || server_unavailable "pyftpdlib is missing (python3-pyftpdlib)"
 
 "$here/ftp-stop.sh" "$state"
 mkdir -p "$state/root"
@@ -26,9 +26,9 @@ for ((i = 0; i < 100; i++)); do
     kill -0 "$(cat "$state/ftp.pid")" 2>/dev/null || break
     sleep 0.1
 done
-[[ -f "$state/port" ]] || remote_server_unavailable "the FTP server did not start: $(tail -n 3 "$state/ftp.log")"
+[[ -f "$state/port" ]] || server_unavailable "the FTP server did not start: $(tail -n 3 "$state/ftp.log")"
 port="$(cat "$state/port")"
-remote_wait_for_port "$port" 10 || remote_server_unavailable "the FTP server does not listen on $port"
+wait_for_port "$port" 10 || server_unavailable "the FTP server does not listen on $port"
 
 {
     echo "PORT=$port"

@@ -3,8 +3,8 @@
 #   ftp-stop.sh STATE
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/remote-kit.sh"
+source "$here/server-kit.sh"
 state="$1"
-remote_stop_pid_file "$state/ftp.pid"
+stop_pids "$state/ftp.pid"
 rm -rf "$state"
 exit 0

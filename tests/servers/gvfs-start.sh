@@ -5,7 +5,7 @@
 set -uo pipefail
 state="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/connections-kit.sh"
+source "$here/server-kit.sh"
 
 rm -rf "$state"
 mkdir -p "$state/home" "$state/run"
@@ -16,14 +16,4 @@ for tool in /usr/bin/dbus-run-session /usr/bin/gio /usr/libexec/gvfsd /usr/libex
 done
 [[ -c /dev/fuse ]] || server_unavailable "/dev/fuse is missing"
 
-HOME="$state/home" XDG_DATA_HOME="$state/home/.local/share" XDG_CONFIG_HOME="$state/home/.config" \
-XDG_RUNTIME_DIR="$state/run" setsid /usr/bin/dbus-run-session -- "$here/gvfs-session.sh" "$state" \
-    </dev/null >"$state/session.log" 2>&1 &
-echo $! > "$state/session.pid"
-
-for ((i = 0; i < 150; i++)); do
-    [[ -f "$state/server.env" ]] && { echo "gvfs up"; exit 0; }
-    kill -0 "$(cat "$state/session.pid")" 2>/dev/null || break
-    sleep 0.1
-done
-server_unavailable "gvfs did not start: $(tail -5 "$state/session.log")"
+start_private_session "$state" "$here/gvfs-session.sh" "gvfs" 15

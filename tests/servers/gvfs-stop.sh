@@ -4,7 +4,7 @@
 #   gvfs-stop.sh STATE_DIR
 state="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/connections-kit.sh"
+source "$here/server-kit.sh"
 stop_pids "$state/session.pid"
 for ((i = 0; i < 30; i++)); do
     mountpoint -q "$state/run/gvfs" 2>/dev/null || break

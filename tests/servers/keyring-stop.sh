@@ -3,6 +3,6 @@
 #   keyring-stop.sh STATE_DIR
 state="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/connections-kit.sh"
+source "$here/server-kit.sh"
 stop_pids "$state/session.pid"
 rm -rf "$state"

@@ -9,6 +9,11 @@ server_unavailable() {
     exit 0
 }
 
+# Random hexadecimal text of the given length.
+random_hex() {
+    od -An -N"$1" -tx1 /dev/urandom | tr -d ' \n' | cut -c1-"$1"
+}
+
 # A TCP port on 127.0.0.1 that nothing listens on now.
 free_port() {
     /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -45,4 +50,22 @@ stop_pids() {
         kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null
     done
     return 0
+}
+
+# Runs SESSION_SCRIPT STATE inside a private D-Bus session with its own home
+# and runtime folder (mode 700) under STATE, and waits up to SECONDS for it
+# to write STATE/server.env.
+#   start_private_session STATE SESSION_SCRIPT NAME SECONDS
+start_private_session() {
+    local state="$1" script="$2" name="$3" seconds="$4" i
+    HOME="$state/home" XDG_DATA_HOME="$state/home/.local/share" XDG_CONFIG_HOME="$state/home/.config" \
+    XDG_RUNTIME_DIR="$state/run" setsid /usr/bin/dbus-run-session -- "$script" "$state" \
+        </dev/null >"$state/session.log" 2>&1 &
+    echo $! > "$state/session.pid"
+    for ((i = 0; i < seconds * 10; i++)); do
+        [[ -f "$state/server.env" ]] && { echo "$name up"; return 0; }
+        kill -0 "$(cat "$state/session.pid")" 2>/dev/null || break
+        sleep 0.1
+    done
+    server_unavailable "$name did not start: $(tail -5 "$state/session.log")"
 }

@@ -7,7 +7,7 @@
 set -uo pipefail
 exe="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/connections-kit.sh"
+source "$here/server-kit.sh"
 skip=77
 
 if [[ "${2:-}" != --inside ]]; then

@@ -9,7 +9,7 @@
 set -uo pipefail
 state="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/connections-kit.sh"
+source "$here/server-kit.sh"
 
 rm -rf "$state"
 mkdir -p "$state"

@@ -6,11 +6,11 @@
 #   sshd-start.sh STATE
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/remote-kit.sh"
+source "$here/server-kit.sh"
 state="$1"
 
-[[ -x /usr/sbin/sshd ]] || remote_server_unavailable "sshd is not installed (openssh-server)"
-[[ "$(id -u)" == 0 ]] || remote_server_unavailable "sshd tests need root to create their user"
+[[ -x /usr/sbin/sshd ]] || server_unavailable "sshd is not installed (openssh-server)"
+[[ "$(id -u)" == 0 ]] || server_unavailable "sshd tests need root to create their user"
 
 "$here/sshd-stop.sh" "$state"
 mkdir -p "$state"
@@ -25,12 +25,12 @@ user="qv-sftp-$(random_hex 8)"
 password="pw \"q\\ $(random_hex 12)"
 mkdir -p "$state/home"
 useradd --no-create-home --home-dir "$state/home" --shell /bin/sh --comment "Quorvane SFTP test" "$user" \
-    || remote_server_unavailable "cannot create the test user"
+    || server_unavailable "cannot create the test user"
 echo "$user" > "$state/user"
-printf '%s:%s\n' "$user" "$password" | chpasswd || remote_server_unavailable "cannot set the password"
+printf '%s:%s\n' "$user" "$password" | chpasswd || server_unavailable "cannot set the password"
 chown "$user:" "$state/home"
 
-port="$(remote_free_port)"
+port="$(free_port)"
 cat > "$state/sshd_config" <<CONFIG
 ListenAddress 127.0.0.1
 Port $port
@@ -52,8 +52,8 @@ CONFIG
 
 mkdir -p /run/sshd
 /usr/sbin/sshd -f "$state/sshd_config" -E "$state/sshd.log" \
-    || remote_server_unavailable "sshd did not start: $(tail -n 3 "$state/sshd.log" 2>/dev/null)"
-remote_wait_for_port "$port" 10 || remote_server_unavailable "sshd does not listen on $port"
+    || server_unavailable "sshd did not start: $(tail -n 3 "$state/sshd.log" 2>/dev/null)"
+wait_for_port "$port" 10 || server_unavailable "sshd does not listen on $port"
 
 umask 077
 {

@@ -4,7 +4,7 @@
 #   sshd-stop.sh STATE
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/remote-kit.sh"
+source "$here/server-kit.sh"
 state="$1"
 
 if [[ -f "$state/sshd.pid" ]]; then
@@ -14,7 +14,7 @@ if [[ -f "$state/sshd.pid" ]]; then
     for child in $(pgrep -P "$listener" 2>/dev/null); do
         kill -TERM "$child" 2>/dev/null
     done
-    remote_stop_pid_file "$state/sshd.pid"
+    stop_pids "$state/sshd.pid"
 fi
 if [[ -f "$state/user" ]]; then
     user="$(cat "$state/user")"
