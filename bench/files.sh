@@ -17,12 +17,8 @@ TREE_FOLDERS=${TREE_FOLDERS:-10000}
 LARGE_MB=${LARGE_MB:-512}
 LARGE_COUNT=${LARGE_COUNT:-2}
 RUNS=${RUNS:-3}
-BENCH_ROOT=${BENCH_ROOT:-${TMPDIR:-/tmp}/quorvane-bench}
-
-rm -rf "$BENCH_ROOT"
-mkdir -p "$BENCH_ROOT"
-trap 'rm -rf "$BENCH_ROOT"' EXIT
-cd "$BENCH_ROOT"
+source "$root/bench/timing.sh"
+enter_workspace quorvane-bench
 
 echo "cores: $(nproc); file system: $(stat -f -c %T .); building fixtures..."
 "$bench" fixture flat flat "$FLAT"
@@ -30,7 +26,6 @@ echo "cores: $(nproc); file system: $(stat -f -c %T .); building fixtures..."
 "$bench" fixture large large "$LARGE_MB" "$LARGE_COUNT"
 sync
 
-source "$root/bench/timing.sh"
 
 # Warm the cache once.
 ls -l flat >/dev/null; du -s tree >/dev/null; cat large/* >/dev/null

@@ -11,12 +11,9 @@ build="$(cd "${1:-$root/build}" && pwd)"
 cmake --build "$build" --target quorvane-bench quorvane-panel-bench >/dev/null
 ENTRIES=${ENTRIES:-100000}
 RUNS=${RUNS:-3}
-BENCH_ROOT=${BENCH_ROOT:-${TMPDIR:-/tmp}/quorvane-panel-bench}
-
-rm -rf "$BENCH_ROOT"
+source "$root/bench/timing.sh"
+enter_workspace quorvane-panel-bench
 mkdir -p "$BENCH_ROOT/config"
-trap 'rm -rf "$BENCH_ROOT"' EXIT
-cd "$BENCH_ROOT"
 # The panel stores its tabs and sort order; keep them out of the user's files.
 export XDG_CONFIG_HOME="$BENCH_ROOT/config"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}

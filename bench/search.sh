@@ -15,12 +15,8 @@ cmake --build "$build" --target quorvane-bench >/dev/null
 TREE_FILES=${TREE_FILES:-200000}
 TREE_FOLDERS=${TREE_FOLDERS:-10000}
 RUNS=${RUNS:-3}
-BENCH_ROOT=${BENCH_ROOT:-${TMPDIR:-/tmp}/quorvane-search-bench}
-
-rm -rf "$BENCH_ROOT"
-mkdir -p "$BENCH_ROOT"
-trap 'rm -rf "$BENCH_ROOT"' EXIT
-cd "$BENCH_ROOT"
+source "$root/bench/timing.sh"
+enter_workspace quorvane-search-bench
 
 echo "cores: $(nproc); file system: $(stat -f -c %T .); locale: ${LC_ALL:-${LANG:-unset}}; building the tree..."
 "$bench" fixture tree tree "$TREE_FILES" "$TREE_FOLDERS"
@@ -28,7 +24,6 @@ mkdir -p pack-in
 cp -a tree/d1 tree/d2 pack-in/
 sync
 
-source "$root/bench/timing.sh"
 
 # The results must agree before the times mean anything.
 diff <("$bench" search tree '*1?7*' | sort) <(find tree -mindepth 1 -iname '*1?7*' | sort) >/dev/null ||

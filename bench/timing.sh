@@ -26,3 +26,13 @@ report() {
     printf '%-30s ours %8.3f s   %-12s %8.3f s   ratio %5.2f   (goal <= %s)\n' \
         "$what" "$ours" "$reference" "$theirs" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')" "$goal"
 }
+
+# enter_workspace NAME: a fresh BENCH_ROOT (default $TMPDIR/NAME), removed when
+# the script ends, becomes the working folder.
+enter_workspace() {
+    BENCH_ROOT=${BENCH_ROOT:-${TMPDIR:-/tmp}/$1}
+    rm -rf "$BENCH_ROOT"
+    mkdir -p "$BENCH_ROOT"
+    trap 'rm -rf "$BENCH_ROOT"' EXIT
+    cd "$BENCH_ROOT"
+}
