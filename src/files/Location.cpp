@@ -1,5 +1,7 @@
 #include "files/Location.h"
 
+#include "files/PathNames.h"
+
 #include <QFile>
 #include <QHashFunctions>
 
@@ -54,12 +56,7 @@ Location Location::parent() const {
 }
 
 QByteArray Location::lastComponent() const {
-    QByteArray p = m_path;
-    while (p.size() > 1 && p.endsWith('/'))
-        p.chop(1);
-    if (p == "/")
-        return {};
-    return p.mid(p.lastIndexOf('/') + 1);
+    return PathNames::lastComponent(m_path);
 }
 
 bool Location::contains(const Location& other) const {
