@@ -29,6 +29,25 @@ private:
     std::string m_why;
 };
 
+// `source` mounted a second time on `dir` (a bind mount) until the object
+// goes: one file system and one set of files under two paths, seen only by
+// this test process (the same private mount namespace as ScopedMount).
+class BindMount {
+public:
+    BindMount(const QByteArray& source, const QByteArray& dir);
+    ~BindMount();
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool ok() const { return m_ok; }
+    const std::string& why() const { return m_why; }
+
+private:
+    QByteArray m_dir;
+    bool m_ok = false;
+    std::string m_why;
+};
+
 // Where mounting is impossible (an unprivileged developer machine) the test
 // is skipped with the reason; under CI it must work, so it fails instead.
 #define REQUIRE_MOUNT(mount)                                                                       \
