@@ -1,8 +1,8 @@
 // Trees far deeper than the longest path: removing and copying them must
 // neither exhaust the thread's stack nor the process's descriptors, and must
 // say where they stop.
-#include "files/TransferEngine.h"
 #include "FsConditions.h"
+#include "files/TransferEngine.h"
 #include "kit/TempTree.h"
 
 #include <gmock/gmock.h>
@@ -51,7 +51,8 @@ void onSmallStack(const std::function<void()>& work) {
         (*static_cast<const std::function<void()>*>(argument))();
         return nullptr;
     };
-    const int err = pthread_create(&thread, &attributes, run, const_cast<void*>(static_cast<const void*>(&work)));
+    const int err = pthread_create(&thread, &attributes, run,
+                                   const_cast<void*>(static_cast<const void*>(&work)));
     pthread_attr_destroy(&attributes);
     if (err != 0)
         throw std::runtime_error("cannot start a thread");

@@ -75,7 +75,7 @@ TEST(FolderChain, ClimbsBackToTheFolderItEnteredWhereverItWent) {
     // to: the walk follows the folder, not its old name.
     TempTree tree{"a/b/c/d/"};
     FolderChain chain(AT_FDCWD, O_RDONLY, 2);
-    for (const char* name : {tree.path("a").constData(), "b", "c", "d"})
+    for (const QByteArray& name : QByteArrayList{tree.path("a"), "b", "c", "d"})
         chain.enter(name);
     const FileIdentity b = identityOf(tree.path("a/b"));
     ASSERT_EQ(::rename(tree.path("a/b").constData(), tree.path("a/renamed").constData()), 0);
@@ -87,7 +87,7 @@ TEST(FolderChain, ClimbsBackToTheFolderItEnteredWhereverItWent) {
 TEST(FolderChain, FindsAClosedFolderByNameWhenTheFolderBelowWasMovedAway) {
     TempTree tree{"a/b/c/d/", "elsewhere/"};
     FolderChain chain(AT_FDCWD, O_RDONLY, 2);
-    for (const char* name : {tree.path("a").constData(), "b", "c", "d"})
+    for (const QByteArray& name : QByteArrayList{tree.path("a"), "b", "c", "d"})
         chain.enter(name);
     // "a" and "b" are closed now; "c" goes where ".." no longer leads to "b".
     ASSERT_EQ(::rename(tree.path("a/b/c").constData(), tree.path("elsewhere/c").constData()), 0);
@@ -101,7 +101,7 @@ TEST(FolderChain, FindsAClosedFolderByNameWhenTheFolderBelowWasMovedAway) {
 TEST(FolderChain, RefusesAnotherFolderPutInTheOldOnesPlace) {
     TempTree tree{"a/b/c/d/", "elsewhere/"};
     FolderChain chain(AT_FDCWD, O_RDONLY, 2);
-    for (const char* name : {tree.path("a").constData(), "b", "c", "d"})
+    for (const QByteArray& name : QByteArrayList{tree.path("a"), "b", "c", "d"})
         chain.enter(name);
     ASSERT_EQ(::rename(tree.path("a/b/c").constData(), tree.path("elsewhere/c").constData()), 0);
     ASSERT_EQ(::rename(tree.path("a/b").constData(), tree.path("elsewhere/b").constData()), 0);

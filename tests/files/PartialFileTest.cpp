@@ -1,8 +1,8 @@
 // The temporary ".NAME.XXXXXXXX.partial" file a copy is written to: made only
 // where nothing is, and locked for as long as the copy is at work on it.
+#include "FsConditions.h"
 #include "files/ItemCopy.h"
 #include "files/TransferEngine.h"
-#include "FsConditions.h"
 #include "kit/TempTree.h"
 #include "tasks/Error.h"
 

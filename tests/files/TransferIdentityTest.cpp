@@ -1,7 +1,7 @@
 // A second path to the same file (a bind mount, a hard link) must not get past
 // the refusals that keep a transfer from destroying its own source.
-#include "files/TransferEngine.h"
 #include "FsConditions.h"
+#include "files/TransferEngine.h"
 #include "kit/TempTree.h"
 
 #include <gmock/gmock.h>
@@ -19,9 +19,9 @@ namespace {
 std::set<std::pair<std::string, std::string>> contentsBelow(const QByteArray& root) {
     std::set<std::pair<std::string, std::string>> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root.toStdString()))
-        found.emplace(entry.path().string(),
-                      entry.is_regular_file() ? readFile(QByteArray::fromStdString(entry.path()))
-                                              : std::string("/"));
+        found.emplace(entry.path().string(), entry.is_regular_file()
+                                                 ? readFile(QByteArray::fromStdString(entry.path()))
+                                                 : std::string("/"));
     return found;
 }
 } // namespace

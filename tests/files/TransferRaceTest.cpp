@@ -1,8 +1,8 @@
 // A hostile user who shares the folders of a transfer swaps a folder in it for
 // a link to a folder of theirs while the walk runs. Nothing outside the two
 // trees may then be read, written or removed.
-#include "files/TransferEngine.h"
 #include "FsConditions.h"
+#include "files/TransferEngine.h"
 #include "kit/TempTree.h"
 
 #include <gmock/gmock.h>
@@ -148,9 +148,9 @@ protected:
             engine.onConflict = [](const Location&, const Location&) {
                 return TransferEngine::ConflictChoice::overwrite;
             };
-            engine.transfer({{Location::local(m_tree.path(source)),
-                              Location::local(m_tree.path(destination))}},
-                            move);
+            engine.transfer(
+                {{Location::local(m_tree.path(source)), Location::local(m_tree.path(destination))}},
+                move);
             m_swaps += swapper.swaps();
         }
         EXPECT_THAT(watch.events(), IsEmpty());
