@@ -52,7 +52,6 @@ QList<NetworkVolumes::Mount> NetworkVolumes::parseMountInfo(const QByteArray& te
         if (fields.size() < 6 || dash < 0 || dash + 1 >= fields.size())
             continue;
         Mount mount;
-        mount.id = fields[0].toULongLong();
         mount.mountPoint = unescape(fields[4]);
         mount.type = unescape(fields[dash + 1]);
         if (dash + 2 < fields.size())

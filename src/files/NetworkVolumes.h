@@ -15,8 +15,6 @@ public:
         QByteArray mountPoint;
         QByteArray type;
         QByteArray source;
-        // The kernel's mount ID, as statx reports it in stx_mnt_id.
-        quint64 id = 0;
     };
 
     // The mount points of every network file system except "/", in the

@@ -1,6 +1,5 @@
 #include "platform/Trash.h"
 
-#include "files/NetworkVolumes.h"
 #include "files/PathNames.h"
 #include "tasks/Error.h"
 #include "tasks/UniqueFd.h"
@@ -66,33 +65,59 @@ QByteArray pathOf(int fd) {
     return buffer;
 }
 
-struct MountTop {
-    quint64 id = 0;
-    bool isRoot = false; // known to be the top folder of its mount
+// Where a folder lies: which mount (a bind mount is a mount of its own
+// though it shares the device) and which device (a btrfs subvolume has a
+// device of its own though it shares the mount). A rename crosses neither.
+struct Place {
+    quint64 mount = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool sameVolume(const Place& other) const {
+        return mount == other.mount && device == other.device;
+    }
 };
 
-MountTop mountOf(int fd) {
+quint64 mountIdOf(int fd) {
     struct statx stx;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) == 0 && (stx.stx_mask & STATX_MNT_ID))
-        return {stx.stx_mnt_id, (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0 ||
-                                    (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0};
+        return stx.stx_mnt_id;
     // Kernels before 5.8 name the mount only in the descriptor's fdinfo.
     QFile info(QString::fromLatin1("/proc/self/fdinfo/" + QByteArray::number(fd)));
     if (info.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         for (const QByteArray& line : info.readAll().split('\n'))
             if (line.startsWith("mnt_id:"))
-                return {line.mid(7).trimmed().toULongLong(), true};
+                return line.mid(7).trimmed().toULongLong();
     throw noTrash(ENOSYS);
 }
 
-QByteArray mountPointOf(quint64 id) {
-    // /proc files report a size of 0, so read to the end instead of by size.
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (table.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        for (const NetworkVolumes::Mount& mount : NetworkVolumes::parseMountInfo(table.readAll()))
-            if (mount.id == id)
-                return mount.mountPoint;
-    throw noTrash(ENOENT);
+Place placeOf(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw Error::posix(errno);
+    return {mountIdOf(fd), st.st_dev, st.st_ino};
+}
+
+// The top directory of the volume holding `folder`: the highest folder
+// still on its mount and device. Climbing by "..", which the kernel takes
+// across mount points, so no path is looked up again on the way.
+UniqueFd topOf(int folder, const Place& place) {
+    UniqueFd top(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!top.valid())
+        throw Error::posix(errno);
+    ino_t inode = place.inode;
+    for (;;) {
+        UniqueFd up = openFolder(top.get(), "..");
+        // A folder we may not look above counts as the top, as it would for
+        // anyone climbing by paths.
+        if (!up.valid())
+            return top;
+        const Place above = placeOf(up.get());
+        // At the root ".." is the root itself.
+        if (!above.sameVolume(place) || above.inode == inode)
+            return top;
+        inode = above.inode;
+        top = std::move(up);
+    }
 }
 
 // The folder holding the item, opened the way the kernel resolves the given
@@ -177,35 +202,29 @@ bool openTrash(int at, const QByteArray& name, Choice& choice, int& err) {
     return true;
 }
 
-// The trash is chosen by the mount the item's folder is on, not by its
-// device: a bind mount shares the home's device, yet a rename from it into
-// the home trash fails with EXDEV.
+// The trash is chosen by the volume the item's folder is on, mount and
+// device both: a bind mount shares the home's device, yet a rename from it
+// into the home trash fails with EXDEV.
 Choice chooseTrash(int parent) {
     int err = 0;
-    const quint64 mount = mountOf(parent).id;
+    const Place place = placeOf(parent);
     Choice choice;
     const QByteArray home = dataHome();
     // A new account may not have its data folder yet; without it every item
-    // would look as if it lay on another mount.
+    // would look as if it lay on another volume.
     struct stat st;
     if (::stat(home.constData(), &st) != 0 && errno == ENOENT)
         makePrivateFolders(home);
     const UniqueFd homeFd = openFolder(AT_FDCWD, home);
-    if (homeFd.valid() && mountOf(homeFd.get()).id == mount) {
+    if (homeFd.valid() && placeOf(homeFd.get()).sameVolume(place)) {
         choice.trash = home + "/Trash";
         if (openTrash(homeFd.get(), "Trash", choice, err))
             return choice;
         throw noTrash(err);
     }
 
-    choice.top = mountPointOf(mount);
-    // Something mounted over the mount point hides the volume's top.
-    const UniqueFd top = openFolder(AT_FDCWD, choice.top);
-    if (!top.valid())
-        throw noTrash(errno);
-    const MountTop reached = mountOf(top.get());
-    if (reached.id != mount || !reached.isRoot)
-        throw noTrash(EXDEV);
+    const UniqueFd top = topOf(parent, place);
+    choice.top = pathOf(top.get());
     const QByteArray uid = QByteArray::number(::geteuid());
     const QByteArray base = choice.top == "/" ? QByteArray() : choice.top;
     // An administrator's shared trash: a real folder with the sticky bit.

@@ -34,7 +34,6 @@ TEST(NetworkVolumes, ParsesCapturedRows) {
     ASSERT_EQ(mounts.size(), 9);
     EXPECT_EQ(mounts[2].mountPoint, QByteArray("/media/My Share"));
     EXPECT_EQ(mounts[2].type, QByteArray("cifs"));
-    EXPECT_EQ(mounts[2].id, 41u);
     EXPECT_EQ(mounts[3].type, QByteArray("fuse.sshfs"));
     EXPECT_EQ(mounts[8].mountPoint, QByteArray("/net/ceph"));
     EXPECT_EQ(mounts[8].type, QByteArray("ceph"));

@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/btrfs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -395,4 +399,26 @@ TEST(Trash, TrashFoldersSomeoneElseCouldRedirectAreNotUsed) {
         }
         EXPECT_EQ(namesIn(top + "/elsewhere"), QByteArrayList());
     }
+}
+
+TEST(Trash, NestedSubvolumeGetsATrashAtItsOwnTop) {
+    // A btrfs subvolume shares its parent's mount but has a device of its
+    // own, and nothing renames out of it: its trash must lie inside it.
+    TempTree tree{"vol/"};
+    LoopMount volume(tree.path("vol.img"), tree.path("vol"), "btrfs");
+    REQUIRE_MOUNT(volume);
+    const UniqueFd top(::open(tree.path("vol").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(top.valid());
+    btrfs_ioctl_vol_args args{};
+    std::strcpy(args.name, "sub");
+    ASSERT_EQ(::ioctl(top.get(), BTRFS_IOC_SUBVOL_CREATE, &args), 0) << std::strerror(errno);
+    ASSERT_EQ(::mkdir(tree.path("vol/sub/inner").constData(), 0755), 0);
+    writeFile(tree.path("vol/sub/inner/file"), "in the subvolume");
+
+    const QByteArray uid = QByteArray::number(::geteuid());
+    const QByteArray trashed = Trash::moveToTrash(tree.path("vol/sub/inner/file"));
+    EXPECT_EQ(trashed, tree.path("vol/sub/.Trash-" + uid + "/files/file"));
+    EXPECT_EQ(readFile(trashed), "in the subvolume");
+    EXPECT_EQ(readInfo(infoFor(trashed)).path, QByteArray("inner/file"));
+    EXPECT_FALSE(tree.exists("vol/sub/inner/file"));
 }
