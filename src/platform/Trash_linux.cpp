@@ -104,7 +104,7 @@ UniqueFd topOf(int folder, const Place& place) {
     UniqueFd top(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
     if (!top.valid())
         throw Error::posix(errno);
-    ino_t inode = place.inode;
+    Place current = place;
     for (;;) {
         UniqueFd up = openFolder(top.get(), "..");
         // A folder we may not look above counts as the top, as it would for
@@ -113,9 +113,10 @@ UniqueFd topOf(int folder, const Place& place) {
             return top;
         const Place above = placeOf(up.get());
         // At the root ".." is the root itself.
-        if (!above.sameVolume(place) || above.inode == inode)
+        if (!above.sameVolume(place) ||
+            (above.device == current.device && above.inode == current.inode))
             return top;
-        inode = above.inode;
+        current = above;
         top = std::move(up);
     }
 }
