@@ -62,6 +62,22 @@ bool ScopedMount::remountReadOnly() {
            ::mount(nullptr, m_dir.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+ScopedBindMount::ScopedBindMount(const QByteArray& source, const QByteArray& dir)
+    : m_dir(dir) {
+    if (!enterPrivateNamespace(m_why))
+        return;
+    if (::mount(source.constData(), dir.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        m_why = std::string("bind mount: ") + std::strerror(errno);
+        return;
+    }
+    m_ok = true;
+}
+
+ScopedBindMount::~ScopedBindMount() {
+    if (m_ok)
+        ::umount2(m_dir.constData(), MNT_DETACH);
+}
+
 LoopMount::LoopMount(const QByteArray& image, const QByteArray& dir, const QByteArray& type)
     : m_dir(dir) {
     if (!enterPrivateNamespace(m_why))
