@@ -1,6 +1,6 @@
 #include "tasks/ProgressText.h"
 
-#include "files/ByteCountFormatter.h"
+#include "base/ByteCountFormatter.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "files/ByteCountFormatter.h"
+#include "base/ByteCountFormatter.h"
 
 #include <gtest/gtest.h>
 
