@@ -1,6 +1,6 @@
 #include "files/FileIdentity.h"
 
-#include "tasks/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <QHashFunctions>
 

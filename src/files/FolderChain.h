@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Error.h"
+#include "base/UniqueFd.h"
 #include "files/FileIdentity.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
 
 #include <QByteArray>
 #include <QHash>

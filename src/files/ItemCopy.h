@@ -1,11 +1,9 @@
 #pragma once
 
-#include "tasks/UniqueFd.h"
+#include "base/UniqueFd.h"
+#include "files/FileDataCopy.h"
 
 #include <QByteArray>
-
-#include <functional>
-#include <vector>
 
 #include <sys/stat.h>
 
@@ -18,37 +16,32 @@
 // Cancelled when `progress` says stop).
 class ItemCopy {
 public:
-    // Told the bytes copied so far of the current file after every chunk;
-    // returns false to stop the copy.
-    using Progress = std::function<bool(qint64 copied)>;
-
-    // Contents move in chunks, with a progress call (and so a chance to
-    // cancel) after each. A chunk starts at 1 MiB and grows while copying one
-    // takes well under `chunkSeconds`, so fast disks are not slowed by many
-    // small calls and slow ones still report and stop promptly.
-    static constexpr std::size_t chunkSize = 1024 * 1024;
-    static constexpr std::size_t smallestChunk = 128 * 1024;
-    static constexpr std::size_t largestChunk = 64 * 1024 * 1024;
+    // See FileDataCopy: how far into the current file the copy has got.
+    using Progress = FileDataCopy::Progress;
 
     bool useCloning = true;
     double chunkSeconds = 0.05;
 
-    // `name` in `sourceFolder` was examined as `st` (not following links).
-    // For a regular file the result holds an exclusive flock on the new file,
-    // so that a cleaner of leftovers from crashed runs can tell it from a
-    // file nobody works on; the caller keeps it until the file is renamed
-    // into place or removed. Other items give an empty descriptor.
-    UniqueFd copy(int sourceFolder, const QByteArray& name, const struct stat& st,
-                  int destinationFolder, const QByteArray& destinationName,
-                  const Progress& progress);
+    struct Made {
+        // False when the destination could not hold some of the metadata
+        // (see MetadataCopy).
+        bool allKept = true;
+        // For a regular file, a descriptor holding an exclusive flock on the
+        // new file, so that a cleaner of leftovers from crashed runs can tell
+        // it from a file nobody works on: the caller keeps it until the file
+        // is renamed into place or removed. Empty for other items.
+        UniqueFd lock;
+    };
 
-    // Metadata of one open item onto another (used for folders as well).
-    static void copyMetadata(int sourceFd, const struct stat& st, int destinationFd);
+    // `name` in `sourceFolder` was examined as `st` (not following links);
+    // the copy is made as `destinationName` in `destinationFolder`.
+    [[nodiscard]] Made copy(int sourceFolder, const QByteArray& name, const struct stat& st,
+                            int destinationFolder, const QByteArray& destinationName,
+                            const Progress& progress);
 
 private:
-    UniqueFd copyRegular(int sourceFolder, const QByteArray& name, int destinationFolder,
-                         const QByteArray& destinationName, const Progress& progress);
-    void copyContents(int in, int out, qint64 expected, const Progress& progress);
+    Made copyRegular(int sourceFolder, const QByteArray& name, int destinationFolder,
+                     const QByteArray& destinationName, const Progress& progress);
 
-    std::vector<char> m_buffer;
+    FileDataCopy m_data;
 };

@@ -1,15 +1,16 @@
 #include "files/TransferEngine.h"
 
+#include "base/Error.h"
+#include "base/PathNames.h"
+#include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FileIdentity.h"
 #include "files/FolderChain.h"
 #include "files/FolderCreation.h"
 #include "files/FolderSizer.h"
-#include "files/PathNames.h"
+#include "files/MetadataCopy.h"
 #include "files/TreeRemoval.h"
 #include "platform/Trash.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
 
 #include <cerrno>
 #include <climits>
@@ -363,7 +364,9 @@ void TransferEngine::leaveFolders(Walk& walk) {
                 ::openat(walk.destinations.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!made.valid())
                 throw Error::posix(errno);
-            ItemCopy::copyMetadata(walk.sources.fd(), folder.st, made.get());
+            if (!MetadataCopy::copy(walk.sources.fd(), folder.st, made.get()))
+                m_unkept.note(folder.name, Location::local(walk.destinationPath.left(
+                                               folder.destinationPathBefore)));
         }
         if (walk.move) {
             if (::lseek(walk.sources.fd(), 0, SEEK_SET) != 0)
@@ -442,15 +445,17 @@ UniqueFd TransferEngine::copyFile(Walk& walk, const QByteArray& name, const stru
     const qint64 size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
     m_copier.useCloning = useCloning;
     m_copier.chunkSeconds = reportInterval;
-    UniqueFd lock = m_copier.copy(walk.sources.fd(), name, st, walk.destinations.fd(),
-                                  destinationName, [this](qint64 copied) {
-                                      bytesDone = m_fileBase + copied;
-                                      report(false);
-                                      return !isCancelled();
-                                  });
+    ItemCopy::Made made = m_copier.copy(walk.sources.fd(), name, st, walk.destinations.fd(),
+                                        destinationName, [this](qint64 copied) {
+                                            bytesDone = m_fileBase + copied;
+                                            report(false);
+                                            return !isCancelled();
+                                        });
+    if (!made.allKept)
+        m_unkept.note(name, Location::local(walk.destinationPath));
     bytesDone = m_fileBase + size;
     report(false);
-    return lock;
+    return std::move(made.lock);
 }
 
 void TransferEngine::checkCancelled() const {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "base/Error.h"
+#include "base/Location.h"
+#include "base/UniqueFd.h"
 #include "files/ItemCopy.h"
-#include "files/Location.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
+#include "files/UnkeptAttributes.h"
 
 #include <QList>
 #include <QStringList>
@@ -20,8 +21,9 @@
 // and nothing else. Below the folders holding a pair's source and destination
 // both trees are walked by descriptors, one name at a time and never through
 // a link, and items are told apart by device and inode, not by path. Per-item
-// failures become lines in `errors`; the run goes on. One engine per
-// operation, used by one (worker) thread.
+// failures become lines in `errors`; the run goes on. Attributes a
+// destination could not hold are no failure: they make one line in
+// `warnings()`. One engine per operation, used by one (worker) thread.
 class TransferEngine {
 public:
     enum class ConflictChoice { overwrite, skip, cancel };
@@ -48,6 +50,7 @@ public:
     double reportInterval = 0.05;
 
     QStringList errors;
+    QStringList warnings() const { return m_unkept.lines(); }
     qint64 bytesDone = 0;
     qint64 bytesTotal = 0;
 
@@ -89,6 +92,7 @@ private:
     void addError(const QByteArray& name, const QString& description);
 
     ItemCopy m_copier;
+    UnkeptAttributes m_unkept;
     qint64 m_fileBase = 0;
     Location m_currentURL = Location::local("/");
     std::chrono::steady_clock::time_point m_lastReport{};

@@ -1,8 +1,8 @@
 #include "files/TreeRemoval.h"
 
+#include "base/Error.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderChain.h"
-#include "tasks/Error.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -29,15 +29,14 @@ private:
     std::string m_why;
 };
 
-// `source` mounted a second time on `dir` (a bind mount) until the object
-// goes: one file system and one set of files under two paths, seen only by
-// this test process (the same private mount namespace as ScopedMount).
-class BindMount {
+// `source` bound onto `dir` (mount --bind) until the object goes, in the same
+// private mount namespace: two mounts, one file system.
+class ScopedBindMount {
 public:
-    BindMount(const QByteArray& source, const QByteArray& dir);
-    ~BindMount();
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
+    ScopedBindMount(const QByteArray& source, const QByteArray& dir);
+    ~ScopedBindMount();
+    ScopedBindMount(const ScopedBindMount&) = delete;
+    ScopedBindMount& operator=(const ScopedBindMount&) = delete;
 
     bool ok() const { return m_ok; }
     const std::string& why() const { return m_why; }
@@ -61,8 +60,10 @@ private:
 
 bool ciRequiresEverything();
 
-// A fresh file system of `type` ("btrfs", ...) in an image file, made with
-// its mkfs tool and loop-mounted on `dir` until the object goes.
+// A fresh file system of `type` ("btrfs", "ext4", "vfat", ...) in a 128 MiB
+// image file, made with its mkfs tool and loop-mounted on `dir` until the
+// object goes (a FAT image goes through fusefat where the kernel has no FAT
+// driver).
 class LoopMount {
 public:
     LoopMount(const QByteArray& image, const QByteArray& dir, const QByteArray& type);

@@ -1,10 +1,10 @@
 // The temporary ".NAME.XXXXXXXX.partial" file a copy is written to: made only
 // where nothing is, and locked for as long as the copy is at work on it.
 #include "FsConditions.h"
+#include "base/Error.h"
 #include "files/ItemCopy.h"
 #include "files/TransferEngine.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -68,8 +68,8 @@ TEST(PartialFile, ACopyNeverWritesThroughWhatSitsAtItsName) {
         const UniqueFd destination = openFolder(tree.path("dst"));
         ItemCopy copier;
         try {
-            copier.copy(source.get(), "f", statOf(tree.path("src/f")), destination.get(),
-                        partialName, [](qint64) { return true; });
+            (void)copier.copy(source.get(), "f", statOf(tree.path("src/f")), destination.get(),
+                              partialName, [](qint64) { return true; });
             ADD_FAILURE() << "copied onto what was there";
         } catch (const Error& e) {
             // EEXIST is what tells the engine to draw another name.
@@ -92,8 +92,10 @@ TEST(PartialFile, TheCopyIsLockedUntilItsDescriptorGoes) {
     const UniqueFd source = openFolder(tree.path("src"));
     const UniqueFd destination = openFolder(tree.path("dst"));
     ItemCopy copier;
-    UniqueFd lock = copier.copy(source.get(), "f", statOf(tree.path("src/f")), destination.get(),
-                                partialName, [](qint64) { return true; });
+    UniqueFd lock = copier
+                        .copy(source.get(), "f", statOf(tree.path("src/f")), destination.get(),
+                              partialName, [](qint64) { return true; })
+                        .lock;
     ASSERT_TRUE(lock.valid());
     const QByteArray made = tree.path("dst/") + partialName;
     EXPECT_EQ(readFile(made), TempTree::pattern(100000));

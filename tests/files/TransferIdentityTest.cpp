@@ -29,7 +29,7 @@ std::set<std::pair<std::string, std::string>> contentsBelow(const QByteArray& ro
 TEST(TransferIdentity, ASecondPathToTheSameItemIsRefusedBeforeAnythingIsWritten) {
     TempTree tree{"x/f=data", "x/d/g=inside", "x/d/sub/h=deep", "bx/"};
     ASSERT_EQ(::link(tree.path("x/f").constData(), tree.path("x/twin").constData()), 0);
-    BindMount bind(tree.path("x"), tree.path("bx"));
+    ScopedBindMount bind(tree.path("x"), tree.path("bx"));
     REQUIRE_MOUNT(bind);
     const auto before = contentsBelow(tree.path("x"));
 
@@ -76,7 +76,7 @@ TEST(TransferIdentity, ADifferentNameOnTheSameMountIsAnOrdinaryCopy) {
     // The bind mount is one file system: a copy into it under another name is
     // no refusal, and a move there carries the item over.
     TempTree tree{"x/d/g=inside", "bx/"};
-    BindMount bind(tree.path("x"), tree.path("bx"));
+    ScopedBindMount bind(tree.path("x"), tree.path("bx"));
     REQUIRE_MOUNT(bind);
     TransferEngine copier;
     copier.transfer({{Location::local(tree.path("x/d")), Location::local(tree.path("bx/e"))}},
