@@ -2,11 +2,11 @@
 
 #include "archives/StagingFolder.h"
 #include "files/FolderWalk.h"
-#include "files/PathNames.h"
+#include "base/PathNames.h"
 #include "files/StaleTemporaries.h"
 #include "jobs/MainThread.h"
 #include "platform/Quarantine.h"
-#include "tasks/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "archives/StagingFolder.h"
 
+#include "base/Error.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderWalk.h"
 #include "files/StaleTemporaries.h"
-#include "tasks/Error.h"
 
 #include <QRandomGenerator>
 

@@ -3,7 +3,7 @@
 #include "files/DirectoryReader.h"
 #include "files/FolderWalk.h"
 #include "files/TreeRemoval.h"
-#include "tasks/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "files/FolderWalk.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
+#include "base/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 #include "ModalDriver.h"
 #include "QtPrint.h"
 #include "Wait.h"
-#include "app/AppDelegate.h"
-#include "app/Snapshot.h"
+#include "app/ui/AppDelegate.h"
+#include "app/ui/Snapshot.h"
 #include "jobs/JobCenter.h"
 #include "kit/TempTree.h"
-#include "panels/PanelViewController.h"
-#include "window/AlertDialog.h"
-#include "window/MainWindow.h"
-#include "window/MainWindowController.h"
+#include "panels/ui/PanelViewController.h"
+#include "window/ui/AlertDialog.h"
+#include "window/ui/MainWindow.h"
+#include "window/ui/MainWindowController.h"
 
 #include <QDir>
 #include <QFile>

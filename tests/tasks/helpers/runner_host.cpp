@@ -2,7 +2,7 @@
 // ("pipe") or the pseudo-terminal runner ("pty") and waits for it, so that a
 // test can kill this process in the middle of the run.
 //   runner_host pipe|pty PROGRAM [ARGUMENTS...]
-#include "tasks/Error.h"
+#include "base/Error.h"
 #include "tasks/TaskContext.h"
 
 #include <cstring>
