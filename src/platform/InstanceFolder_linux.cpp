@@ -63,8 +63,8 @@ bool usableRuntimeFolder(const QByteArray& path) {
     if (!path.startsWith('/'))
         return false;
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
 }
 
 bool isInstanceName(const QByteArray& name) {
@@ -124,8 +124,8 @@ InstanceFolder::InstanceFolder(const QByteArray& userFolder)
             throw Error::posix(errno, QFile::decodeName(userFolder));
     }
     m_path = userFolder + '/' + m_name;
-    m_folder.reset(::openat(user.get(), m_name.constData(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    m_folder.reset(
+        ::openat(user.get(), m_name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (m_folder.valid()) {
         m_lock.reset(::openat(m_folder.get(), lockName.constData(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -202,9 +202,8 @@ int InstanceFolder::removeAbandoned(const QByteArray& userFolder) {
         for (const QByteArray& name : std::as_const(names)) {
             if (!isInstanceName(name))
                 continue; // not ours to judge
-            const UniqueFd folder(
-                ::openat(user.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW |
-                                                           O_CLOEXEC));
+            const UniqueFd folder(::openat(user.get(), name.constData(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat st {};
             if (!folder.valid() || ::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid())
                 continue;
