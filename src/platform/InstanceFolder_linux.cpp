@@ -146,12 +146,20 @@ InstanceFolder::InstanceFolder(const QByteArray& userFolder)
 }
 
 InstanceFolder::~InstanceFolder() {
-    // A folder holding nothing but the lock goes at once; anything else in
-    // it waits for removeAbandoned at the next launch.
+    // A folder holding nothing but the lock and empty folders goes at once;
+    // anything else in it waits for removeAbandoned at the next launch.
+    if (!exists())
+        return;
     try {
-        if (exists() && readDirectoryNames(UniqueFd(::openat(m_folder.get(), ".",
-                                                             O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-                                               .get()) == QList<QByteArray>{lockName}) {
+        const auto names = [this] {
+            const UniqueFd listing(
+                ::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            return readDirectoryNames(listing.get());
+        };
+        for (const QByteArray& name : names())
+            if (name != lockName)
+                ::unlinkat(m_folder.get(), name.constData(), AT_REMOVEDIR); // only if empty
+        if (names() == QList<QByteArray>{lockName}) {
             ::unlinkat(m_folder.get(), lockName.constData(), 0);
             ::unlinkat(m_user.get(), m_name.constData(), AT_REMOVEDIR);
         }

@@ -145,6 +145,8 @@ TEST(InstanceFolder, AnEmptyFolderGoesWithItsInstance) {
         const InstanceFolder folder(tree.path("user"));
         path = folder.path();
         EXPECT_TRUE(folder.exists());
+        // What opening and leaving archives leaves behind.
+        ASSERT_EQ(::mkdir((path + "/wexlo-archive").constData(), 0700), 0);
     }
     EXPECT_FALSE(existsAt(path));
 }
