@@ -24,8 +24,9 @@ public:
     // holds its lock until the object goes. Throws Error when `userFolder` is
     // not a private folder of this user or the folder cannot be made.
     explicit InstanceFolder(const QByteArray& userFolder);
-    // Releases the lock. The folder stays, for removeAbandoned: files
-    // downloaded for viewing may still be open in another application.
+    // Releases the lock. A folder holding nothing but empty folders goes
+    // with it; anything else stays for removeAbandoned at the next launch
+    // (files downloaded for viewing may still be open in another program).
     ~InstanceFolder();
     InstanceFolder(const InstanceFolder&) = delete;
     InstanceFolder& operator=(const InstanceFolder&) = delete;
