@@ -98,7 +98,10 @@ int copy(QByteArrayList args) {
         std::fprintf(stderr, "%s\n", e.description().toLocal8Bit().constData());
         return 1;
     }
-    return printErrors(engine.errors);
+    const int status = printErrors(engine.errors);
+    // Attributes the destination could not hold are told, but fail nothing.
+    printErrors(engine.warnings());
+    return status;
 }
 
 int remove(QByteArrayList args) {
