@@ -2,10 +2,10 @@
 // engine from the command line, for timing against the coreutils on the same
 // trees (see files.sh). Also makes the fixture trees.
 #include "SearchArchiveBench.h"
+#include "base/Error.h"
 #include "files/FileItem.h"
 #include "files/FolderSizer.h"
 #include "files/TransferEngine.h"
-#include "tasks/Error.h"
 
 #include <QByteArrayList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/Location.h"
-#include "tasks/Error.h"
+#include "base/Error.h"
+#include "base/Location.h"
 #include "tasks/TaskContext.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "files/ItemCopy.h"
 
+#include "base/Error.h"
+#include "base/UniqueFd.h"
 #include "files/MetadataCopy.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 #include "files/MetadataCopy.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 
 #include <QByteArray>
 

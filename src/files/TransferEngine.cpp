@@ -1,14 +1,14 @@
 #include "files/TransferEngine.h"
 
+#include "base/Error.h"
+#include "base/PathNames.h"
+#include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderCreation.h"
 #include "files/FolderSizer.h"
 #include "files/MetadataCopy.h"
-#include "files/PathNames.h"
 #include "files/TreeRemoval.h"
 #include "platform/Trash.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
 
 #include <cerrno>
 

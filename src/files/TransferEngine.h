@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Error.h"
+#include "base/Location.h"
 #include "files/ItemCopy.h"
-#include "files/Location.h"
 #include "files/UnkeptAttributes.h"
-#include "tasks/Error.h"
 
 #include <QList>
 #include <QStringList>

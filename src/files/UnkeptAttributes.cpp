@@ -1,6 +1,6 @@
 #include "files/UnkeptAttributes.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 
 #include <cerrno>
 

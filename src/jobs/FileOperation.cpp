@@ -1,7 +1,7 @@
 #include "jobs/FileOperation.h"
 
+#include "base/Error.h"
 #include "jobs/ConflictAsker.h"
-#include "tasks/Error.h"
 
 namespace {
 

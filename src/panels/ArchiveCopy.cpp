@@ -1,8 +1,8 @@
 #include "panels/ArchiveCopy.h"
 
-#include "files/PathNames.h"
+#include "base/Error.h"
+#include "base/PathNames.h"
 #include "files/TreeRemoval.h"
-#include "tasks/Error.h"
 #include "tasks/TaskContext.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archives/Archiver.h"
-#include "files/Location.h"
+#include "base/Location.h"
 
 #include <QByteArray>
 

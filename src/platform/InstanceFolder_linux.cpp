@@ -1,8 +1,8 @@
 #include "platform/InstanceFolder.h"
 
+#include "base/Error.h"
 #include "files/DirectoryReader.h"
 #include "files/TreeRemoval.h"
-#include "tasks/Error.h"
 
 #include <QDir>
 #include <QFile>

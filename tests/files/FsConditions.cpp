@@ -1,6 +1,6 @@
 #include "FsConditions.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 #include "tasks/TaskContext.h"
 
 #include <cerrno>

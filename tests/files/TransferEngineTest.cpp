@@ -1,7 +1,7 @@
 #include "files/TransferEngine.h"
 #include "FsConditions.h"
+#include "base/Error.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "jobs/FileOperation.h"
 #include "JobTestSupport.h"
-#include "files/ByteCountFormatter.h"
+#include "base/ByteCountFormatter.h"
 #include "files/FsConditions.h"
 #include "jobs/ConflictAsker.h"
 #include "kit/TempTree.h"

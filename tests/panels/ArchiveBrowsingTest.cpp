@@ -4,7 +4,7 @@
 #include "archives/ArchiveTestSupport.h"
 #include "archives/Archiver.h"
 #include "archives/TarBytes.h"
-#include "files/PathNames.h"
+#include "base/PathNames.h"
 #include "panels/PanelModel.h"
 #include "tasks/TaskContext.h"
 

@@ -1,12 +1,12 @@
 #include "PanelFixture.h"
 #include "Printers.h"
 
+#include "base/Error.h"
 #include "kit/TempTree.h"
 #include "panels/PanelModel.h"
 #include "panels/ServerFolders.h"
 #include "platform/FolderWatcher.h"
 #include "settings/Preferences.h"
-#include "tasks/Error.h"
 #include "tasks/TaskContext.h"
 
 #include <QDir>

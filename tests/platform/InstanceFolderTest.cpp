@@ -1,6 +1,6 @@
 #include "platform/InstanceFolder.h"
+#include "base/Error.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // A second running instance for the tests: makes an instance folder in the
 // per-user folder named by its argument, prints the folder's path and holds
 // it until its standard input closes or it is killed.
+#include "base/Error.h"
 #include "platform/InstanceFolder.h"
-#include "tasks/Error.h"
 
 #include <cstdio>
 

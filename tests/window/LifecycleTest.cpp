@@ -2,16 +2,16 @@
 #include "ModalDriver.h"
 #include "QtPrint.h"
 #include "Wait.h"
-#include "app/AppDelegate.h"
-#include "app/Snapshot.h"
+#include "app/ui/AppDelegate.h"
+#include "app/ui/Snapshot.h"
 #include "archives/Archiver.h"
 #include "jobs/JobCenter.h"
 #include "kit/TempTree.h"
-#include "panels/PanelViewController.h"
+#include "panels/ui/PanelViewController.h"
 #include "platform/InstanceFolder.h"
-#include "window/AlertDialog.h"
-#include "window/MainWindow.h"
-#include "window/MainWindowController.h"
+#include "window/ui/AlertDialog.h"
+#include "window/ui/MainWindow.h"
+#include "window/ui/MainWindowController.h"
 
 #include <QDir>
 #include <QFileInfo>
