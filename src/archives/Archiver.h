@@ -75,8 +75,13 @@ public:
     // `from`, without following links. Failures are ignored.
     static void inheritQuarantine(const Location& from, const Location& into);
 
-    // "wexlo-archive" in the temporary folder: where opened archives are unpacked.
+    // "wexlo-archive" in this instance's private folder (InstanceFolder):
+    // where opened archives are unpacked. Throws Error when the user's
+    // private folder is refused.
     static QByteArray temporaryFolder();
+    // Removes the folders of instances that have ended and this instance's
+    // own archive copies; other running instances' folders are kept.
+    // Failures are ignored.
     static void cleanTemporaryFolders();
 
     static QByteArray tarTool();

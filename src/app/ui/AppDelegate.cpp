@@ -32,8 +32,9 @@ AppDelegate::AppDelegate(QByteArrayList arguments, JobCenter& center)
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching() {
-    // Archives opened by an earlier run that could not clean up (it quit
-    // while jobs ran, or crashed).
+    // The private folders of instances that have ended without cleaning up
+    // (they quit while jobs ran, or crashed). Instances still running, of
+    // this user or any other, keep theirs.
     Archiver::cleanTemporaryFolders();
     // No update controller: on Linux the package manager updates the program.
 
@@ -116,7 +117,8 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
                      AlertForm::Button(QStringLiteral("Cancel"))};
     if (Alerts::run(alert, m_controller ? m_controller->window() : nullptr) != 0)
         return TerminateReply::cancel;
-    // The temporary folders stay: the next launch removes them.
+    // This instance's folder stays, and the next launch removes it: the jobs
+    // may still be writing there when the program ends.
     m_terminating = true;
     m_center.cancelAll([this] { finishTermination(); });
     return TerminateReply::later;
