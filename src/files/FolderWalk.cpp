@@ -1,8 +1,8 @@
 #include "files/FolderWalk.h"
 
-#include "files/DirectoryReader.h"
 #include "base/Error.h"
 #include "base/UniqueFd.h"
+#include "files/DirectoryReader.h"
 
 #include <cerrno>
 #include <utility>

@@ -1,9 +1,9 @@
 #include "files/StaleTemporaries.h"
 
+#include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderWalk.h"
 #include "files/TreeRemoval.h"
-#include "base/UniqueFd.h"
 
 #include <QSet>
 

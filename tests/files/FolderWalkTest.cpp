@@ -1,6 +1,6 @@
 #include "files/FolderWalk.h"
-#include "kit/TempTree.h"
 #include "base/Error.h"
+#include "kit/TempTree.h"
 
 #include <gtest/gtest.h>
 
