@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +67,20 @@ int renameEntry(int fromFolder, const QByteArray& from, int toFolder, const QByt
             return errno;
     }
     return ::renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
+}
+
+// A descriptor holding an flock on the regular file `name` in `folder`, or
+// none: a file of ours under a temporary name is locked while it waits, so
+// that a cleaner of crash leftovers leaves it be. Links and nodes cannot be.
+// Never waits: a file someone else has locked is left alone by cleaners too.
+UniqueFd lockEntry(int folder, const QByteArray& name, const struct stat& st) {
+    if (!S_ISREG(st.st_mode))
+        return {};
+    UniqueFd fd(::openat(folder, name.constData(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.valid())
+        ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    return fd;
 }
 
 // False when the move crosses file systems (or mounts) and must be a copy instead.
@@ -270,6 +285,7 @@ void TransferEngine::transferItem(Walk& walk, const QByteArray& name,
     const QByteArray aside = PathNames::partialName(destinationName);
     if (const int err = renameEntry(to, destinationName, to, aside, true))
         throw Error::posix(err);
+    const UniqueFd asideLock = lockEntry(to, aside, destinationStat);
     try {
         if (walk.move && renameInPlace(from, name, to, destinationName, true)) {
             ::unlinkat(to, aside.constData(), 0);
