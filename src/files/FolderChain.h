@@ -28,7 +28,7 @@
 class FolderChain {
 public:
     // push's answer for a folder the walk is already inside (reached again
-    // through a bind mount): entering it would never end.
+    // through a bind mount): entering it would walk the same folders twice.
     static constexpr int cycle = -1;
     static constexpr std::size_t defaultMaxOpen = 32;
 

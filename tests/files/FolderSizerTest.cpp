@@ -157,7 +157,7 @@ TEST(FolderSizer, AFolderThatCannotBeOpenedForAnotherReasonIsAnErrorNotUnreadabl
                                        QStringLiteral(": Too many open files")});
 }
 
-TEST(FolderSizer, AMountLeadingBackToAFolderAboveEndsTheWalkThereWithAnError) {
+TEST(FolderSizer, AMountLeadingBackToAFolderAboveIsNotEnteredAndIsAnError) {
     TempTree tree{"a#10", "sub/b#5", "sub/loop/"};
     BindMount bind(tree.path(), tree.path("sub/loop"));
     if (!bind.ok()) {
@@ -165,11 +165,8 @@ TEST(FolderSizer, AMountLeadingBackToAFolderAboveEndsTheWalkThereWithAnError) {
             FAIL() << "cannot bind: " << bind.why();
         GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
     }
-    int polls = 0;
-    // A walk that went round the loop would be stopped here instead of never ending.
-    const FolderSize size =
-        FolderSizer::measure(Location::local(tree.path()), true, [&] { return ++polls > 10'000; });
-    EXPECT_LT(polls, 100);
+    // Counted once, not once more through the mount.
+    const FolderSize size = FolderSizer::measure(Location::local(tree.path()), true);
     EXPECT_EQ(size.logical, 15);
     EXPECT_EQ(size.folders, 2);
     EXPECT_EQ(size.errors,

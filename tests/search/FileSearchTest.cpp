@@ -3,6 +3,7 @@
 #include "kit/BindMount.h"
 #include "kit/DeepTree.h"
 #include "kit/OpenFileLimit.h"
+#include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +326,16 @@ TEST(FileSearchFailures, WhatCannotBeOpenedForAnotherReasonThanPermissionIsALine
     }
 }
 
+TEST(FileSearchFailures, AFileThatCannotBeReadIsALine) {
+    // The process's own memory, whose first page is never mapped.
+    FileSearch search = containing("needle");
+    search.patterns = {QStringLiteral("mem")};
+    search.subfolders = false;
+    const Outcome outcome = searchIn("/proc/self", search);
+    EXPECT_EQ(outcome.found, QByteArrayList());
+    EXPECT_EQ(outcome.errors, QStringList{line("/proc/self/mem", "Input/output error")});
+}
+
 TEST(FileSearchFailures, FoldersThisUserMayNotReadArePassedOverInSilence) {
     TempTree tree{"a.txt", "locked/b.txt", "open/c.txt"};
     ASSERT_EQ(::chmod(tree.path("locked").constData(), 0), 0);
@@ -334,7 +345,7 @@ TEST(FileSearchFailures, FoldersThisUserMayNotReadArePassedOverInSilence) {
     EXPECT_EQ(outcome.errors, QStringList());
 }
 
-TEST(FileSearchFailures, AMountLeadingBackToAFolderAboveEndsTheWalkThereWithALine) {
+TEST(FileSearchFailures, AMountLeadingBackToAFolderAboveIsNotEnteredAndIsALine) {
     TempTree tree{"a.txt", "sub/b.txt", "sub/loop/"};
     BindMount bind(tree.path(), tree.path("sub/loop"));
     if (!bind.ok()) {
@@ -342,19 +353,11 @@ TEST(FileSearchFailures, AMountLeadingBackToAFolderAboveEndsTheWalkThereWithALin
             FAIL() << "cannot bind: " << bind.why();
         GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
     }
-    FileSearch search = named({QStringLiteral("*.txt")});
-    search.folder = Location::local(tree.path());
-    int entries = 0;
-    QByteArrayList found;
-    // A walk that went round the loop would be stopped here instead of never ending.
-    const QStringList errors =
-        search.run([&] { return ++entries > 10'000; }, [](const Location&) {},
-                   [&](const Location& l) { found.append(l.path()); });
-    EXPECT_LT(entries, 100);
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (QByteArrayList{tree.path("a.txt"), tree.path("sub/b.txt")}));
-    EXPECT_EQ(errors, QStringList{line(tree.path("sub/loop"),
-                                       "a mount here leads back to a folder above it")});
+    // Found once, not once more through the mount.
+    const Outcome outcome = searchIn(tree.path(), named({QStringLiteral("*.txt")}));
+    EXPECT_EQ(outcome.found, (QByteArrayList{tree.path("a.txt"), tree.path("sub/b.txt")}));
+    EXPECT_EQ(outcome.errors, QStringList{line(tree.path("sub/loop"),
+                                               "a mount here leads back to a folder above it")});
 }
 
 TEST(FileSearchFailures, AFolderSwappedWhileTheWalkIsBelowItIsNotEnteredAgain) {
