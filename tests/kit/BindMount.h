@@ -4,10 +4,12 @@
 
 #include <string>
 
-// Binds the folder `source` onto `target` until the object goes. The first
-// one moves the calling thread into a mount namespace of its own (with
-// private propagation), so nothing outside the test process sees it; the
-// thread's later mounts and the programs it starts share that namespace.
+// Binds the file or folder `source` onto `target` until the object goes.
+// The first of them moves the calling thread into a mount namespace of its
+// own (with private propagation), so nothing outside this thread sees the
+// mounts, and the programs the thread starts share them; when the last one
+// goes the thread is back in the namespace it came from, with its working
+// folder as before.
 class BindMount {
 public:
     BindMount(const QByteArray& source, const QByteArray& target);
@@ -21,5 +23,6 @@ public:
 private:
     QByteArray m_target;
     bool m_ok = false;
+    bool m_entered = false;
     std::string m_why;
 };
