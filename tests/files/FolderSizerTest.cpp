@@ -4,6 +4,7 @@
 #include "kit/DeepTree.h"
 #include "kit/OpenFileLimit.h"
 #include "kit/TempTree.h"
+#include "tasks/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,7 @@ TEST(FolderSizer, TreeThirtyThousandFoldersDeepIsMeasuredInFullWithFewDescriptor
 
 TEST(FolderSizer, AFolderThatCannotBeOpenedForAnotherReasonIsAnErrorNotUnreadable) {
     TempTree tree{"a#10", "sub/b#5"};
+    Error::posix(EMFILE); // met here first, not with no room left (see lowestFree)
     // Room for the measured folder's descriptor and not one more.
     OpenFileLimit limit(rlim_t(OpenFileLimit::lowestFree() + 1));
     ASSERT_TRUE(limit.ok());

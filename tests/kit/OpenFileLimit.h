@@ -15,7 +15,10 @@ public:
     bool ok() const { return m_ok; }
 
     // The lowest descriptor number free now: a limit of one more than this
-    // leaves the process room for exactly one more open file.
+    // leaves the process room for exactly one more open file. The run-time
+    // checks of a sanitizer build read /proc/self/maps the first time they
+    // meet a type, so code about to run with no room left should have
+    // handled its types once before.
     static int lowestFree();
 
 private:

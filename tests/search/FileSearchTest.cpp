@@ -5,6 +5,7 @@
 #include "kit/OpenFileLimit.h"
 #include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
+#include "tasks/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,7 @@ TEST(FileSearchFailures, WhatCannotBeOpenedForAnotherReasonThanPermissionIsALine
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        Error::posix(EMFILE); // met here first, not with no room left (see lowestFree)
         Outcome outcome;
         {
             // Room for the searched folder's descriptor and not one more.
