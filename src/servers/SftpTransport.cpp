@@ -29,6 +29,9 @@ QByteArray cacheFolder() {
     return qgetenv("HOME") + "/.cache";
 }
 
+// Missing base folders are made 0700, as the XDG base directory rules ask
+// (FolderCreation gives the umask's modes). Failure shows when the folder
+// itself cannot be made.
 void makeParents(const QByteArray& path) {
     for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
         ::mkdir(path.left(slash).constData(), 0700);
