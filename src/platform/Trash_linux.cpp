@@ -1,8 +1,8 @@
 #include "platform/Trash.h"
 
-#include "files/PathNames.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
+#include "base/Error.h"
+#include "base/PathNames.h"
+#include "base/UniqueFd.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "servers/FtpTransport.h"
 
+#include "base/Error.h"
 #include "servers/RemoteListing.h"
 #include "servers/RemoteTool.h"
-#include "tasks/Error.h"
 #include "tasks/TaskContext.h"
 
 #include <QDateTime>

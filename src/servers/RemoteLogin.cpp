@@ -1,6 +1,6 @@
 #include "servers/RemoteLogin.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 
 #include <QList>
 

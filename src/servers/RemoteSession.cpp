@@ -1,16 +1,17 @@
 #include "servers/RemoteSession.h"
 
+#include "base/PathNames.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderCreation.h"
-#include "files/PathNames.h"
 #include "jobs/MainThread.h"
 #include "platform/Quarantine.h"
 #include "servers/FtpTransport.h"
+
+#include "base/UniqueFd.h"
 #include "servers/RemoteListing.h"
 #include "servers/RemoteProgressTimer.h"
 #include "servers/SftpTransport.h"
 #include "tasks/TaskContext.h"
-#include "tasks/UniqueFd.h"
 
 #include <QHash>
 #include <QUrl>

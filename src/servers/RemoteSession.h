@@ -1,9 +1,9 @@
 #pragma once
 
-#include "files/Location.h"
+#include "base/Error.h"
+#include "base/Location.h"
 #include "servers/RemoteEntry.h"
 #include "servers/RemoteLogin.h"
-#include "tasks/Error.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "servers/RemoteTransport.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 
 #include <cerrno>
 

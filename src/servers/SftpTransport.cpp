@@ -1,11 +1,11 @@
 #include "servers/SftpTransport.h"
 
+#include "base/Error.h"
+#include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "servers/RemoteListing.h"
 #include "servers/RemoteTool.h"
-#include "tasks/Error.h"
 #include "tasks/TaskContext.h"
-#include "tasks/UniqueFd.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "FsConditions.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 #include "tasks/TaskContext.h"
 
 #include <cerrno>
@@ -35,6 +35,15 @@ bool enterPrivateNamespace(std::string& why) {
     }
     why = reason;
     return state == 1;
+}
+
+// Whether the running kernel has a driver for file systems of `type`.
+bool kernelHas(const QByteArray& type) {
+    for (const QByteArray& line :
+         QByteArray::fromStdString(readFile("/proc/filesystems")).split('\n'))
+        if (line.mid(line.lastIndexOf('\t') + 1) == type)
+            return true;
+    return false;
 }
 
 constexpr unsigned bypassBits =
@@ -89,9 +98,17 @@ LoopMount::LoopMount(const QByteArray& image, const QByteArray& dir, const QByte
         writeFile(image, {});
         if (::truncate(image.constData(), 128 << 20) != 0)
             throw std::runtime_error("cannot size the image");
-        context.run("/usr/sbin/mkfs." + type, {"-q", image});
+        // mkfs.fat has no quiet switch (and says little anyway).
+        QByteArrayList mkfs{image};
+        if (type != "vfat")
+            mkfs.prepend("-q");
+        context.run("/usr/sbin/mkfs." + type, mkfs);
         // The child shares this thread's private mount namespace.
-        context.run("/usr/bin/mount", {"-o", "loop", "-t", type, image, dir});
+        if (type == "vfat" && !kernelHas(type))
+            // A kernel built without FAT reads the same image through FUSE.
+            context.run("/usr/bin/fusefat", {"-o", "rw+", image, dir});
+        else
+            context.run("/usr/bin/mount", {"-o", "loop", "-t", type, image, dir});
         m_ok = true;
     } catch (const Error& e) {
         m_why = e.description().toStdString();

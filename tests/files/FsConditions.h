@@ -60,8 +60,10 @@ private:
 
 bool ciRequiresEverything();
 
-// A fresh file system of `type` ("btrfs", ...) in an image file, made with
-// its mkfs tool and loop-mounted on `dir` until the object goes.
+// A fresh file system of `type` ("btrfs", "ext4", "vfat", ...) in a 128 MiB
+// image file, made with its mkfs tool and loop-mounted on `dir` until the
+// object goes (a FAT image goes through fusefat where the kernel has no FAT
+// driver).
 class LoopMount {
 public:
     LoopMount(const QByteArray& image, const QByteArray& dir, const QByteArray& type);

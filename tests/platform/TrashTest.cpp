@@ -1,9 +1,9 @@
 #include "platform/Trash.h"
 #include "../files/FsConditions.h"
+#include "base/Error.h"
+#include "base/UniqueFd.h"
 #include "files/TransferEngine.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "RemoteServers.h"
 
-#include "files/PathNames.h"
+#include "base/PathNames.h"
 #include "servers/FtpTransport.h"
 #include "servers/RemoteSession.h"
 #include "servers/RemoteTool.h"

@@ -1,6 +1,6 @@
 #include "RemoteServers.h"
 
-#include "files/PathNames.h"
+#include "base/PathNames.h"
 #include "kit/TempTree.h"
 #include "servers/RemoteSession.h"
 #include "tasks/TaskContext.h"
