@@ -1,6 +1,6 @@
 #include "files/FolderChain.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 
 #include <algorithm>
 #include <bit>

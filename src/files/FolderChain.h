@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tasks/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <QByteArray>
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Location.h"
 #include "files/FolderChain.h"
 #include "files/FolderSize.h"
-#include "files/Location.h"
 
 #include <QByteArray>
 #include <QHash>

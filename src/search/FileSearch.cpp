@@ -1,9 +1,9 @@
 #include "search/FileSearch.h"
 
+#include "base/Error.h"
+#include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderChain.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
 
 #include <QRegularExpression>
 

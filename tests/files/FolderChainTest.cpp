@@ -1,7 +1,7 @@
 #include "files/FolderChain.h"
+#include "base/Error.h"
 #include "kit/DeepTree.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
 
 #include <gtest/gtest.h>
 

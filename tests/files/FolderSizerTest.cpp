@@ -1,10 +1,10 @@
 #include "files/FolderSizer.h"
 #include "FsConditions.h"
+#include "base/Error.h"
 #include "kit/BindMount.h"
 #include "kit/DeepTree.h"
 #include "kit/OpenFileLimit.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "search/FileSearch.h"
+#include "base/Error.h"
 #include "files/FsConditions.h"
 #include "kit/BindMount.h"
 #include "kit/DeepTree.h"
 #include "kit/OpenFileLimit.h"
 #include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
 
 #include <gtest/gtest.h>
 

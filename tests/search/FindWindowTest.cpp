@@ -1,7 +1,7 @@
 #include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
 #include "search/FindResultsModel.h"
-#include "search/FindWindowController.h"
+#include "search/ui/FindWindowController.h"
 #include "settings/Preferences.h"
 
 #include <QCheckBox>
