@@ -1,100 +1,168 @@
 #include "files/FolderChain.h"
 
+#include "base/Error.h"
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
-FolderChain::FolderChain(int top, int openFlags, std::size_t maxOpen)
-    : m_top(top)
-    , m_openFlags(openFlags)
-    // The folder being left and its parent are open at once while climbing.
-    , m_maxOpen(std::max<std::size_t>(maxOpen, 2)) {}
+namespace {
+// O_NONBLOCK: opening must never wait, whatever has taken the name's place.
+constexpr int folderFlags = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
-FolderChain::FolderChain(UniqueFd top, int openFlags, std::size_t maxOpen)
-    : FolderChain(top.get(), openFlags, maxOpen) {
-    m_ownedTop = std::move(top);
+std::pair<quint64, quint64> identity(dev_t device, ino_t inode) {
+    return {quint64(device), quint64(inode)};
 }
 
-Error FolderChain::movedFolder() {
-    return Error::wexlo(Error::refused,
-                        QStringLiteral("a folder was moved or replaced while it was worked on"));
+Error replaced() {
+    return Error::wexlo(Error::folderReplaced,
+                        QStringLiteral("the folder was moved or replaced while it was read"));
 }
+} // namespace
 
-std::size_t FolderChain::openLimit() {
+FolderChain::FolderChain(std::size_t maxOpen, int access)
+    : m_maxOpen(std::max<std::size_t>(maxOpen, 3))
+    , m_folderFlags(access | folderFlags) {}
+
+std::size_t FolderChain::shareOfLimit() {
     struct rlimit limit;
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 64;
-    return std::clamp<std::size_t>(std::size_t(limit.rlim_cur / 16), 4, 64);
+        return defaultMaxOpen;
+    // A quarter each: two chains leave half the limit to the rest of the process.
+    return std::clamp<std::size_t>(std::size_t(limit.rlim_cur / 4), 3, defaultMaxOpen);
 }
 
-int FolderChain::fd() const {
-    return m_frames.empty() ? m_top : m_frames.back().fd.get();
-}
-
-UniqueFd FolderChain::open(int parent, const QByteArray& name, struct stat& st) const {
-    UniqueFd fd(
-        ::openat(parent, name.constData(), m_openFlags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid())
-        throw Error::posix(errno);
-    if (::fstat(fd.get(), &st) != 0)
-        throw Error::posix(errno);
-    if (!S_ISDIR(st.st_mode))
-        throw Error::posix(ENOTDIR);
-    return fd;
-}
-
-struct stat FolderChain::enter(const QByteArray& name) {
-    // The current folder stays open: with at least two open, the highest is another.
-    if (m_frames.size() - m_firstOpen >= m_maxOpen)
-        m_frames[m_firstOpen++].fd.reset();
+bool FolderChain::start(UniqueFd folder) {
+    clear();
     struct stat st;
-    UniqueFd opened = open(fd(), name, st);
-    const FileIdentity id = FileIdentity::of(st);
-    m_frames.push_back({std::move(opened), name, id});
-    ++m_identities[id];
-    return st;
+    if (::fstat(folder.get(), &st) != 0)
+        return false;
+    m_inside.insert(identity(st.st_dev, st.st_ino));
+    m_frames.push_back({QByteArray(), st.st_dev, st.st_ino, std::move(folder)});
+    return true;
 }
 
-void FolderChain::leave() {
-    Frame child = std::move(m_frames.back());
+void FolderChain::clear() {
+    m_frames.clear();
+    m_open.clear();
+    m_inside.clear();
+}
+
+int FolderChain::push(const char* name) {
+    const std::size_t parent = m_frames.size() - 1;
+    fd();
+    UniqueFd child(openBelow(parent, name, m_folderFlags));
+    if (!child.valid())
+        return errno;
+    struct stat st;
+    if (::fstat(child.get(), &st) != 0)
+        return errno;
+    if (m_inside.contains(identity(st.st_dev, st.st_ino)))
+        return cycle;
+    m_inside.insert(identity(st.st_dev, st.st_ino));
+    m_frames.push_back({QByteArray(name), st.st_dev, st.st_ino, std::move(child)});
+    m_open.push_back(parent + 1);
+    return 0;
+}
+
+void FolderChain::pop() {
+    const std::size_t deepest = m_frames.size() - 1;
+    const Frame& frame = m_frames.back();
+    m_inside.remove(identity(frame.device, frame.inode));
+    if (const auto it = std::find(m_open.begin(), m_open.end(), deepest); it != m_open.end())
+        m_open.erase(it);
     m_frames.pop_back();
-    if (--m_identities[child.id] == 0)
-        m_identities.remove(child.id);
-    if (m_firstOpen > m_frames.size())
-        m_firstOpen = m_frames.size();
-    if (!m_frames.empty() && m_firstOpen == m_frames.size())
-        reopenLast(child.fd.get());
 }
 
-void FolderChain::reopenLast(int childFd) {
-    const std::size_t last = m_frames.size() - 1;
-    struct stat st;
-    // Usually the parent of the folder just left is the folder to return to.
-    UniqueFd up(::openat(childFd, "..", m_openFlags | O_DIRECTORY | O_CLOEXEC));
-    if (up.valid() && ::fstat(up.get(), &st) == 0 && FileIdentity::of(st) == m_frames[last].id) {
-        m_frames[last].fd = std::move(up);
-        m_firstOpen = last;
-        return;
+int FolderChain::fd() {
+    const std::size_t deepest = m_frames.size() - 1;
+    if (!m_frames[deepest].fd.valid())
+        reopen(deepest);
+    return m_frames[deepest].fd.get();
+}
+
+int FolderChain::openEntry(const char* name, int flags) {
+    fd();
+    return openBelow(m_frames.size() - 1, name, flags);
+}
+
+QByteArray FolderChain::relativePath() const {
+    QByteArray path;
+    for (std::size_t i = 1; i < m_frames.size(); ++i) {
+        if (i > 1)
+            path += '/';
+        path += m_frames[i].name;
     }
-    // The folder left was moved away from it: come down again by name from
-    // the top, the nearest open folder, since every frame above is closed.
-    // The lowest ones stay open, as many as the budget allows.
-    const std::size_t keepFrom = last + 1 > m_maxOpen ? last + 1 - m_maxOpen : 0;
-    UniqueFd passing;
-    int at = m_top;
-    for (std::size_t i = 0; i <= last; ++i) {
-        UniqueFd next = open(at, m_frames[i].name, st);
-        if (FileIdentity::of(st) != m_frames[i].id)
-            throw movedFolder();
-        if (i >= keepFrom) {
-            m_frames[i].fd = std::move(next);
-            at = m_frames[i].fd.get();
-        } else {
-            passing = std::move(next);
-            at = passing.get();
+    return path;
+}
+
+std::size_t FolderChain::openCount() const {
+    return m_open.size() + (m_frames.empty() ? 0 : 1);
+}
+
+int FolderChain::openBelow(std::size_t parent, const char* name, int flags) {
+    if ((flags & O_DIRECTORY) && openCount() >= m_maxOpen)
+        closeOne(parent);
+    for (;;) {
+        const int fd = ::openat(m_frames[parent].fd.get(), name, flags);
+        if (fd >= 0)
+            return fd;
+        // Other code of the process may hold the rest of its descriptors:
+        // the walk goes on with fewer of its own rather than fail.
+        if ((errno == EMFILE || errno == ENFILE) && closeOne(parent))
+            continue;
+        return -1;
+    }
+}
+
+// Closes the open frame whose depth has the fewest trailing zero bits (the
+// shallower of equals), never the start and never `keep`. The survivors
+// thin out towards the start like the marks of a ruler, so reopening a
+// folder costs a few steps from a nearby open one instead of a walk down
+// from the start.
+bool FolderChain::closeOne(std::size_t keep) {
+    auto victim = m_open.end();
+    for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+        if (*it == keep)
+            continue;
+        if (victim == m_open.end())
+            victim = it;
+        const int zeros = std::countr_zero(*it);
+        const int best = std::countr_zero(*victim);
+        if (zeros < best || (zeros == best && *it < *victim))
+            victim = it;
+    }
+    if (victim == m_open.end())
+        return false;
+    m_frames[*victim].fd.reset();
+    *victim = m_open.back();
+    m_open.pop_back();
+    return true;
+}
+
+void FolderChain::reopen(std::size_t index) {
+    std::size_t nearest = 0;
+    for (const std::size_t open : m_open)
+        if (open < index && open > nearest)
+            nearest = open;
+    for (std::size_t i = nearest + 1; i <= index; ++i) {
+        Frame& frame = m_frames[i];
+        UniqueFd fd(openBelow(i - 1, frame.name.constData(), m_folderFlags));
+        if (!fd.valid()) {
+            if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+                throw replaced();
+            throw Error::posix(errno);
         }
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0)
+            throw Error::posix(errno);
+        if (st.st_dev != frame.device || st.st_ino != frame.inode)
+            throw replaced();
+        frame.fd = std::move(fd);
+        m_open.push_back(i);
     }
-    m_firstOpen = keepFrom;
 }

@@ -1,76 +1,99 @@
 #pragma once
 
-#include "base/Error.h"
 #include "base/UniqueFd.h"
-#include "files/FileIdentity.h"
 
 #include <QByteArray>
-#include <QHash>
+#include <QSet>
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/types.h>
 
-// The folders a walk has entered, from its top down to the folder it is in,
-// each remembered by name and identity. Every step down is one name opened
-// relative to the folder above, never following a link, so a folder swapped
-// for a link while the walk runs cannot lead it out of its tree, and no path
-// is ever looked up again below the top.
+// The folders a depth-first walk is inside, from the one it started in down
+// to the one it is reading. Each is opened relative to its parent's
+// descriptor, as a folder and never through a symbolic link, so the walk
+// never resolves a path again and a folder swapped for a link on the way is
+// not entered.
 //
-// At most `maxOpen` descriptors are held (the top's aside), however deep the
-// walk goes: entering a folder beyond that closes the highest open one below
-// the top. Climbing back to a closed folder reopens it by ".." from the
-// folder being left, or else by name from the nearest open folder above; it
-// is used only when it is still the same folder (device and inode).
+// However deep the walk goes, the chain holds at most `maxOpen` descriptors.
+// When it needs another it closes one of the folders above, keeping a spread
+// of them open (those at depths divisible by high powers of two last), and
+// opens a closed folder again when the walk needs it: name by name from its
+// nearest open ancestor, each step checked to reach the very folder (device
+// and inode) that was entered before.
+//
+// A walker keeps its own state per folder beside the chain. One thread.
 class FolderChain {
 public:
-    // `top` is borrowed and must outlive the chain (AT_FDCWD is allowed, for
-    // a first name that is a path). `openFlags` are those every folder is
-    // opened with: O_RDONLY to read it, O_PATH when only names in it are made
-    // or changed.
-    FolderChain(int top, int openFlags, std::size_t maxOpen = openLimit());
-    // The same, owning `top`.
-    FolderChain(UniqueFd top, int openFlags, std::size_t maxOpen = openLimit());
-    FolderChain(const FolderChain&) = delete;
-    FolderChain& operator=(const FolderChain&) = delete;
+    // push's answer for a folder the walk is already inside (reached again
+    // through a bind mount): entering it would walk the same folders twice.
+    static constexpr int cycle = -1;
+    static constexpr std::size_t defaultMaxOpen = 32;
 
-    // The failure of a walk that found another folder where it had been.
-    static Error movedFolder();
+    // At least 3: the start, a folder and the one being opened in it.
+    // `access` is how folders are opened: O_RDONLY to read them, O_PATH where
+    // names are only made and changed in them (no right to read needed).
+    explicit FolderChain(std::size_t maxOpen = defaultMaxOpen, int access = O_RDONLY);
+    // A bound that leaves room under this process's descriptor limit for a
+    // second chain and the files a walk opens itself (a copy's two trees).
+    static std::size_t shareOfLimit();
 
-    // Descriptors one chain may hold: a share of this process's limit, so
-    // the two trees of a copy and the files it has open fit under a low one.
-    static std::size_t openLimit();
+    // Starts over at an open folder, taking ownership of it. False, with
+    // errno set, when it cannot be examined.
+    bool start(UniqueFd folder);
+    // Closes everything.
+    void clear();
+    // Opens the entry `name` of the deepest folder and makes it the deepest.
+    // Returns 0, the errno of the failure, or `cycle`; on anything but 0 the
+    // chain is as it was. Throws Error when the deepest folder itself had to
+    // be opened again and could not (see fd()).
+    int push(const char* name);
+    // Leaves the deepest folder; the chain is empty once the start is left.
+    void pop();
+    bool empty() const { return m_frames.empty(); }
+    // Folders held, the start included.
+    std::size_t size() const { return m_frames.size(); }
 
-    // Opens the folder `name` in the current one and makes it current; its
-    // status as opened is returned. Throws Error, leaving the chain as it was
-    // (ENOTDIR or ELOOP for a link or anything else that is not a folder).
-    struct stat enter(const QByteArray& name);
-    // Makes the current folder's parent current again. Throws Error when it
-    // cannot be reopened as the folder it was; the chain is then unusable.
-    void leave();
+    // The deepest folder's descriptor, opened again when it had been closed;
+    // valid until the chain next changes. Throws Error when a folder on the
+    // way cannot be opened, or is not the folder that was entered there.
+    int fd();
+    // The device of the deepest folder, as it was entered.
+    dev_t device() const { return m_frames.back().device; }
+    // Whether the walk is inside this folder (the start included).
+    bool holds(dev_t device, ino_t inode) const {
+        return m_inside.contains({quint64(device), quint64(inode)});
+    }
+    // Opens the entry `name` of the deepest folder with `flags`, giving up
+    // one of the chain's descriptors should the process have none left.
+    // -1 with errno on failure. Throws as fd() does.
+    int openEntry(const char* name, int flags);
 
-    // The current folder: always open.
-    int fd() const;
-    // Folders entered below the top.
-    std::size_t depth() const { return m_frames.size(); }
-    // Whether `id` is one of the folders entered (the top not included).
-    bool holds(const FileIdentity& id) const { return m_identities.contains(id); }
+    // The names below the start down to the deepest folder, joined by "/".
+    QByteArray relativePath() const;
+    // Descriptors the chain holds open now.
+    std::size_t openCount() const;
 
 private:
     struct Frame {
-        UniqueFd fd;
         QByteArray name;
-        FileIdentity id;
+        dev_t device;
+        ino_t inode;
+        UniqueFd fd;
     };
-    void reopenLast(int childFd);
-    UniqueFd open(int parent, const QByteArray& name, struct stat& st) const;
 
-    UniqueFd m_ownedTop;
-    int m_top;
-    int m_openFlags;
+    // Opens `name` below the open frame `parent`, never closing that one.
+    int openBelow(std::size_t parent, const char* name, int flags);
+    bool closeOne(std::size_t keep);
+    void reopen(std::size_t index);
+
     std::size_t m_maxOpen;
+    int m_folderFlags;
     std::vector<Frame> m_frames;
-    // Frames below this index have their descriptors closed; those from it on are open.
-    std::size_t m_firstOpen = 0;
-    QHash<FileIdentity, int> m_identities;
+    // Frames below the start whose descriptor is open; at most m_maxOpen - 1.
+    std::vector<std::size_t> m_open;
+    QSet<std::pair<quint64, quint64>> m_inside;
 };

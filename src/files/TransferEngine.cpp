@@ -83,6 +83,11 @@ UniqueFd lockEntry(int folder, const QByteArray& name, const struct stat& st) {
     return fd;
 }
 
+Error replacedFolder() {
+    return Error::wexlo(Error::folderReplaced,
+                        QStringLiteral("the folder was moved or replaced while it was copied"));
+}
+
 // False when the move crosses file systems (or mounts) and must be a copy instead.
 bool renameInPlace(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to,
                    bool noReplace) {
@@ -101,13 +106,17 @@ bool renameInPlace(int fromFolder, const QByteArray& from, int toFolder, const Q
 // copy. The walk keeps its own stack, so no depth exhausts the thread's.
 struct TransferEngine::Walk {
     Walk(Place source, Place destination, bool moving)
-        : sources(std::move(source.folder), O_RDONLY)
-        , destinations(std::move(destination.folder), O_PATH)
-        , sourceAbove(identitiesUpFrom(sources.fd()))
-        , destinationAbove(identitiesUpFrom(destinations.fd()))
+        : sources(FolderChain::shareOfLimit(), O_RDONLY)
+        , destinations(FolderChain::shareOfLimit(), O_PATH)
         , sourcePath(std::move(source.folderPath))
         , destinationPath(std::move(destination.folderPath))
-        , move(moving) {}
+        , move(moving) {
+        if (!sources.start(std::move(source.folder)) ||
+            !destinations.start(std::move(destination.folder)))
+            throw Error::posix(errno);
+        sourceAbove = identitiesUpFrom(sources.fd());
+        destinationAbove = identitiesUpFrom(destinations.fd());
+    }
 
     // One pair of folders entered.
     struct Folder {
@@ -129,14 +138,34 @@ struct TransferEngine::Walk {
         if (destination && FileIdentity::of(*destination) == s)
             throw Error::wexlo(Error::refused,
                                QStringLiteral("source and destination are the same"));
-        if (S_ISDIR(source.st_mode) && (destinationAbove.contains(s) || destinations.holds(s)))
-            throw Error::wexlo(Error::refused, QStringLiteral("cannot copy a folder into itself"));
+        if (S_ISDIR(source.st_mode) &&
+            (destinationAbove.contains(s) || destinations.holds(s.device, s.inode)))
+            throw intoItself();
         if (destination && S_ISDIR(destination->st_mode)) {
             const FileIdentity d = FileIdentity::of(*destination);
-            if (sourceAbove.contains(d) || sources.holds(d))
+            if (sourceAbove.contains(d) || sources.holds(d.device, d.inode))
                 throw Error::wexlo(Error::refused,
                                    QStringLiteral("destination contains the source"));
         }
+    }
+
+    static Error intoItself() {
+        return Error::wexlo(Error::refused, QStringLiteral("cannot copy a folder into itself"));
+    }
+
+    // Enters the folder `name` on one side; its status as entered is
+    // returned. A folder the walk is already inside there (a bind mount of
+    // one above) would be copied into its own copy without end.
+    static struct stat enter(FolderChain& chain, const QByteArray& name) {
+        if (const int result = chain.push(name.constData()))
+            throw result == FolderChain::cycle ? intoItself() : Error::posix(result);
+        struct stat st;
+        if (::fstat(chain.fd(), &st) != 0) {
+            const int err = errno;
+            chain.pop();
+            throw Error::posix(err);
+        }
+        return st;
     }
 
     FolderChain sources;
@@ -310,11 +339,11 @@ void TransferEngine::enterFolders(Walk& walk, const QByteArray& name,
     folder.name = name;
     folder.created = mergeInto == nullptr;
     // Its times are read now, before a move takes its entries out.
-    folder.st = walk.sources.enter(name);
+    folder.st = Walk::enter(walk.sources, name);
     try {
         // What was checked must be what is walked.
         if (FileIdentity::of(folder.st) != FileIdentity::of(seen))
-            throw FolderChain::movedFolder();
+            throw replacedFolder();
         // Read whole before anything is made: an unreadable folder leaves no copy.
         folder.entries = readDirectoryNamesByInode(walk.sources.fd());
         const int to = walk.destinations.fd();
@@ -326,10 +355,10 @@ void TransferEngine::enterFolders(Walk& walk, const QByteArray& name,
                 ::unlinkat(to, aside.constData(), 0);
         }
         try {
-            const struct stat entered = walk.destinations.enter(destinationName);
+            const struct stat entered = Walk::enter(walk.destinations, destinationName);
             if (mergeInto && FileIdentity::of(entered) != FileIdentity::of(*mergeInto)) {
-                walk.destinations.leave();
-                throw FolderChain::movedFolder();
+                walk.destinations.pop();
+                throw replacedFolder();
             }
         } catch (...) {
             if (folder.created)
@@ -337,7 +366,7 @@ void TransferEngine::enterFolders(Walk& walk, const QByteArray& name,
             throw;
         }
     } catch (...) {
-        walk.sources.leave();
+        walk.sources.pop();
         throw;
     }
     folder.sourcePathBefore = walk.sourcePath.size();
@@ -392,9 +421,10 @@ void TransferEngine::leaveFolders(Walk& walk) {
     } catch (const Error& e) {
         failure = e;
     }
-    // Without the folders above, the walk cannot go on: that ends the pair.
-    walk.sources.leave();
-    walk.destinations.leave();
+    // Without the folders above, the walk cannot go on: their fd() throws,
+    // which ends the pair.
+    walk.sources.pop();
+    walk.destinations.pop();
     walk.sourcePath.truncate(folder.sourcePathBefore);
     walk.destinationPath.truncate(folder.destinationPathBefore);
     if (!failure && empty &&

@@ -1,6 +1,7 @@
 #include "files/TreeRemoval.h"
 
 #include "base/Error.h"
+#include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderChain.h"
 
@@ -17,9 +18,13 @@
 namespace {
 class Remover {
 public:
-    Remover(int folderFd, const std::function<bool()>& isCancelled)
+    // `folder` is the open folder holding what is to go.
+    Remover(UniqueFd folder, const std::function<bool()>& isCancelled)
         : m_isCancelled(isCancelled)
-        , m_chain(folderFd, O_RDONLY) {}
+        , m_chain(FolderChain::shareOfLimit()) {
+        if (!m_chain.start(std::move(folder)))
+            throw Error::posix(errno);
+    }
 
     // Removes `name` in the folder the walk is in, whatever it is.
     void remove(const QByteArray& name, unsigned char type) {
@@ -38,8 +43,8 @@ public:
             }
             const QByteArray done = std::move(folder.name);
             m_folders.pop_back();
-            // Without its parent the walk cannot go on: that ends it.
-            m_chain.leave();
+            // Without its parent the walk cannot go on: fd() throws, which ends it.
+            m_chain.pop();
             if (::unlinkat(m_chain.fd(), done.constData(), AT_REMOVEDIR) != 0)
                 note(errno);
         }
@@ -87,10 +92,10 @@ private:
     void enter(const QByteArray& name) {
         if (m_isCancelled && m_isCancelled())
             throw Cancelled();
-        try {
-            m_chain.enter(name);
-        } catch (const Error& e) {
-            note(e.code());
+        // A folder the walk is already inside (a bind mount of one above)
+        // is not walked again.
+        if (const int result = m_chain.push(name.constData())) {
+            note(result == FolderChain::cycle ? ELOOP : result);
             return;
         }
         Folder folder{name, {}, 0};
@@ -128,11 +133,22 @@ void removeTreeAt(int folderFd, const QByteArray& name, const std::function<bool
     struct stat st;
     if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         throw Error::posix(errno);
-    Remover remover(folderFd, isCancelled);
-    remover.remove(name, S_ISDIR(st.st_mode) ? DT_DIR : DT_REG);
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(folderFd, name.constData(), 0) != 0)
+            throw Error::posix(errno);
+        return;
+    }
+    // The chain's start is its own; the caller's descriptor stays the caller's.
+    UniqueFd start(folderFd == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                        : ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!start.valid())
+        throw Error::posix(errno);
+    Remover remover(std::move(start), isCancelled);
+    remover.remove(name, DT_DIR);
     remover.finish();
 }
 
 void removeTree(const QByteArray& path, const std::function<bool()>& isCancelled) {
+    // The path is the first name: relative to the working folder when not absolute.
     removeTreeAt(AT_FDCWD, path, isCancelled);
 }

@@ -121,7 +121,7 @@ TEST(DeepTree, RemoveTakesATreeDeeperThanAnyPathWithFewDescriptors) {
     makeDeepTree(tree.path("mnt/deep"), depth);
     TransferEngine engine;
     {
-        OpenFileLimit limit(32);
+        OpenFileLimit limit(64);
         ASSERT_TRUE(limit.ok());
         onSmallStack([&] { engine.remove({Location::local(tree.path("mnt/deep"))}, false); });
     }
@@ -137,7 +137,7 @@ TEST(DeepTree, CopyGoesDownToThePathLimitAndSaysSoOnce) {
     const QByteArray destination = tree.path("mnt/dst");
     TransferEngine engine;
     {
-        OpenFileLimit limit(32);
+        OpenFileLimit limit(64);
         ASSERT_TRUE(limit.ok());
         onSmallStack([&] {
             engine.transfer({{Location::local(tree.path("mnt/src")), Location::local(destination)}},

@@ -1,116 +1,113 @@
 #include "files/FolderChain.h"
-#include "FsConditions.h"
+#include "base/Error.h"
+#include "kit/DeepTree.h"
 #include "kit/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-FileIdentity identityOf(int fd) {
+using Identity = std::pair<dev_t, ino_t>;
+
+Identity identityOf(int fd) {
     struct stat st {};
-    EXPECT_EQ(::fstat(fd, &st), 0);
-    return FileIdentity::of(st);
+    ::fstat(fd, &st);
+    return {st.st_dev, st.st_ino};
 }
 
-FileIdentity identityOf(const QByteArray& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.constData(), &st), 0) << path.constData();
-    return FileIdentity::of(st);
-}
-
+// Descriptors this process holds now.
 int openDescriptors() {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
         ++count;
+    }
     return count;
+}
+
+UniqueFd openFolder(const QByteArray& path) {
+    return UniqueFd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 } // namespace
 
-TEST(FolderChain, HoldsNoMoreDescriptorsThanAllowedAndFindsEveryFolderAgain) {
-    TempTree tree{"a/b/c/d/e/f/g/h/i/j/"};
-    const QByteArrayList names = QByteArray("a/b/c/d/e/f/g/h/i/j").split('/');
-    UniqueFd top(::open(tree.path().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+TEST(FolderChain, HoldsAtMostItsBoundAndReopensTheFoldersItEntered) {
+    TempTree tree;
+    const int depth = 300;
+    DeepTree deep(tree.path(), depth,
+                  [](int fd, int level) { writeFileAt(fd, "f", std::to_string(level)); });
     const int before = openDescriptors();
-    FolderChain chain(top.get(), O_RDONLY, 3);
-    QByteArray path = tree.path();
-    for (const QByteArray& name : names) {
-        path += '/' + name;
-        chain.enter(name);
-        EXPECT_EQ(identityOf(chain.fd()), identityOf(path));
-        EXPECT_TRUE(chain.holds(identityOf(path)));
-        EXPECT_LE(openDescriptors(), before + 3);
+    constexpr std::size_t bound = 5;
+    FolderChain chain(bound);
+    ASSERT_TRUE(chain.start(openFolder(tree.path())));
+
+    std::vector<Identity> entered{identityOf(chain.fd())};
+    for (int level = 1; level <= depth; ++level) {
+        ASSERT_EQ(chain.push("d"), 0) << level;
+        entered.push_back(identityOf(chain.fd()));
+        ASSERT_LE(chain.openCount(), bound) << level;
     }
-    for (qsizetype level = names.size() - 1; level >= 0; --level) {
-        path.chop(names[level].size() + 1);
-        chain.leave();
-        EXPECT_EQ(identityOf(chain.fd()), identityOf(path)) << path.constData();
-        EXPECT_LE(openDescriptors(), before + 3);
+    EXPECT_LE(openDescriptors() - before, int(bound));
+    EXPECT_EQ(chain.push("missing"), ENOENT);
+    EXPECT_EQ(chain.push("f"), ENOTDIR);
+    EXPECT_EQ(chain.size(), std::size_t(depth + 1)) << "a failed push leaves the chain as it was";
+
+    // On the way back every folder is the one entered, reopened where it
+    // had been closed, and its files are reached through it.
+    for (int level = depth; level >= 1; --level) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(identityOf(chain.fd()), entered[std::size_t(level)]);
+        const int file = chain.openEntry("f", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(file, 0);
+        char text[8] = {};
+        EXPECT_EQ(std::string(text, std::size_t(::read(file, text, sizeof text))),
+                  std::to_string(level));
+        ::close(file);
+        ASSERT_LE(chain.openCount(), bound);
+        ASSERT_LE(openDescriptors() - before, int(bound));
+        chain.pop();
     }
-    EXPECT_EQ(chain.depth(), 0u);
-    EXPECT_FALSE(chain.holds(identityOf(tree.path("a"))));
+    EXPECT_EQ(identityOf(chain.fd()), entered[0]);
+    chain.pop();
+    EXPECT_TRUE(chain.empty());
+    EXPECT_EQ(openDescriptors(), before);
 }
 
-TEST(FolderChain, NeverEntersALink) {
-    TempTree tree{"real/", "link->real"};
-    FolderChain chain(AT_FDCWD, O_PATH, 4);
-    chain.enter(tree.path());
-    try {
-        chain.enter("link");
-        ADD_FAILURE() << "entered a link";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.isPosix(ENOTDIR) || e.isPosix(ELOOP)) << e.description().toStdString();
+TEST(FolderChain, AFolderSwappedWhileClosedIsNeverHandedOut) {
+    TempTree tree;
+    const int depth = 12;
+    DeepTree deep(tree.path(), depth);
+    FolderChain chain(3);
+    ASSERT_TRUE(chain.start(openFolder(tree.path())));
+    std::vector<Identity> entered{identityOf(chain.fd())};
+    for (int level = 1; level <= depth; ++level) {
+        ASSERT_EQ(chain.push("d"), 0);
+        entered.push_back(identityOf(chain.fd()));
     }
-    EXPECT_EQ(chain.depth(), 1u);
-    EXPECT_EQ(identityOf(chain.fd()), identityOf(tree.path()));
-}
+    // Level 3 goes away with everything below it; a look-alike chain of new
+    // folders takes its place under the same names.
+    const QByteArray third = deep.path(3);
+    ASSERT_EQ(::rename(third.constData(), (third + ".old").constData()), 0);
+    std::filesystem::create_directories(deep.path(depth).toStdString());
 
-TEST(FolderChain, ClimbsBackToTheFolderItEnteredWhereverItWent) {
-    // A folder renamed while the walk is below it is still the one to return
-    // to: the walk follows the folder, not its old name.
-    TempTree tree{"a/b/c/d/"};
-    FolderChain chain(AT_FDCWD, O_RDONLY, 2);
-    for (const QByteArray& name : QByteArrayList{tree.path("a"), "b", "c", "d"})
-        chain.enter(name);
-    const FileIdentity b = identityOf(tree.path("a/b"));
-    ASSERT_EQ(::rename(tree.path("a/b").constData(), tree.path("a/renamed").constData()), 0);
-    chain.leave();
-    chain.leave();
-    EXPECT_EQ(identityOf(chain.fd()), b);
-}
-
-TEST(FolderChain, FindsAClosedFolderByNameWhenTheFolderBelowWasMovedAway) {
-    TempTree tree{"a/b/c/d/", "elsewhere/"};
-    FolderChain chain(AT_FDCWD, O_RDONLY, 2);
-    for (const QByteArray& name : QByteArrayList{tree.path("a"), "b", "c", "d"})
-        chain.enter(name);
-    // "a" and "b" are closed now; "c" goes where ".." no longer leads to "b".
-    ASSERT_EQ(::rename(tree.path("a/b/c").constData(), tree.path("elsewhere/c").constData()), 0);
-    chain.leave();
-    chain.leave();
-    EXPECT_EQ(identityOf(chain.fd()), identityOf(tree.path("a/b")));
-    chain.leave();
-    EXPECT_EQ(identityOf(chain.fd()), identityOf(tree.path("a")));
-}
-
-TEST(FolderChain, RefusesAnotherFolderPutInTheOldOnesPlace) {
-    TempTree tree{"a/b/c/d/", "elsewhere/"};
-    FolderChain chain(AT_FDCWD, O_RDONLY, 2);
-    for (const QByteArray& name : QByteArrayList{tree.path("a"), "b", "c", "d"})
-        chain.enter(name);
-    ASSERT_EQ(::rename(tree.path("a/b/c").constData(), tree.path("elsewhere/c").constData()), 0);
-    ASSERT_EQ(::rename(tree.path("a/b").constData(), tree.path("elsewhere/b").constData()), 0);
-    ASSERT_EQ(::mkdir(tree.path("a/b").constData(), 0755), 0);
-    chain.leave();
-    try {
-        chain.leave();
-        ADD_FAILURE() << "climbed into a folder it had never entered";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.isWexlo(Error::refused)) << e.description().toStdString();
+    int refusedAt = 0;
+    for (int level = depth; level >= 1 && refusedAt == 0; --level) {
+        try {
+            EXPECT_EQ(identityOf(chain.fd()), entered[std::size_t(level)]) << level;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.isWexlo(Error::folderReplaced)) << e.what();
+            refusedAt = level;
+        }
+        chain.pop();
     }
+    // Levels 1 and 2 are where they were; from 3 down only the folders
+    // that stayed open may still be handed out.
+    EXPECT_GE(refusedAt, 3);
+    removeDeepTree(third + ".old");
 }
