@@ -3,8 +3,10 @@
 #include "app/Snapshot.h"
 #include "archives/Archiver.h"
 #include "jobs/JobCenter.h"
+#include "menubar/ui/MenuBar.h"
 #include "panels/PanelViewController.h"
 #include "window/AlertDialog.h"
+#include "window/CommanderMenus.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
 #include "window/WindowIntrospection.h"
@@ -39,6 +41,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_controller->commands().add(QStringLiteral("terminate"), [this] { requestTermination(); });
     m_controller->window()->closeRequested = [this] { requestTermination(); };
     m_controller->installMainMenu();
+    m_controller->menuBar()->setMenus(CommanderMenus::commanderMenus(true));
     openCommandLineFolder();
     if (const QByteArray path = qgetenv("QUORVANE_INTROSPECT"); !path.isEmpty())
         new WindowIntrospection(*m_controller, path); // owned by the controller
