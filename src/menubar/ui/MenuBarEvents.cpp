@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWindow>
 
 namespace {
 // The modifier a modifier key stands for; no key that is not a modifier.
@@ -60,7 +61,18 @@ MenuBarEvents::MenuBarEvents(MenuBar& bar)
 
 bool MenuBarEvents::eventFilter(QObject* watched, QEvent* event) {
     QWidget* window = m_bar.window();
-    if (!window || !watched->isWidgetType())
+    if (!window)
+        return false;
+    if (watched->isWindowType()) {
+        // A press reaches the window before any widget in it, and before
+        // the widget under the pointer is given the focus: a click that
+        // only closes the menu must not move the focus either.
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick)
+            return mouseDown(static_cast<QWindow*>(watched), static_cast<QMouseEvent*>(event));
+        return false;
+    }
+    if (!watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
@@ -68,9 +80,6 @@ bool MenuBarEvents::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         return key(widget, static_cast<QKeyEvent*>(event));
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        return mouseDown(widget, static_cast<QMouseEvent*>(event));
     case QEvent::WindowDeactivate:
     case QEvent::Resize:
     case QEvent::Move:
@@ -127,16 +136,16 @@ bool MenuBarEvents::key(QWidget* receiver, QKeyEvent* event) {
     return m_bar.model().keyDown(menuKey);
 }
 
-bool MenuBarEvents::mouseDown(QWidget* receiver, QMouseEvent* event) {
+bool MenuBarEvents::mouseDown(QWindow* receiver, QMouseEvent* event) {
     if (!m_bar.isShown()) {
         if (!m_bar.model().isIdle())
             m_bar.dismiss();
         return false;
     }
     MenuBarModel::Place place = MenuBarModel::Place::elsewhere;
-    if (receiver->window() == m_bar.panel()) {
+    if (receiver == m_bar.panel()->windowHandle()) {
         place = MenuBarModel::Place::dropDown;
-    } else if (receiver->window() == m_bar.window()) {
+    } else if (receiver == m_bar.window()->windowHandle()) {
         const MenuBarView* strip = m_bar.view();
         if (strip->rect().contains(strip->mapFromGlobal(event->globalPosition().toPoint())))
             place = MenuBarModel::Place::titleStrip;

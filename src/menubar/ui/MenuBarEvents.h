@@ -6,6 +6,7 @@ class MenuBar;
 class QKeyEvent;
 class QMouseEvent;
 class QWidget;
+class QWindow;
 
 // The program-wide event filter of the in-window menu bar. It sees every
 // key, modifier key and mouse press before the focused widget does, hands
@@ -25,7 +26,7 @@ protected:
 
 private:
     bool key(QWidget* receiver, QKeyEvent* event);
-    bool mouseDown(QWidget* receiver, QMouseEvent* event);
+    bool mouseDown(QWindow* receiver, QMouseEvent* event);
 
     MenuBar& m_bar;
     // A key taken at its shortcut override, whose key press follows.
