@@ -79,6 +79,8 @@ TEST_F(MenuBarWindowTest, ResizeMoveAndDeactivationDismiss) {
              QMenu menu;
              menu.addAction(QStringLiteral("x"));
              menu.popup(window->mapToGlobal(QPoint(300, 300)));
+             // At once, before any change of the active window is heard.
+             EXPECT_FALSE(dropDownShown());
              menu.close();
          }},
     };

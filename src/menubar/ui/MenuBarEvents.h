@@ -14,8 +14,10 @@ class QWindow;
 // taken at the shortcut-override stage, before the window's key
 // equivalents are matched, so that a key the bar uses (F5 while a menu is
 // open, say) never fires a shortcut as well; a key the bar lets through
-// reaches the shortcuts unchanged. It also dismisses the bar when the
-// window is deactivated, resized or moved, and when any other menu opens.
+// reaches the shortcuts unchanged. Mouse presses are taken where they
+// reach a window, before Qt hands the focus to the widget under the
+// pointer. It also dismisses the bar when the window is deactivated,
+// resized or moved, and when any other menu opens.
 class MenuBarEvents : public QObject {
     Q_OBJECT
 public:
