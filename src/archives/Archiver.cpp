@@ -1,6 +1,7 @@
 #include "archives/Archiver.h"
 
 #include "archives/StagingFolder.h"
+#include "files/InstanceFolder.h"
 #include "jobs/MainThread.h"
 #include "platform/Quarantine.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 const QByteArray systemTar = "/usr/bin/bsdtar";
 const QByteArray systemSevenZip = "/usr/bin/7zz";
+const QByteArray archiveFolderName = "wexlo-archive";
 
 // Both tools convert names between the archive's character set and the
 // locale's; in the plain C locale they refuse every name that is not ASCII.
@@ -234,9 +236,15 @@ void Archiver::inheritQuarantine(const Location& from, const Location& into) {
 }
 
 QByteArray Archiver::temporaryFolder() {
-    return QFile::encodeName(QDir::tempPath()) + "/wexlo-archive";
+    return InstanceFolder::current()->path() + '/' + archiveFolderName;
 }
 
 void Archiver::cleanTemporaryFolders() {
-    removeTreeQuietly(temporaryFolder());
+    try {
+        InstanceFolder::removeAbandoned(InstanceFolder::userFolder());
+    } catch (const Error&) {
+        // A refused user folder holds nothing of ours to clean.
+    }
+    if (const std::shared_ptr<InstanceFolder> own = InstanceFolder::currentIfMade())
+        own->removeEntry(archiveFolderName);
 }

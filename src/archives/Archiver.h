@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/Location.h"
-#include "tasks/Error.h"
+#include "base/Error.h"
+#include "base/Location.h"
 #include "tasks/TaskContext.h"
 
 #include <QByteArray>
@@ -70,8 +70,13 @@ public:
     // `from`, without following links. Failures are ignored.
     static void inheritQuarantine(const Location& from, const Location& into);
 
-    // "wexlo-archive" in the temporary folder: where opened archives are unpacked.
+    // "wexlo-archive" in this instance's private folder (InstanceFolder):
+    // where opened archives are unpacked. Throws Error when the user's
+    // private folder is refused.
     static QByteArray temporaryFolder();
+    // Removes the folders of instances that have ended and this instance's
+    // own archive copies; other running instances' folders are kept.
+    // Failures are ignored.
     static void cleanTemporaryFolders();
 
     static QByteArray tarTool();

@@ -1,6 +1,6 @@
 #include "archives/StagingFolder.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 
 #include <QRandomGenerator>
 

@@ -1,7 +1,7 @@
 #include "jobs/FileOperation.h"
 
+#include "base/Error.h"
 #include "jobs/ConflictAsker.h"
-#include "tasks/Error.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ QStringList FileOperation::work(const Job& job, TaskContext& context, Prompter* 
         const Remove& remove = std::get<Remove>(job);
         engine.remove(remove.locations, remove.toTrash);
     }
-    return engine.errors;
+    return engine.errors + engine.warnings();
 }
 
 bool FileOperation::run(const Job& job, const QString& title, bool queued,

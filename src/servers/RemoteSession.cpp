@@ -1,6 +1,6 @@
 #include "servers/RemoteSession.h"
 
-#include "files/PathNames.h"
+#include "base/PathNames.h"
 
 #include "servers/RemoteListing.h"
 #include "servers/RemoteProgressTimer.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "files/Location.h"
+#include "base/Error.h"
+#include "base/Location.h"
 #include "servers/RemoteEntry.h"
-#include "tasks/Error.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

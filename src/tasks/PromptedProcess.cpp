@@ -1,8 +1,8 @@
 #include "tasks/PromptedProcess.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
+#include "base/UniqueFd.h"
 #include "tasks/ProcessSupport.h"
-#include "tasks/UniqueFd.h"
 
 #include <array>
 #include <cerrno>

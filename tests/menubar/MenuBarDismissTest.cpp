@@ -2,10 +2,10 @@
 #include "ScriptedHost.h"
 #include "menubar/ui/DropPanel.h"
 #include "menubar/ui/MenuBarView.h"
-#include "panels/PanelViewController.h"
+#include "panels/ui/PanelViewController.h"
 #include "settings/Settings.h"
-#include "settings/SettingsWindowController.h"
-#include "window/MainWindow.h"
+#include "settings/ui/SettingsWindowController.h"
+#include "window/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

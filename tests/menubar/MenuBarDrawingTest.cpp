@@ -7,7 +7,7 @@
 #include "menubar/ui/MenuBarMetrics.h"
 #include "menubar/ui/MenuBarView.h"
 #include "window/CommandRules.h"
-#include "window/MainWindow.h"
+#include "window/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

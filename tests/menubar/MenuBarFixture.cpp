@@ -2,10 +2,10 @@
 
 #include "menubar/ui/DropPanel.h"
 #include "panels/PanelModel.h"
-#include "panels/PanelViewController.h"
+#include "panels/ui/PanelViewController.h"
 #include "settings/Settings.h"
 #include "window/CommanderMenus.h"
-#include "window/MainWindow.h"
+#include "window/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QMenuBar>

@@ -4,7 +4,7 @@
 #include "kit/Eventually.h"
 #include "kit/TempTree.h"
 #include "menubar/ui/MenuBar.h"
-#include "window/MainWindowController.h"
+#include "window/ui/MainWindowController.h"
 
 #include <QStringList>
 

@@ -4,10 +4,10 @@
 #include "menubar/ui/DropPanel.h"
 #include "menubar/ui/MenuBarView.h"
 #include "panels/PanelModel.h"
-#include "panels/PanelViewController.h"
-#include "search/FindWindowController.h"
+#include "panels/ui/PanelViewController.h"
+#include "search/ui/FindWindowController.h"
 #include "window/CommandRules.h"
-#include "window/MainWindow.h"
+#include "window/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,8 +4,8 @@
 #include "menubar/ui/DropDownView.h"
 #include "menubar/ui/DropPanel.h"
 #include "menubar/ui/MenuBarView.h"
-#include "panels/PanelTableView.h"
-#include "panels/PanelViewController.h"
+#include "panels/ui/PanelTableView.h"
+#include "panels/ui/PanelViewController.h"
 #include "settings/Settings.h"
 
 #include <QApplication>

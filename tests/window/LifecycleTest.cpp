@@ -2,15 +2,19 @@
 #include "ModalDriver.h"
 #include "QtPrint.h"
 #include "Wait.h"
-#include "app/AppDelegate.h"
-#include "app/Snapshot.h"
+#include "app/ui/AppDelegate.h"
+#include "app/ui/Snapshot.h"
+#include "archives/Archiver.h"
+#include "files/InstanceFolder.h"
 #include "jobs/JobCenter.h"
 #include "kit/TempTree.h"
-#include "panels/PanelViewController.h"
-#include "window/AlertDialog.h"
-#include "window/MainWindow.h"
-#include "window/MainWindowController.h"
+#include "panels/ui/PanelViewController.h"
+#include "window/ui/AlertDialog.h"
+#include "window/ui/MainWindow.h"
+#include "window/ui/MainWindowController.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSplitter>
 
 #include <QImage>
@@ -96,6 +100,32 @@ TEST(Lifecycle, OneRunningJobIsOneOperation) {
     });
     EXPECT_EQ(app.delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::cancel);
     EXPECT_EQ(message, QStringLiteral("1 operation is still running"));
+}
+
+TEST(Lifecycle, LaunchAndQuitRemoveOnlyTheFoldersOfEndedInstances) {
+    const QByteArray user = InstanceFolder::userFolder();
+    const InstanceFolder running(user);
+    auto ended = std::make_unique<InstanceFolder>(user);
+    for (const QByteArray& folder : {running.path(), ended->path()})
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder + "/wexlo-archive/1A2B3C4D/x.zip")));
+    const QByteArray endedAtLaunch = ended->path();
+    ended.reset();
+
+    Launched app;
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(endedAtLaunch)));
+    EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(running.path() + "/wexlo-archive")));
+
+    ended = std::make_unique<InstanceFolder>(user);
+    const QByteArray endedAtQuit = ended->path();
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(endedAtQuit + "/wexlo-archive")));
+    ended.reset();
+    const QByteArray ownCopies = Archiver::temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(ownCopies + "/1A2B3C4D/y.zip")));
+    app.controller()->window()->close();
+    ASSERT_EQ(app.quits, 1);
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(endedAtQuit)));
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(ownCopies)));
+    EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(running.path() + "/wexlo-archive")));
 }
 
 TEST(Lifecycle, ClosingTheWindowWithoutJobsQuits) {

@@ -2,10 +2,10 @@
 #include "WindowFixture.h"
 
 #include "panels/PanelModel.h"
-#include "panels/PanelViewController.h"
+#include "panels/ui/PanelViewController.h"
 #include "tasks/TaskContext.h"
-#include "window/MainWindowController.h"
-#include "window/PackCommands.h"
+#include "window/ui/MainWindowController.h"
+#include "window/ui/PackCommands.h"
 
 #include <QTest>
 

@@ -6,8 +6,8 @@
 #include "menubar/ui/MenuBarEvents.h"
 #include "menubar/ui/MenuBarMetrics.h"
 #include "menubar/ui/MenuBarView.h"
-#include "window/CommandRegistry.h"
 #include "window/CommanderMenus.h"
+#include "window/ui/CommandRegistry.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
