@@ -1,6 +1,7 @@
 #include "MenuBarFixture.h"
 
 #include "menubar/ui/DropPanel.h"
+#include "menubar/ui/MenuBarView.h"
 #include "panels/PanelModel.h"
 #include "panels/ui/PanelViewController.h"
 #include "settings/Settings.h"
@@ -20,7 +21,10 @@ void MenuBarWindowTest::SetUp() {
     // As the program registers it at launch, before the menus are built.
     controller->commands().add(QStringLiteral("terminate"), [this] { ++quitRequests; });
     controller->installMainMenu();
-    controller->menuBar()->setMenus(CommanderMenus::commanderMenus(true));
+    menuBar = std::make_unique<MenuBar>(controller->commands());
+    menuBar->attach(controller->window());
+    menuBar->setMenus(CommanderMenus::commanderMenus(true));
+    controller->setInWindowMenuBar(menuBar->view());
     controller->window()->show();
     activate();
     for (auto [panel, path] : {std::pair{controller->left(), leftTree.path()},
@@ -34,6 +38,7 @@ void MenuBarWindowTest::SetUp() {
 
 void MenuBarWindowTest::TearDown() {
     EXPECT_TRUE(eventually([&] { return center.jobCount() == 0; }, 30000));
+    menuBar.reset();
     controller.reset();
 }
 

@@ -15,15 +15,15 @@
 class PanelViewController;
 class QMenuBar;
 
-// The main window as the program builds it at launch (main menu, then the
-// in-window bar's menus), shown and active, the left table focused, both
-// panels on fixture folders.
+// The main window with its in-window menu bar as the program builds them
+// at launch (main menu, then the bar with its menus, handed to the window),
+// shown and active, the left table focused, both panels on fixture folders.
 class MenuBarWindowTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    MenuBar& bar() const { return *controller->menuBar(); }
+    MenuBar& bar() const { return *menuBar; }
     MenuBarModel& model() const { return bar().model(); }
     QMenuBar* mainMenuBar() const;
     bool dropDownShown() const;
@@ -41,5 +41,6 @@ protected:
     TempTree leftTree{"docs/", "a.txt=a", "b.txt=b"};
     TempTree rightTree{"photos/", "x.jpg=x"};
     std::unique_ptr<MainWindowController> controller;
+    std::unique_ptr<MenuBar> menuBar;
     int quitRequests = 0;
 };

@@ -50,7 +50,6 @@ void MenuBar::setMenus(const QList<CommandMenu>& menus) {
         menus, [this](const QString& command) { return m_commands.isBuilt(command); }));
     if (m_view)
         m_view->remeasure();
-    Q_EMIT menusChanged();
 }
 
 bool MenuBar::isShown() const {

@@ -20,8 +20,9 @@ class QWidget;
 // the mouse. Its items send their commands through the same registry as
 // the main menu, so both run the same commands by the same rules.
 //
-// The bar owns its title strip (which the window puts into its layout) and
-// its drop-down window. The state machine is MenuBarModel; this class
+// The bar owns its title strip (which the window puts into its layout,
+// MainWindowController::setInWindowMenuBar, and shows while "windowMenu" is
+// on) and its drop-down window. The state machine is MenuBarModel; this class
 // gives it the window, places and shows the drop-down, and watches the
 // whole program's input through MenuBarEvents.
 class MenuBar : public QObject, private MenuBarHost {
@@ -54,7 +55,6 @@ public:
     std::optional<int> entryAt(const QPoint& global) const;
 
 Q_SIGNALS:
-    void menusChanged();
     // The bar refused a key.
     void beeped();
 

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 // The modifier a modifier key stands for; no key that is not a modifier.
 std::optional<Qt::KeyboardModifier> modifierOf(int key) {

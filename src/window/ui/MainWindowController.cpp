@@ -2,8 +2,6 @@
 
 #include "jobs/JobCenter.h"
 #include "jobs/ui/JobsStatusView.h"
-#include "menubar/ui/MenuBar.h"
-#include "menubar/ui/MenuBarView.h"
 #include "panels/ui/PanelViewController.h"
 #include "platform/ui/Desktop.h"
 #include "settings/Notifier.h"
@@ -39,7 +37,6 @@ const QString frameKey = QStringLiteral("MainWindow");
 MainWindowController::MainWindowController(JobCenter& center, Preferences* defaults)
     : m_center(center)
     , m_defaults(defaults ? defaults : &Preferences::standard()) {
-    m_menuBar = std::make_unique<MenuBar>(m_commands);
     m_jobsStrip = new JobsStatusView(center);
 
     const bool showHidden = Settings::isOn(Settings::showHidden);
@@ -71,11 +68,6 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_split->setHandleWidth(1);
     m_split->addWidget(m_left);
     m_split->addWidget(m_right);
-    m_menuBar->attach(m_window);
-    connect(m_menuBar.get(), &MenuBar::menusChanged, this, [this] {
-        if (m_menuBar->hasMenus())
-            setInWindowMenuBar(m_menuBar->view());
-    });
 
     // Every command area registers before the bars are built from the table.
     NavigationCommands::install(*this);
@@ -128,8 +120,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
 MainWindowController::~MainWindowController() {
     m_center.setPrompter(nullptr);
     delete m_contextMenu;
-    m_menuBar.reset(); // its strip and drop-down go with it, before the window
-    delete m_window;   // takes the panels and the strip with it
+    delete m_window; // takes the panels and the strip with it
 }
 
 PanelViewController* MainWindowController::other(PanelViewController* panel) const {
@@ -164,10 +155,6 @@ void MainWindowController::installApplicationCommands() {
 }
 
 void MainWindowController::setInWindowMenuBar(QWidget* bar) {
-    if (bar == m_inWindowMenuBar) {
-        applySettings();
-        return;
-    }
     delete m_inWindowMenuBar;
     m_inWindowMenuBar = bar;
     if (bar)
@@ -190,8 +177,6 @@ void MainWindowController::applySettings() {
     const bool inWindow = m_inWindowMenuBar && Settings::isOn(Settings::windowMenu);
     if (m_inWindowMenuBar)
         m_inWindowMenuBar->setVisible(inWindow);
-    if (!inWindow)
-        m_menuBar->dismiss();
     QMenuBar* bar = mainMenuBar();
     if (!bar->isNativeMenuBar())
         bar->setVisible(!inWindow && !bar->actions().isEmpty());

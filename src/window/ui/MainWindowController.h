@@ -15,7 +15,6 @@ class FunctionBar;
 class JobCenter;
 class JobsStatusView;
 class MainWindow;
-class MenuBar;
 class PanelViewController;
 class Preferences;
 class QMenu;
@@ -23,11 +22,11 @@ class QMenuBar;
 class QSplitter;
 class WindowPrompter;
 
-// The one main window: the in-window menu bar above two panels side by
-// side, the job strip and the function-key bar below them, the main menu. It knows which panel is
-// active (the one whose table last took the focus), applies the settings, and is the delegate of
-// both panels. The commands themselves live in their own files by area and register with
-// commands(); this class only wires.
+// The one main window: two panels side by side, the job strip and the
+// function-key bar below them, the main menu. It knows which panel is active
+// (the one whose table last took the focus), applies the settings, and is the
+// delegate of both panels. The commands themselves live in their own files
+// by area and register with commands(); this class only wires.
 class MainWindowController : public QObject, public PanelDelegate {
     Q_OBJECT
 public:
@@ -44,8 +43,6 @@ public:
     QSplitter* split() const { return m_split; }
     JobsStatusView* jobsStrip() const { return m_jobsStrip; }
     FunctionBar* functionBar() const { return m_functionBar; }
-    // The in-window menu bar; it joins the window once it has menus.
-    MenuBar* menuBar() const { return m_menuBar.get(); }
     QMenuBar* mainMenuBar() const;
     JobCenter& jobCenter() const { return m_center; }
 
@@ -102,7 +99,6 @@ private:
     JobCenter& m_center;
     Preferences* m_defaults;
     CommandRegistry m_commands;
-    std::unique_ptr<MenuBar> m_menuBar;
     std::unique_ptr<WindowPrompter> m_prompter;
     MainWindow* m_window;
     PanelViewController* m_left;
