@@ -2,6 +2,7 @@
 
 #include "app/ui/Snapshot.h"
 #include "archives/Archiver.h"
+#include "files/StaleTemporaries.h"
 #include "jobs/JobCenter.h"
 #include "panels/ui/PanelViewController.h"
 #include "window/ui/AlertDialog.h"
@@ -10,6 +11,7 @@
 #include "window/ui/WindowIntrospection.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdlib>
@@ -30,8 +32,9 @@ AppDelegate::AppDelegate(QByteArrayList arguments, JobCenter& center)
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching() {
-    // Archives opened by an earlier run that could not clean up (it quit
-    // while jobs ran, or crashed).
+    // The private folders of instances that have ended without cleaning up
+    // (they quit while jobs ran, or crashed). Instances still running, of
+    // this user or any other, keep theirs.
     Archiver::cleanTemporaryFolders();
     // No update controller: on Linux the package manager updates the program.
 
@@ -39,7 +42,19 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_controller->commands().add(QStringLiteral("terminate"), [this] { requestTermination(); });
     m_controller->window()->closeRequested = [this] { requestTermination(); };
     m_controller->installMainMenu();
-    openCommandLineFolder();
+    QList<Location> shown = {m_controller->left()->currentURL(),
+                             m_controller->right()->currentURL()};
+    if (const std::optional<QByteArray> folder = openCommandLineFolder())
+        shown.append(Location::local(*folder));
+    // Off the main thread: a killed unpack may have left a large tree.
+    QThreadPool::globalInstance()->start([shown] {
+        QList<QByteArray> done;
+        for (const Location& folder : shown) {
+            if (folder.isLocal() && !done.contains(folder.path()))
+                StaleTemporaries::removeIn(folder.path());
+            done.append(folder.path());
+        }
+    });
     if (const QByteArray path = qgetenv("QUORVANE_INTROSPECT"); !path.isEmpty())
         new WindowIntrospection(*m_controller, path); // owned by the controller
 
@@ -56,7 +71,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 }
 
-void AppDelegate::openCommandLineFolder() {
+std::optional<QByteArray> AppDelegate::openCommandLineFolder() {
     const std::optional<QByteArray> snapshot = Snapshot::path(m_arguments);
     bool optionsEnded = false;
     for (qsizetype i = 1; i < m_arguments.size(); ++i) {
@@ -79,9 +94,10 @@ void AppDelegate::openCommandLineFolder() {
                 std::free(here);
             }
             m_controller->left()->navigate(Location::local(path));
-            return;
+            return path;
         }
     }
+    return std::nullopt;
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
@@ -101,7 +117,8 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
                      AlertForm::Button(QStringLiteral("Cancel"))};
     if (Alerts::run(alert, m_controller ? m_controller->window() : nullptr) != 0)
         return TerminateReply::cancel;
-    // The temporary folders stay: the next launch removes them.
+    // This instance's folder stays, and the next launch removes it: the jobs
+    // may still be writing there when the program ends.
     m_terminating = true;
     m_center.cancelAll([this] { finishTermination(); });
     return TerminateReply::later;

@@ -21,6 +21,8 @@ public:
 
     // `arguments`: the whole command line, executable first. Folders named on
     // it open in the left panel; "--snapshot PATH" selects the screenshot mode.
+    // Launching removes the stale temporaries of killed runs from the folders
+    // the panels show (see StaleTemporaries).
     explicit AppDelegate(QByteArrayList arguments = {});
     AppDelegate(QByteArrayList arguments, JobCenter& center);
     ~AppDelegate() override;
@@ -42,7 +44,8 @@ public:
 
 private:
     void finishTermination();
-    void openCommandLineFolder();
+    // The folder it opened, if any.
+    std::optional<QByteArray> openCommandLineFolder();
 
     QByteArrayList m_arguments;
     JobCenter& m_center;

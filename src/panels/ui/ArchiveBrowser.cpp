@@ -44,9 +44,17 @@ bool isDismissal(const Error& error) {
 void ArchiveBrowser::enter(PanelViewController& panel, const FileItem& archive) {
     panel.cancelLoading();
     const Location source = archive.url.withPath(PathNames::standardized(archive.url.path()));
-    const QByteArray rootPath = ArchiveCopy::newRoot(source.lastComponent());
-    const Location root = Location::local(rootPath);
     const QString name = QFile::decodeName(archive.name);
+    QByteArray rootPath;
+    try {
+        rootPath = ArchiveCopy::newRoot(source.lastComponent());
+    } catch (const Error& error) {
+        // This user's private folder is refused (a link, or someone else's).
+        panel.alert(QStringLiteral("Cannot open \u201C") + name + QStringLiteral("\u201D"),
+                    error.description());
+        return;
+    }
+    const Location root = Location::local(rootPath);
     auto copy = std::make_shared<PendingCopy>(rootPath);
 
     QPointer<PanelViewController> self(&panel);

@@ -144,6 +144,14 @@ QString PanelViewController::statusText() const {
     return m_statusText;
 }
 
+void PanelViewController::setNotice(const QString& text) {
+    if (text == m_noticeText)
+        return;
+    m_noticeText = text;
+    m_view.showNotice(text);
+    Q_EMIT noticeChanged(text);
+}
+
 void PanelViewController::sortChanged(int section) {
     SortDescriptor order = m_model->sortDescriptor();
     const QString key = PanelModel::columnKey(section);

@@ -100,8 +100,11 @@ public:
     void openCursorItem();
     // Opens an archive file like a folder (in the background; Escape cancels).
     void enterArchive(const FileItem& item);
-    // Lists the current folder again keeping marks and cursor; a folder that
-    // has gone is replaced by its nearest existing ancestor (with history).
+    // Lists the current folder again keeping marks and cursor. A folder that
+    // has gone is replaced by its nearest existing ancestor (with history);
+    // when it was inside the copy of an opened archive that went away, by
+    // the folder holding the archive instead, never by the temporary folders
+    // around the copy. Either move is announced in the notice bar.
     void reload(const std::optional<QByteArray>& select = std::nullopt);
     // Return in the path field.
     void pathEntered();
@@ -164,6 +167,9 @@ public:
     // The panel's own keys; false leaves the key to the table.
     bool handleKey(QKeyEvent* event);
     QString statusText() const;
+    // What the notice bar says (PanelNotice): why the panel moved by itself.
+    // Shown until the panel shows another folder; empty when hidden.
+    QString noticeText() const { return m_noticeText; }
     QLineEdit* pathField() const { return m_view.pathField; }
     QTabBar* tabBar() const { return m_view.tabBar; }
     // The places pull-down; its menu (PlacesMenu) is rebuilt whenever it opens.
@@ -199,6 +205,7 @@ Q_SIGNALS:
     void currentURLChanged(const Location& url);
     void cursorChanged();
     void statusChanged(const QString& text);
+    void noticeChanged(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -219,6 +226,8 @@ private:
     void watcherFired();
     void sortChanged(int section);
     void leaveArchivesFor(const Location& url);
+    void leaveVanished(const Location& gone, const Location& landed, QList<FileItem> items);
+    void setNotice(const QString& text);
     std::optional<QByteArray> cursorName() const;
     std::optional<FileItem> parentRow() const;
     void setStatus(const QString& text);
@@ -242,4 +251,5 @@ private:
 
     PanelWidgets m_view;
     QString m_statusText;
+    QString m_noticeText;
 };

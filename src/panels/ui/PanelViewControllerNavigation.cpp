@@ -1,6 +1,7 @@
 // Member functions of PanelViewController (see its header).
 // The panel's way between folders: navigate -> load -> show, history moves,
-// going up out of folders and archives, opening the cursor item, reloading.
+// going up out of folders and archives, opening the cursor item, reloading
+// and leaving a folder that went away.
 
 #include "panels/ui/PanelViewController.h"
 
@@ -8,6 +9,7 @@
 #include "base/PathNames.h"
 #include "panels/PanelLoader.h"
 #include "panels/PanelModel.h"
+#include "panels/PanelNotice.h"
 #include "panels/PanelPathEntry.h"
 #include "panels/ui/ArchiveBrowser.h"
 #include "panels/ui/PanelDelegate.h"
@@ -39,6 +41,9 @@ void PanelViewController::navigate(const Location& to, const std::optional<QByte
 
 void PanelViewController::show(const Location& url, QList<FileItem> items,
                                const std::optional<QByteArray>& select, bool history) {
+    // A notice tells why the panel came to the folder it shows; it goes when
+    // the panel goes elsewhere (leaveVanished sets the next one after this).
+    setNotice(QString());
     m_model->setListing(std::move(items));
     if (history && url != m_currentURL) {
         m_tabState.visited(m_currentURL);
@@ -149,7 +154,7 @@ void PanelViewController::reload(const std::optional<QByteArray>& select) {
         if (!self || !r.ok())
             return;
         if (r.location != asked) {
-            self->show(r.location, std::move(r.items), std::nullopt, true);
+            self->leaveVanished(asked, r.location, std::move(r.items));
             return;
         }
         const int fallback = std::max(0, self->cursorRow());
@@ -157,6 +162,45 @@ void PanelViewController::reload(const std::optional<QByteArray>& select) {
         self->m_model->setListing(std::move(r.items));
         self->m_model->keepMarksPresent();
         self->rebuild(name, fallback);
+    });
+}
+
+void PanelViewController::leaveVanished(const Location& gone, const Location& landed,
+                                        QList<FileItem> items) {
+    const std::optional<PanelOpenArchive> archive = m_archives.copyLeftBy(gone, landed);
+    if (!archive) {
+        const QString goneText = display(gone);
+        show(landed, std::move(items), std::nullopt, true);
+        setNotice(PanelNotice::folderWentAway(goneText, display(m_currentURL)));
+        return;
+    }
+    // The archive's copy went away (removed by something outside the
+    // program). What is left around it are temporary folders the user never
+    // chose: go to the folder that holds the archive, cursor on it.
+    const Location holder = archive->source.parent();
+    const QByteArray archiveName = archive->source.lastComponent();
+    const QString archiveText = display(archive->source);
+    QPointer<PanelViewController> self(this);
+    m_loader->load(holder, true, [self, holder, archiveName, archiveText](PanelLoader::Result r) {
+        if (!self)
+            return;
+        if (!r.ok()) {
+            if (r.error)
+                self->alert(QStringLiteral("Cannot open \u201C") + self->display(holder) +
+                                QStringLiteral("\u201D"),
+                            r.error->description());
+            return;
+        }
+        // The holder lay in the copy of an outer archive that went too.
+        if (r.location != holder && self->m_archives.copyLeftBy(holder, r.location)) {
+            self->leaveVanished(holder, r.location, std::move(r.items));
+            return;
+        }
+        const std::optional<QByteArray> select =
+            r.location == holder ? std::optional(archiveName) : std::nullopt;
+        self->show(r.location, std::move(r.items), select, true);
+        self->setNotice(
+            PanelNotice::archiveCopyWentAway(archiveText, self->display(self->m_currentURL)));
     });
 }
 

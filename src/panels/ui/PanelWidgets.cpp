@@ -83,6 +83,24 @@ void setUpTable(PanelTableView* table, PanelModel* model) {
     }
 }
 
+QLabel* makeNoticeBar(QWidget* parent) {
+    auto* bar = new QLabel(parent);
+    bar->setObjectName(QStringLiteral("notice"));
+    // Folder names are shown as they are, never read as markup.
+    bar->setTextFormat(Qt::PlainText);
+    bar->setWordWrap(true);
+    bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The colours of a tooltip: set apart from the rows and the status line
+    // in light and dark palettes alike.
+    bar->setAutoFillBackground(true);
+    bar->setBackgroundRole(QPalette::ToolTipBase);
+    bar->setForegroundRole(QPalette::ToolTipText);
+    bar->setFrameShape(QFrame::StyledPanel);
+    bar->setContentsMargins(4, 2, 4, 2);
+    bar->hide();
+    return bar;
+}
+
 QLabel* makeStatusLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     QFont font = label->font();
@@ -119,6 +137,9 @@ PanelWidgets PanelWidgets::build(PanelViewController& panel, PanelModel* model) 
     w.table->setItemDelegate(w.cells);
     layout->addWidget(w.table, 1);
 
+    w.noticeBar = makeNoticeBar(&panel);
+    layout->addWidget(w.noticeBar);
+
     w.statusLabel = makeStatusLabel(&panel);
     layout->addWidget(w.statusLabel);
     return w;
@@ -150,4 +171,9 @@ void PanelWidgets::showActive(bool active) const {
     palette.setColor(QPalette::Text,
                      app.color(active ? QPalette::HighlightedText : QPalette::PlaceholderText));
     pathField->setPalette(palette);
+}
+
+void PanelWidgets::showNotice(const QString& text) const {
+    noticeBar->setText(text);
+    noticeBar->setVisible(!text.isEmpty());
 }

@@ -14,14 +14,17 @@ class QTabBar;
 class QToolButton;
 
 // The widgets of one panel, top to bottom: the tab bar, the places button
-// beside the path field, the file table and the status line. Building them
-// lays them out in the panel; the panel connects their signals itself.
+// beside the path field, the file table, the notice bar (hidden until the
+// panel has something to announce, see PanelNotice) and the status line.
+// Building them lays them out in the panel; the panel connects their signals
+// itself.
 struct PanelWidgets {
     QTabBar* tabBar = nullptr;
     QToolButton* placesButton = nullptr;
     QLineEdit* pathField = nullptr;
     PanelTableView* table = nullptr;
     FileCellDelegate* cells = nullptr;
+    QLabel* noticeBar = nullptr;
     QLabel* statusLabel = nullptr;
 
     static PanelWidgets build(PanelViewController& panel, PanelModel* model);
@@ -31,4 +34,6 @@ struct PanelWidgets {
     void showTabs(const QList<PanelTab>& tabs, int index) const;
     // Colours the path field as the active or an inactive panel.
     void showActive(bool active) const;
+    // Shows `text` in the notice bar; an empty text hides the bar.
+    void showNotice(const QString& text) const;
 };

@@ -18,7 +18,8 @@ QByteArray panelLines(const QByteArray& id, const PanelViewController& panel) {
     const std::optional<FileItem> cursor = panel.cursorItem();
     return id + "=" + panel.currentURL().path() + "\n" + id +
            "Cursor=" + (cursor ? cursor->name : QByteArray()) + "\n" + id +
-           "Rows=" + rows.join('/') + "\n";
+           "Rows=" + rows.join('/') + "\n" + id +
+           "Notice=" + panel.noticeText().toUtf8().replace('\n', ' ') + "\n";
 }
 } // namespace
 
@@ -36,6 +37,7 @@ WindowIntrospection::WindowIntrospection(MainWindowController& window, QByteArra
         connect(panel, &PanelViewController::currentURLChanged, pending, later);
         connect(panel, &PanelViewController::cursorChanged, pending, later);
         connect(panel, &PanelViewController::statusChanged, pending, later);
+        connect(panel, &PanelViewController::noticeChanged, pending, later);
     }
     connect(&window, &MainWindowController::activePanelChanged, pending, later);
     connect(&Notifier::shared(), &Notifier::settingsChanged, pending, later);
