@@ -1,4 +1,5 @@
 #include "jobs/JobCenter.h"
+#include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
 #include "panels/ui/PanelViewController.h"
 #include "search/ui/FindWindowController.h"
