@@ -71,7 +71,7 @@ pid_of_ours() {
     pid="$(cat "$file")"
     [[ "$pid" =~ ^[0-9]+$ ]] || return 1
     folder="$(dirname -- "$file")"
-    arguments="$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null)" || return 1
+    arguments="$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline")" || return 1
     # The folder itself as an argument, or a path inside it ("STATE/" keeps
     # STATE from matching a sibling such as STATE-guest).
     grep -qxF -- "$folder" <<<"$arguments" || grep -qF -- "$folder/" <<<"$arguments" || return 1
