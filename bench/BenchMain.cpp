@@ -2,10 +2,10 @@
 // engine from the command line, for timing against the coreutils on the same
 // trees (see files.sh). Also makes the fixture trees.
 #include "SearchArchiveBench.h"
+#include "base/Error.h"
 #include "files/FileItem.h"
 #include "files/FolderSizer.h"
 #include "files/TransferEngine.h"
-#include "tasks/Error.h"
 
 #include <QByteArrayList>
 
@@ -98,7 +98,10 @@ int copy(QByteArrayList args) {
         std::fprintf(stderr, "%s\n", e.description().toLocal8Bit().constData());
         return 1;
     }
-    return printErrors(engine.errors);
+    const int status = printErrors(engine.errors);
+    // Attributes the destination could not hold are told, but fail nothing.
+    printErrors(engine.warnings());
+    return status;
 }
 
 int remove(QByteArrayList args) {

@@ -2,11 +2,11 @@
 // and reports how long navigate took up to the first painted frame, how much
 // heap the open folder holds per entry beyond the names, and how long cursor
 // moves and page scrolls take through it (see panels.sh).
+#include "base/Location.h"
 #include "files/FileItem.h"
-#include "files/Location.h"
 #include "panels/PanelModel.h"
-#include "panels/PanelTableView.h"
-#include "panels/PanelViewController.h"
+#include "panels/ui/PanelTableView.h"
+#include "panels/ui/PanelViewController.h"
 #include "settings/Preferences.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/CommandLineModes.h"
+#include "app/ui/AppDelegate.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/Location.h"
-#include "tasks/Error.h"
+#include "base/Error.h"
+#include "base/Location.h"
 #include "tasks/TaskContext.h"
 
 #include <QByteArray>
@@ -50,15 +50,20 @@ public:
     static bool isBrowsable(const QByteArray& name);
 
     // Packs `names` (items of `in`) into `to`, the format chosen by its
-    // suffix. Written under a ".partial-" name next to `to` and renamed into
-    // place; never leaves that partial file behind.
+    // suffix. Written under a ".NAME.XXXXXXXX.partial" name next to `to`,
+    // locked while it is written, and renamed into place; never leaves that
+    // partial file behind. A zip holding a name that is not UTF-8 stores
+    // every name as its bytes, without the UTF-8 mark; such a name refuses a
+    // 7z archive with an error naming the item, before anything is written.
     static void pack(const QByteArrayList& names, const Location& in, const Location& to,
                      TaskContext& context);
 
     // Unpacks into `into`. The tool writes into a private staging folder
     // there; only a complete, successful unpack is moved into place, so a
     // failed one (a wrong password included) changes nothing in `into`, and
-    // nothing outside `into` is ever written.
+    // nothing outside `into` is ever written. Stale temporaries that a killed
+    // run left in `into` are removed first. Absolute link targets stay as the
+    // archive holds them.
     static void unpack(const Location& archive, const Location& into,
                        const std::optional<QString>& password, TaskContext& context);
     // The same, asking for a password until one fits or the user gives up.
@@ -70,8 +75,13 @@ public:
     // `from`, without following links. Failures are ignored.
     static void inheritQuarantine(const Location& from, const Location& into);
 
-    // "wexlo-archive" in the temporary folder: where opened archives are unpacked.
+    // "wexlo-archive" in this instance's private folder (InstanceFolder):
+    // where opened archives are unpacked. Throws Error when the user's
+    // private folder is refused.
     static QByteArray temporaryFolder();
+    // Removes the folders of instances that have ended and this instance's
+    // own archive copies; other running instances' folders are kept.
+    // Failures are ignored.
     static void cleanTemporaryFolders();
 
     static QByteArray tarTool();

@@ -1,6 +1,6 @@
 #include "files/DirectoryReader.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
+#include "base/Error.h"
+#include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FileItem.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "files/FolderCreation.h"
 
-#include "files/PathNames.h"
-#include "tasks/Error.h"
+#include "base/Error.h"
+#include "base/PathNames.h"
 
 #include <cerrno>
 

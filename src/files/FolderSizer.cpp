@@ -1,8 +1,8 @@
 #include "files/FolderSizer.h"
 
+#include "base/Error.h"
+#include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
 
 #include <QHashFunctions>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Location.h"
 #include "files/FolderSize.h"
-#include "files/Location.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "files/FileDataCopy.h"
 
-#include <functional>
-#include <vector>
+#include <QByteArray>
 
 #include <sys/stat.h>
 
@@ -14,32 +13,20 @@
 // what it created and throws (Error, or Cancelled when `progress` says stop).
 class ItemCopy {
 public:
-    // Told the bytes copied so far of the current file after every chunk;
-    // returns false to stop the copy.
-    using Progress = std::function<bool(qint64 copied)>;
-
-    // Contents move in chunks, with a progress call (and so a chance to
-    // cancel) after each. A chunk starts at 1 MiB and grows while copying one
-    // takes well under `chunkSeconds`, so fast disks are not slowed by many
-    // small calls and slow ones still report and stop promptly.
-    static constexpr std::size_t chunkSize = 1024 * 1024;
-    static constexpr std::size_t smallestChunk = 128 * 1024;
-    static constexpr std::size_t largestChunk = 64 * 1024 * 1024;
+    // See FileDataCopy: how far into the current file the copy has got.
+    using Progress = FileDataCopy::Progress;
 
     bool useCloning = true;
     double chunkSeconds = 0.05;
 
-    // `source` was examined as `st` (not following links).
-    void copy(const QByteArray& source, const struct stat& st, const QByteArray& destination,
-              const Progress& progress);
-
-    // Metadata of one open item onto another (used for folders as well).
-    static void copyMetadata(int sourceFd, const struct stat& st, int destinationFd);
+    // `source` was examined as `st` (not following links). Returns false when
+    // the destination could not hold some of the metadata (see MetadataCopy).
+    [[nodiscard]] bool copy(const QByteArray& source, const struct stat& st,
+                            const QByteArray& destination, const Progress& progress);
 
 private:
-    void copyRegular(const QByteArray& source, const QByteArray& destination,
+    bool copyRegular(const QByteArray& source, const QByteArray& destination,
                      const Progress& progress);
-    void copyContents(int in, int out, qint64 expected, const Progress& progress);
 
-    std::vector<char> m_buffer;
+    FileDataCopy m_data;
 };

@@ -1,13 +1,14 @@
 #include "files/TransferEngine.h"
 
+#include "base/Error.h"
+#include "base/PathNames.h"
+#include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderCreation.h"
 #include "files/FolderSizer.h"
-#include "files/PathNames.h"
+#include "files/MetadataCopy.h"
 #include "files/TreeRemoval.h"
 #include "platform/Trash.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
 
 #include <cerrno>
 
@@ -198,7 +199,8 @@ void TransferEngine::transferContents(const QByteArray& source, const QByteArray
             ::open(destination.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!destinationFd.valid() || ::fstat(sourceFd.get(), &st) != 0)
             throw Error::posix(errno);
-        ItemCopy::copyMetadata(sourceFd.get(), st, destinationFd.get());
+        if (!MetadataCopy::copy(sourceFd.get(), st, destinationFd.get()))
+            m_unkept.note(displayName(source), Location::local(destination).parent());
     }
     if (move) {
         // Skipped or failed entries keep the source folder in place.
@@ -252,11 +254,13 @@ void TransferEngine::copyFile(const QByteArray& source, const struct stat& st,
     const qint64 size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
     m_copier.useCloning = useCloning;
     m_copier.chunkSeconds = reportInterval;
-    m_copier.copy(source, st, destination, [this](qint64 copied) {
+    const bool allKept = m_copier.copy(source, st, destination, [this](qint64 copied) {
         bytesDone = m_fileBase + copied;
         report(false);
         return !isCancelled();
     });
+    if (!allKept)
+        m_unkept.note(displayName(source), Location::local(destination).parent());
     bytesDone = m_fileBase + size;
     report(false);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "base/Error.h"
+#include "base/Location.h"
 #include "files/ItemCopy.h"
-#include "files/Location.h"
-#include "tasks/Error.h"
+#include "files/UnkeptAttributes.h"
 
 #include <QList>
 #include <QStringList>
@@ -17,7 +18,8 @@
 // Every copied file is written under a temporary name next to its destination
 // and renamed into place, so a failed or cancelled copy leaves the old file
 // and nothing else. Per-item failures become lines in `errors`; the run goes
-// on. One engine per operation, used by one (worker) thread.
+// on. Attributes a destination could not hold are no failure: they make one
+// line in `warnings()`. One engine per operation, used by one (worker) thread.
 class TransferEngine {
 public:
     enum class ConflictChoice { overwrite, skip, cancel };
@@ -44,6 +46,7 @@ public:
     double reportInterval = 0.05;
 
     QStringList errors;
+    QStringList warnings() const { return m_unkept.lines(); }
     qint64 bytesDone = 0;
     qint64 bytesTotal = 0;
 
@@ -79,6 +82,7 @@ private:
     void addError(const QByteArray& name, const QString& description);
 
     ItemCopy m_copier;
+    UnkeptAttributes m_unkept;
     qint64 m_fileBase = 0;
     Location m_currentURL = Location::local("/");
     std::chrono::steady_clock::time_point m_lastReport{};

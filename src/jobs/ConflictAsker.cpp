@@ -1,6 +1,6 @@
 #include "jobs/ConflictAsker.h"
 
-#include "files/ByteCountFormatter.h"
+#include "base/ByteCountFormatter.h"
 #include "jobs/MainThread.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/Location.h"
+#include "base/Location.h"
 #include "files/TransferEngine.h"
 #include "jobs/Alert.h"
 #include "tasks/TaskContext.h"

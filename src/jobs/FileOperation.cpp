@@ -1,7 +1,8 @@
 #include "jobs/FileOperation.h"
 
+#include "base/Error.h"
+#include "files/StaleTemporaries.h"
 #include "jobs/ConflictAsker.h"
-#include "tasks/Error.h"
 
 namespace {
 
@@ -16,6 +17,14 @@ FileOperation::Footprint fromPairs(const QList<Location>& sources,
         footprint.writes = destinations;
     }
     return footprint;
+}
+
+// Leftovers of a killed copy in the folders this one writes into go first.
+void removeStaleTemporaries(const QList<TransferEngine::Pair>& pairs) {
+    QList<Location> destinations;
+    for (const TransferEngine::Pair& pair : pairs)
+        destinations.append(pair.destination);
+    StaleTemporaries::removeBeside(destinations);
 }
 
 } // namespace
@@ -70,14 +79,16 @@ QStringList FileOperation::work(const Job& job, TaskContext& context, Prompter* 
         } catch (const Error& e) {
             return {e.description()};
         }
+        removeStaleTemporaries(pairs);
         engine.transfer(pairs, copy->move);
     } else if (const auto* transfer = std::get_if<Transfer>(&job)) {
+        removeStaleTemporaries(transfer->pairs);
         engine.transfer(transfer->pairs, transfer->move);
     } else {
         const Remove& remove = std::get<Remove>(job);
         engine.remove(remove.locations, remove.toTrash);
     }
-    return engine.errors;
+    return engine.errors + engine.warnings();
 }
 
 bool FileOperation::run(const Job& job, const QString& title, bool queued,

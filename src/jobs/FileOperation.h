@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/Location.h"
+#include "base/Location.h"
 #include "files/TransferEngine.h"
 #include "jobs/JobCenter.h"
 
@@ -49,7 +49,7 @@ public:
 
     static Footprint footprint(const Job& job);
 
-    // The job's work, on its own thread; returns the error lines. Conflicts
-    // are asked through `prompter` on the main thread.
+    // The job's work, on its own thread; returns the error lines, then the
+    // warning lines. Conflicts are asked through `prompter` on the main thread.
     static QStringList work(const Job& job, TaskContext& context, Prompter* prompter);
 };

@@ -1,6 +1,6 @@
 #include "jobs/Job.h"
 
-#include "files/PathNames.h"
+#include "base/PathNames.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "panels/ArchiveCopy.h"
 
-#include "files/PathNames.h"
+#include "base/Error.h"
+#include "base/PathNames.h"
 #include "files/TreeRemoval.h"
-#include "tasks/Error.h"
 #include "tasks/TaskContext.h"
 
 #include <QFile>
@@ -19,8 +19,8 @@ void makeFolder(const QByteArray& path) {
         throw Error::posix(errno, QFile::decodeName(path));
 }
 
-// The shared folder of all copies: made if missing, and refused when it is a
-// link or someone else's.
+// The folder of all copies of this instance: made if missing, and refused
+// when it is a link or someone else's.
 void ensureSharedFolder(const QByteArray& path) {
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         throw Error::posix(errno, QFile::decodeName(path));
@@ -29,17 +29,6 @@ void ensureSharedFolder(const QByteArray& path) {
         throw Error::posix(errno, QFile::decodeName(path));
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         throw Error::posix(EPERM, QFile::decodeName(path));
-}
-
-void createParents(const QByteArray& path) {
-    QByteArray prefix;
-    for (const QByteArray& part : path.split('/')) {
-        if (part.isEmpty())
-            continue;
-        prefix += '/' + part;
-        if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
-            throw Error::posix(errno, QFile::decodeName(prefix));
-    }
 }
 } // namespace
 
@@ -50,8 +39,10 @@ QByteArray ArchiveCopy::newRoot(const QByteArray& archiveName) {
 
 void ArchiveCopy::createRoot(const QByteArray& root) {
     const QByteArray privateFolder = PathNames::standardized(root + "/..");
+    // The instance folder above is made (and checked) by InstanceFolder; if
+    // something deleted it, making the copy fails instead of recreating a
+    // path nobody checked.
     const QByteArray shared = PathNames::standardized(privateFolder + "/..");
-    createParents(PathNames::standardized(shared + "/.."));
     ensureSharedFolder(shared);
     makeFolder(privateFolder);
     makeFolder(root);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archives/Archiver.h"
-#include "files/Location.h"
+#include "base/Location.h"
 
 #include <QByteArray>
 
@@ -9,17 +9,18 @@ class TaskContext;
 
 // The unpacked copy a panel browses instead of an archive. Each copy lives in
 // a private folder of its own (8 hexadecimal characters) under the archives'
-// temporary folder, inside a folder named like the archive, so a temporary
-// path still tells which archive it came from:
-//   $TMPDIR/wexlo-archive/1A2B3C4D/photos.zip/...
+// folder of this running instance (Archiver::temporaryFolder), inside a
+// folder named like the archive, so a temporary path still tells which
+// archive it came from:
+//   $XDG_RUNTIME_DIR/quorvane/instance-1a2b3c4d/wexlo-archive/1A2B3C4D/photos.zip/...
 // Deleting a copy deletes its private folder.
 class ArchiveCopy {
 public:
-    // Where a new copy of `archiveName` goes (nothing is created yet).
+    // Where a new copy of `archiveName` goes (nothing is created yet). Throws
+    // Error when this user's private folder is refused.
     static QByteArray newRoot(const QByteArray& archiveName);
     // Creates `root` and its private folder. The private folder must be new
-    // and the shared folder above it a real folder of ours: the temporary
-    // folder is shared with every other user of the machine.
+    // and the archives' folder above it a real folder of ours.
     static void createRoot(const QByteArray& root);
     // Deletes the private folder that holds `root`; failures are ignored.
     static void removeRoot(const QByteArray& root);

@@ -26,6 +26,15 @@ void PanelArchives::removeAll() {
     m_open.clear();
 }
 
+std::optional<PanelOpenArchive> PanelArchives::copyLeftBy(const Location& gone,
+                                                          const Location& landed) const {
+    for (auto it = m_open.crbegin(); it != m_open.crend(); ++it) {
+        if (it->root.contains(gone))
+            return it->root.contains(landed) ? std::nullopt : std::optional(*it);
+    }
+    return std::nullopt;
+}
+
 std::optional<Location> PanelArchives::sourceAtTop(const Location& url) const {
     if (m_open.isEmpty() || m_open.last().root.path() != url.path())
         return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/Location.h"
+#include "base/Location.h"
 
 #include <QList>
 #include <QString>
@@ -33,6 +33,10 @@ public:
     // Deletes every copy (the panel is going away).
     void removeAll();
 
+    // When the panel climbed from `gone` (a folder that went away) to
+    // `landed`: the innermost archive whose copy held `gone` but does not
+    // hold `landed`, that is, whose copy went away with it.
+    std::optional<PanelOpenArchive> copyLeftBy(const Location& gone, const Location& landed) const;
     // The archive file to go up to from `url`, when `url` is the top of the
     // innermost copy.
     std::optional<Location> sourceAtTop(const Location& url) const;

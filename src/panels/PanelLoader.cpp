@@ -1,8 +1,8 @@
 #include "panels/PanelLoader.h"
 
 #include "files/NetworkVolumes.h"
-#include "files/ProgressText.h"
 #include "panels/ServerFolders.h"
+#include "tasks/ProgressText.h"
 #include "tasks/TaskContext.h"
 
 #include <QCoreApplication>

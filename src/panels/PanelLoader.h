@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Error.h"
+#include "base/Location.h"
 #include "files/FileItem.h"
-#include "files/Location.h"
 #include "panels/ServerFolders.h"
-#include "tasks/Error.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "panels/PanelModel.h"
 
-#include "files/ByteCountFormatter.h"
+#include "base/ByteCountFormatter.h"
 #include "panels/MarkPattern.h"
 #include "panels/PanelSort.h"
 

@@ -1,6 +1,6 @@
 #include "panels/PanelStatus.h"
 
-#include "files/ByteCountFormatter.h"
+#include "base/ByteCountFormatter.h"
 #include "panels/PanelModel.h"
 
 #include <sys/statvfs.h>

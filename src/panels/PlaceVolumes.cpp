@@ -1,8 +1,8 @@
 #include "panels/PlaceVolumes.h"
 
+#include "base/Error.h"
 #include "files/DirectoryReader.h"
 #include "files/NetworkVolumes.h"
-#include "tasks/Error.h"
 
 #include <QByteArrayList>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "panels/ServerFolders.h"
 
+#include "base/Error.h"
 #include "servers/RemoteSession.h"
-#include "tasks/Error.h"
 
 namespace {
 // The open sessions of RemoteSession. A typed location may leave out the

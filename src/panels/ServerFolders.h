@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/Location.h"
+#include "base/Location.h"
 #include "servers/RemoteEntry.h"
 
 #include <QList>

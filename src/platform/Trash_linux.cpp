@@ -1,14 +1,14 @@
 #include "platform/Trash.h"
 
-#include "files/PathNames.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
+#include "base/Error.h"
+#include "base/PathNames.h"
+#include "base/UniqueFd.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,27 +29,6 @@ QByteArray dataHome() {
     return qgetenv("HOME") + "/.local/share";
 }
 
-// A folder we own and may write into, made private when it is new.
-bool ensurePrivateFolder(const QByteArray& path, int& err) {
-    if (::mkdir(path.constData(), 0700) == 0)
-        return true;
-    if (errno != EEXIST) {
-        err = errno;
-        return false;
-    }
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0) {
-        err = errno;
-        return false;
-    }
-    // A link or someone else's folder here could redirect what we trash.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        err = EPERM;
-        return false;
-    }
-    return true;
-}
-
 void makePrivateFolders(const QByteArray& path) {
     for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
         const QByteArray prefix = slash < 0 ? path : path.left(slash);
@@ -59,71 +38,207 @@ void makePrivateFolders(const QByteArray& path) {
     }
 }
 
-bool ensureTrashFolders(const QByteArray& trash, int& err) {
-    return ensurePrivateFolder(trash, err) && ensurePrivateFolder(trash + "/files", err) &&
-           ensurePrivateFolder(trash + "/info", err);
+// O_PATH: a folder we only walk through or rename into needs no read
+// permission, and every *at call takes such a descriptor.
+UniqueFd openFolder(int at, const QByteArray& path, int extraFlags = 0) {
+    return UniqueFd(::openat(at, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags));
 }
 
-// The top of the file system that holds `folder` (a resolved path): the
-// highest ancestor still on the same device.
-QByteArray topDirectory(const QByteArray& folder, dev_t device) {
-    QByteArray top = folder;
-    while (top != "/") {
-        QByteArray up = top.left(top.lastIndexOf('/'));
-        if (up.isEmpty())
-            up = "/";
-        struct stat st;
-        if (::stat(up.constData(), &st) != 0 || st.st_dev != device)
+// Where the kernel says an open folder is: links and ".." resolved as they
+// were when it was opened.
+QByteArray pathOf(int fd) {
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    QByteArray buffer(PATH_MAX, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(link.constData(), buffer.data(), size_t(buffer.size()));
+        if (n < 0)
+            throw Error::posix(errno);
+        if (n < buffer.size()) {
+            buffer.truncate(n);
             break;
-        top = up;
+        }
+        buffer.resize(buffer.size() * 2);
     }
-    return top;
+    // A folder outside our root reads "(unreachable)/..."; no Path= can name it.
+    if (!buffer.startsWith('/'))
+        throw Error::posix(ENOENT);
+    return buffer;
 }
 
-QByteArray resolvedFolderOf(const QByteArray& path) {
-    QByteArray folder = path.left(path.size() - PathNames::lastComponent(path).size());
+// Where a folder lies: which mount (a bind mount is a mount of its own
+// though it shares the device) and which device (a btrfs subvolume has a
+// device of its own though it shares the mount). A rename crosses neither.
+struct Place {
+    quint64 mount = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool sameVolume(const Place& other) const {
+        return mount == other.mount && device == other.device;
+    }
+};
+
+quint64 mountIdOf(int fd) {
+    struct statx stx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) == 0 && (stx.stx_mask & STATX_MNT_ID))
+        return stx.stx_mnt_id;
+    // Kernels before 5.8 name the mount only in the descriptor's fdinfo.
+    QFile info(QString::fromLatin1("/proc/self/fdinfo/" + QByteArray::number(fd)));
+    if (info.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("mnt_id:"))
+                return line.mid(7).trimmed().toULongLong();
+    throw noTrash(ENOSYS);
+}
+
+Place placeOf(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw Error::posix(errno);
+    return {mountIdOf(fd), st.st_dev, st.st_ino};
+}
+
+// The top directory of the volume holding `folder`: the highest folder
+// still on its mount and device. Climbing by "..", which the kernel takes
+// across mount points, so no path is looked up again on the way.
+UniqueFd topOf(int folder, const Place& place) {
+    UniqueFd top(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!top.valid())
+        throw Error::posix(errno);
+    Place current = place;
+    for (;;) {
+        UniqueFd up = openFolder(top.get(), "..");
+        // A folder we may not look above counts as the top, as it would for
+        // anyone climbing by paths.
+        if (!up.valid())
+            return top;
+        const Place above = placeOf(up.get());
+        // At the root ".." is the root itself.
+        if (!above.sameVolume(place) ||
+            (above.device == current.device && above.inode == current.inode))
+            return top;
+        current = above;
+        top = std::move(up);
+    }
+}
+
+// The folder holding the item, opened the way the kernel resolves the given
+// path (a ".." after a link climbs from where the link leads), and the
+// item's name in it. Everything after this works on that descriptor.
+struct Item {
+    UniqueFd parent;
+    QByteArray name;
+    QByteArray absolute; // the resolved parent's path and the name
+};
+
+Item locate(const QByteArray& given) {
+    QByteArray path = given;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    if (path.isEmpty())
+        throw Error::posix(ENOENT);
+    Item item;
+    item.name = PathNames::lastComponent(path);
+    // The kernel would not rename these either; rm refuses them too.
+    if (item.name.isEmpty() || item.name == "." || item.name == "..")
+        throw Error::wexlo(Error::refused,
+                           QStringLiteral("\"/\", \".\" and \"..\" cannot be moved to the Trash"));
+    QByteArray folder = path.left(path.size() - item.name.size());
     if (folder.isEmpty())
         folder = ".";
-    char resolved[PATH_MAX];
-    if (!::realpath(folder.constData(), resolved))
+    item.parent = openFolder(AT_FDCWD, folder);
+    if (!item.parent.valid())
         throw Error::posix(errno);
-    return QByteArray(resolved);
+    struct stat st;
+    if (::fstatat(item.parent.get(), item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        throw Error::posix(errno);
+    item.absolute = PathNames::joined(pathOf(item.parent.get()), item.name);
+    return item;
+}
+
+// `name` in `at`, a folder of ours that we may write into, made private when
+// it is new. Opened without following a link and checked on the descriptor,
+// so a link or someone else's folder planted there cannot redirect what we
+// trash, not even between the check and the use.
+UniqueFd privateFolder(int at, const QByteArray& name, int& err) {
+    if (::mkdirat(at, name.constData(), 0700) != 0 && errno != EEXIST) {
+        err = errno;
+        return {};
+    }
+    UniqueFd fd = openFolder(at, name, O_NOFOLLOW);
+    if (!fd.valid()) {
+        err = errno == ENOTDIR || errno == ELOOP ? EPERM : errno;
+        return {};
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) {
+        err = errno;
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        err = EPERM;
+        return {};
+    }
+    return fd;
 }
 
 struct Choice {
-    QByteArray trash;
-    QByteArray top; // empty for the home trash, whose Path= is absolute
+    QByteArray trash;    // as callers see it
+    QByteArray resolved; // as the kernel resolved it
+    QByteArray top;      // empty for the home trash, whose Path= is absolute
+    UniqueFd files;
+    UniqueFd info;
 };
 
-Choice chooseTrash(const QByteArray& absolute, dev_t device) {
+bool openTrash(int at, const QByteArray& name, Choice& choice, int& err) {
+    const UniqueFd trash = privateFolder(at, name, err);
+    if (!trash.valid())
+        return false;
+    choice.files = privateFolder(trash.get(), "files", err);
+    if (!choice.files.valid())
+        return false;
+    choice.info = privateFolder(trash.get(), "info", err);
+    if (!choice.info.valid())
+        return false;
+    choice.resolved = pathOf(trash.get());
+    return true;
+}
+
+// The trash is chosen by the volume the item's folder is on, mount and
+// device both: a bind mount shares the home's device, yet a rename from it
+// into the home trash fails with EXDEV.
+Choice chooseTrash(int parent) {
     int err = 0;
+    const Place place = placeOf(parent);
+    Choice choice;
     const QByteArray home = dataHome();
-    struct stat st;
     // A new account may not have its data folder yet; without it every item
-    // would look as if it lay on another file system.
-    if (::stat(home.constData(), &st) != 0 && errno == ENOENT) {
+    // would look as if it lay on another volume.
+    struct stat st;
+    if (::stat(home.constData(), &st) != 0 && errno == ENOENT)
         makePrivateFolders(home);
-        ::stat(home.constData(), &st);
-    }
-    if (::stat(home.constData(), &st) == 0 && st.st_dev == device) {
-        if (ensureTrashFolders(home + "/Trash", err))
-            return {home + "/Trash", {}};
+    const UniqueFd homeFd = openFolder(AT_FDCWD, home);
+    if (homeFd.valid() && placeOf(homeFd.get()).sameVolume(place)) {
+        choice.trash = home + "/Trash";
+        if (openTrash(homeFd.get(), "Trash", choice, err))
+            return choice;
         throw noTrash(err);
     }
-    const QByteArray top = topDirectory(resolvedFolderOf(absolute), device);
+
+    const UniqueFd top = topOf(parent, place);
+    choice.top = pathOf(top.get());
     const QByteArray uid = QByteArray::number(::geteuid());
-    const QByteArray base = top == "/" ? QByteArray() : top;
+    const QByteArray base = choice.top == "/" ? QByteArray() : choice.top;
     // An administrator's shared trash: a real folder with the sticky bit.
-    struct stat shared;
-    if (::lstat((base + "/.Trash").constData(), &shared) == 0 && S_ISDIR(shared.st_mode) &&
-        (shared.st_mode & S_ISVTX)) {
-        const QByteArray trash = base + "/.Trash/" + uid;
-        if (ensureTrashFolders(trash, err))
-            return {trash, top};
+    const UniqueFd shared = openFolder(top.get(), ".Trash", O_NOFOLLOW);
+    if (shared.valid() && ::fstat(shared.get(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX)) {
+        choice.trash = base + "/.Trash/" + uid;
+        if (openTrash(shared.get(), uid, choice, err))
+            return choice;
     }
-    const QByteArray trash = base + "/.Trash-" + uid;
-    if (ensureTrashFolders(trash, err))
-        return {trash, top};
+    choice.trash = base + "/.Trash-" + uid;
+    if (openTrash(top.get(), ".Trash-" + uid, choice, err))
+        return choice;
     throw noTrash(err);
 }
 
@@ -156,61 +271,56 @@ QByteArray encodePath(const QByteArray& path) {
 }
 
 QByteArray trashFor(const QByteArray& path) {
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
-        throw Error::posix(errno);
-    return chooseTrash(path, st.st_dev).trash;
+    const Item item = locate(path);
+    return chooseTrash(item.parent.get()).trash;
 }
 
-QByteArray moveToTrash(const QByteArray& givenPath) {
-    QByteArray path = PathNames::standardized(givenPath);
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
-        throw Error::posix(errno);
-    const QByteArray absolute = PathNames::resolvedParent(path);
-    const Choice choice = chooseTrash(absolute, st.st_dev);
-    if (PathNames::isBelow(choice.trash, absolute) || choice.trash == absolute)
+QByteArray moveToTrash(const QByteArray& path) {
+    const Item item = locate(path);
+    const Choice choice = chooseTrash(item.parent.get());
+    if (PathNames::isBelow(choice.resolved, item.absolute) || choice.resolved == item.absolute)
         throw Error::wexlo(Error::refused, QStringLiteral("the Trash cannot go into the Trash"));
 
-    QByteArray recorded = absolute;
-    if (!choice.top.isEmpty() && PathNames::isBelow(absolute, choice.top))
-        recorded = absolute.mid(choice.top == "/" ? 1 : choice.top.size() + 1);
+    QByteArray recorded = item.absolute;
+    if (!choice.top.isEmpty() && PathNames::isBelow(item.absolute, choice.top))
+        recorded = item.absolute.mid(choice.top == "/" ? 1 : choice.top.size() + 1);
     const QByteArray info =
         "[Trash Info]\nPath=" + encodePath(recorded) + "\nDeletionDate=" +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
         "\n";
 
-    const QByteArray name = PathNames::lastComponent(absolute);
     // The info file claims the name: made exclusively first, so two trashings
-    // of the same name never meet in files/.
+    // of the same name never meet in files/. It is complete before the item
+    // moves, so a trash that cannot take the record leaves the item alone.
     for (int attempt = 0; attempt < 10000; ++attempt) {
-        const QByteArray entry = trashName(name, attempt);
-        const QByteArray infoPath = choice.trash + "/info/" + entry + infoSuffix;
-        UniqueFd fd(::open(infoPath.constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const QByteArray entry = trashName(item.name, attempt);
+        const QByteArray infoName = entry + infoSuffix;
+        UniqueFd fd(::openat(choice.info.get(), infoName.constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid()) {
             if (errno == EEXIST)
                 continue;
             throw noTrash(errno);
         }
-        const QByteArray target = choice.trash + "/files/" + entry;
         try {
             writeAll(fd.get(), info);
             if (::close(fd.release()) != 0)
                 throw Error::posix(errno);
             // files/ may hold a leftover without its info file.
             struct stat existing;
-            if (::lstat(target.constData(), &existing) == 0) {
-                ::unlink(infoPath.constData());
+            if (::fstatat(choice.files.get(), entry.constData(), &existing, AT_SYMLINK_NOFOLLOW) ==
+                0) {
+                ::unlinkat(choice.info.get(), infoName.constData(), 0);
                 continue;
             }
-            if (::rename(absolute.constData(), target.constData()) != 0)
+            if (::renameat(item.parent.get(), item.name.constData(), choice.files.get(),
+                           entry.constData()) != 0)
                 throw Error::posix(errno);
         } catch (...) {
-            ::unlink(infoPath.constData());
+            ::unlinkat(choice.info.get(), infoName.constData(), 0);
             throw;
         }
-        return target;
+        return choice.trash + "/files/" + entry;
     }
     throw Error::posix(EEXIST);
 }

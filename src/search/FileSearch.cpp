@@ -1,7 +1,7 @@
 #include "search/FileSearch.h"
 
+#include "base/Error.h"
 #include "files/DirectoryReader.h"
-#include "tasks/Error.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "search/FindResultsModel.h"
 
-#include "files/ByteCountFormatter.h"
+#include "base/ByteCountFormatter.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "archives/Archiver.h"
-#include "files/PathNames.h"
+#include "base/PathNames.h"
 #include "panels/ArchiveCopy.h"
 #include "panels/Hotlist.h"
 #include "selftest/SelfTest.h"

@@ -1,3 +1,5 @@
+#include "base/Error.h"
+#include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FileItem.h"
 #include "files/FolderSizer.h"
@@ -6,8 +8,6 @@
 #include "files/TreeRemoval.h"
 #include "platform/Trash.h"
 #include "selftest/SelfTest.h"
-#include "tasks/Error.h"
-#include "tasks/UniqueFd.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "selftest/SelfTest.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 
 #include <QDir>
 #include <QTemporaryDir>

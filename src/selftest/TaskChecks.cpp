@@ -1,6 +1,6 @@
-#include "files/ProgressText.h"
+#include "base/Error.h"
 #include "selftest/SelfTest.h"
-#include "tasks/Error.h"
+#include "tasks/ProgressText.h"
 #include "tasks/TaskContext.h"
 
 #include <QFile>

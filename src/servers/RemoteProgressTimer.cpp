@@ -1,6 +1,6 @@
 #include "servers/RemoteProgressTimer.h"
 
-#include "files/OperationProgress.h"
+#include "tasks/OperationProgress.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #include "servers/RemoteTool.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 
 #include <cerrno>
 

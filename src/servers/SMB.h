@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 
 #include <QByteArray>
 #include <QString>

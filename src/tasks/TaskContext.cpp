@@ -1,7 +1,7 @@
 #include "tasks/TaskContext.h"
 
+#include "base/Error.h"
 #include "tasks/ChildProcess.h"
-#include "tasks/Error.h"
 #include "tasks/PromptedProcess.h"
 
 #include <signal.h>

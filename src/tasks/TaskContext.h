@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/OperationProgress.h"
+#include "tasks/OperationProgress.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -1,6 +1,6 @@
+#include "base/Error.h"
 #include "files/FileItem.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
 
 #include <QMap>
 

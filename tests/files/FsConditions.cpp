@@ -1,6 +1,6 @@
 #include "FsConditions.h"
 
-#include "tasks/Error.h"
+#include "base/Error.h"
 #include "tasks/TaskContext.h"
 
 #include <cerrno>
@@ -37,6 +37,15 @@ bool enterPrivateNamespace(std::string& why) {
     return state == 1;
 }
 
+// Whether the running kernel has a driver for file systems of `type`.
+bool kernelHas(const QByteArray& type) {
+    for (const QByteArray& line :
+         QByteArray::fromStdString(readFile("/proc/filesystems")).split('\n'))
+        if (line.mid(line.lastIndexOf('\t') + 1) == type)
+            return true;
+    return false;
+}
+
 constexpr unsigned bypassBits =
     (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
 } // namespace
@@ -62,6 +71,22 @@ bool ScopedMount::remountReadOnly() {
            ::mount(nullptr, m_dir.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+ScopedBindMount::ScopedBindMount(const QByteArray& source, const QByteArray& dir)
+    : m_dir(dir) {
+    if (!enterPrivateNamespace(m_why))
+        return;
+    if (::mount(source.constData(), dir.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        m_why = std::string("bind mount: ") + std::strerror(errno);
+        return;
+    }
+    m_ok = true;
+}
+
+ScopedBindMount::~ScopedBindMount() {
+    if (m_ok)
+        ::umount2(m_dir.constData(), MNT_DETACH);
+}
+
 LoopMount::LoopMount(const QByteArray& image, const QByteArray& dir, const QByteArray& type)
     : m_dir(dir) {
     if (!enterPrivateNamespace(m_why))
@@ -73,9 +98,17 @@ LoopMount::LoopMount(const QByteArray& image, const QByteArray& dir, const QByte
         writeFile(image, {});
         if (::truncate(image.constData(), 128 << 20) != 0)
             throw std::runtime_error("cannot size the image");
-        context.run("/usr/sbin/mkfs." + type, {"-q", image});
+        // mkfs.fat has no quiet switch (and says little anyway).
+        QByteArrayList mkfs{image};
+        if (type != "vfat")
+            mkfs.prepend("-q");
+        context.run("/usr/sbin/mkfs." + type, mkfs);
         // The child shares this thread's private mount namespace.
-        context.run("/usr/bin/mount", {"-o", "loop", "-t", type, image, dir});
+        if (type == "vfat" && !kernelHas(type))
+            // A kernel built without FAT reads the same image through FUSE.
+            context.run("/usr/bin/fusefat", {"-o", "rw+", image, dir});
+        else
+            context.run("/usr/bin/mount", {"-o", "loop", "-t", type, image, dir});
         m_ok = true;
     } catch (const Error& e) {
         m_why = e.description().toStdString();

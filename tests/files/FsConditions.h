@@ -29,6 +29,24 @@ private:
     std::string m_why;
 };
 
+// `source` bound onto `dir` (mount --bind) until the object goes, in the same
+// private mount namespace: two mounts, one file system.
+class ScopedBindMount {
+public:
+    ScopedBindMount(const QByteArray& source, const QByteArray& dir);
+    ~ScopedBindMount();
+    ScopedBindMount(const ScopedBindMount&) = delete;
+    ScopedBindMount& operator=(const ScopedBindMount&) = delete;
+
+    bool ok() const { return m_ok; }
+    const std::string& why() const { return m_why; }
+
+private:
+    QByteArray m_dir;
+    bool m_ok = false;
+    std::string m_why;
+};
+
 // Where mounting is impossible (an unprivileged developer machine) the test
 // is skipped with the reason; under CI it must work, so it fails instead.
 #define REQUIRE_MOUNT(mount)                                                                       \
@@ -42,8 +60,10 @@ private:
 
 bool ciRequiresEverything();
 
-// A fresh file system of `type` ("btrfs", ...) in an image file, made with
-// its mkfs tool and loop-mounted on `dir` until the object goes.
+// A fresh file system of `type` ("btrfs", "ext4", "vfat", ...) in a 128 MiB
+// image file, made with its mkfs tool and loop-mounted on `dir` until the
+// object goes (a FAT image goes through fusefat where the kernel has no FAT
+// driver).
 class LoopMount {
 public:
     LoopMount(const QByteArray& image, const QByteArray& dir, const QByteArray& type);

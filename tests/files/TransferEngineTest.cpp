@@ -1,7 +1,7 @@
 #include "files/TransferEngine.h"
 #include "FsConditions.h"
+#include "base/Error.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -576,23 +576,6 @@ TEST(TransferFaults, ClosedFolderLeavesSourcesAndOneLineEach) {
                                           QStringLiteral("b: Permission denied")}));
     EXPECT_EQ(tree.read("a"), "1");
     EXPECT_EQ(tree.read("b"), "2");
-}
-
-TEST(TransferFaults, MetadataThatCannotBeSetFailsTheItem) {
-    // ramfs keeps no extended attributes.
-    TempTree tree{"tagged=keep me", "plain=fine", "mnt/"};
-    ScopedMount mount(tree.path("mnt"), "", "ramfs");
-    REQUIRE_MOUNT(mount);
-    ASSERT_EQ(::setxattr(tree.path("tagged").constData(), "user.note", "x", 1, 0), 0);
-    TransferEngine engine;
-    engine.transfer({pair(tree.path("tagged"), tree.path("mnt/tagged")),
-                     pair(tree.path("plain"), tree.path("mnt/plain"))},
-                    true);
-    EXPECT_EQ(engine.errors, QStringList{QStringLiteral("tagged: Operation not supported")});
-    EXPECT_EQ(tree.read("tagged"), "keep me");
-    EXPECT_FALSE(pathExists(tree.path("mnt/tagged")));
-    EXPECT_EQ(readFile(tree.path("mnt/plain")), "fine");
-    EXPECT_THAT(partialsBelow(tree.path("mnt")), IsEmpty());
 }
 
 TEST(TransferFaults, UnreadableSourceFolderIsOneLineAndLeavesNoEmptyCopy) {

@@ -1,12 +1,17 @@
 #include "jobs/FileOperation.h"
 #include "JobTestSupport.h"
-#include "files/ByteCountFormatter.h"
+#include "base/ByteCountFormatter.h"
+#include "files/FsConditions.h"
 #include "jobs/ConflictAsker.h"
 #include "kit/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -202,4 +207,43 @@ TEST_F(FileOperationTest, APlanningFailureIsTheOneErrorLineAndNothingIsCopied) {
               QStringLiteral("“") + QString::fromUtf8(tree.path("target")) +
                   QStringLiteral("” exists and is not a folder."));
     EXPECT_EQ(tree.read("target"), "a file");
+}
+
+TEST_F(FileOperationTest, AttributesTheDestinationCannotHoldAreOneLineOfTheReport) {
+    // ramfs keeps no extended attributes.
+    TempTree tree({"src/a=1", "src/b=2", "dst/"});
+    ScopedMount mount(tree.path("dst"), "", "ramfs");
+    REQUIRE_MOUNT(mount);
+    for (const char* name : {"src/a", "src/b"})
+        ASSERT_EQ(::setxattr(tree.path(name).constData(), "user.note", "x", 1, 0), 0);
+    runToEnd(FileOperation::CopyInto{{at(tree.path("src"))}, at(tree.path("dst")), true});
+    EXPECT_EQ(tree.read("dst/src/a"), "1");
+    EXPECT_EQ(tree.read("dst/src/b"), "2");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("test job: 1 problem(s)"));
+    // Which file comes first depends on the order the folder lists them in.
+    const QString text = prompter.shown[0].informativeText;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("a and 1 other item: ")) ||
+                text.startsWith(QStringLiteral("b and 1 other item: ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(": attributes could not be kept on \u201c") +
+                              QString::fromUtf8(tree.path("dst/src")) +
+                              QStringLiteral("\u201d: Operation not supported")))
+        << text.toStdString();
+}
+
+TEST_F(FileOperationTest, ACopyFirstRemovesTheLeftoversOfAKilledCopyInItsDestination) {
+    TempTree tree({"src/a=new", "dst/.a.0123ABCD.partial=left by a killed copy", "pairs/",
+                   "pairs/.b.0123ABCD.partial=left by a killed copy"});
+    // Older than this process, and held by no one.
+    for (const char* left : {"dst/.a.0123ABCD.partial", "pairs/.b.0123ABCD.partial"}) {
+        const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, tree.path(left).constData(), hourAgo, 0), 0);
+    }
+    runToEnd(FileOperation::CopyInto{{at(tree.path("src/a"))}, at(tree.path("dst")), true});
+    EXPECT_FALSE(tree.exists("dst/.a.0123ABCD.partial"));
+    EXPECT_EQ(tree.read("dst/a"), "new");
+    runToEnd(FileOperation::Transfer{{{at(tree.path("src/a")), at(tree.path("pairs/b"))}}});
+    EXPECT_FALSE(tree.exists("pairs/.b.0123ABCD.partial"));
+    EXPECT_EQ(tree.read("pairs/b"), "new");
 }

@@ -1,7 +1,7 @@
 #include "jobs/JobCenter.h"
 #include "JobTestSupport.h"
+#include "base/Error.h"
 #include "settings/Notifier.h"
-#include "tasks/Error.h"
 
 #include <QSignalSpy>
 

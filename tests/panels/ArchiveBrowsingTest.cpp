@@ -4,16 +4,20 @@
 #include "archives/ArchiveTestSupport.h"
 #include "archives/Archiver.h"
 #include "archives/TarBytes.h"
-#include "files/PathNames.h"
+#include "base/PathNames.h"
 #include "panels/PanelModel.h"
 #include "tasks/TaskContext.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 
 #include <chrono>
 #include <optional>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 // Private folders of opened archives that still exist.
@@ -48,7 +52,14 @@ protected:
     }
     QString pathText() const { return panel->pathField()->text(); }
     QString top() const { return QFile::decodeName(tree.path()); }
+    // The bar in which the panel announces that it moved by itself.
+    QLabel* notice() const { return panel->findChild<QLabel*>(QStringLiteral("notice")); }
 };
+
+bool existsAt(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
 } // namespace
 
 TEST_F(ArchiveBrowsingTest, NestedArchivesReadAsPathsAndGoingUpLeavesNothingBehind) {
@@ -302,4 +313,81 @@ TEST_F(ArchiveBrowsingTest, APanelRestartedInsideAnArchiveOpensItsFolder) {
     PanelViewController again(QStringLiteral("left"));
     EXPECT_EQ(again.currentURL().path(), tree.path("at"));
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(ArchiveBrowsingTest, AnotherInstanceLaunchingLeavesAnOpenArchiveAlone) {
+    tree.create({"pack/sub/f=1"});
+    pack(tree, "pack", {"sub"}, "x.zip");
+    open(tree.path());
+    enter("x.zip");
+    openRow("sub");
+    const QByteArray inside = panel->currentURL().path();
+    ASSERT_TRUE(existsAt(inside + "/f"));
+
+    // The real program, as a second instance: it cleans up at launch.
+    QProcess second;
+    second.start(QStringLiteral(QUORVANE_EXECUTABLE),
+                 {QStringLiteral("--snapshot"), QFile::decodeName(tree.path("second.png"))});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    EXPECT_TRUE(tree.exists("second.png"));
+
+    EXPECT_TRUE(existsAt(inside + "/f"));
+    panel->reload();
+    EXPECT_EQ(panel->currentURL().path(), inside);
+    EXPECT_EQ(pathText(), top() + QStringLiteral("/x.zip:/sub"));
+    EXPECT_EQ(rowNames(), (strs({"..", "f"})));
+    ASSERT_NE(notice(), nullptr);
+    EXPECT_FALSE(notice()->isVisible());
+}
+
+TEST_F(ArchiveBrowsingTest, ACopyDeletedUnderThePanelLandsOnTheArchivesFolderAndSaysSo) {
+    struct Case {
+        const char* name;
+        bool nested;
+    };
+    const Case cases[] = {
+        {"the copy of the archive the panel is in", false},
+        {"every copy, from inside a nested archive", true},
+    };
+    tree.create({"pack/inner/docs/readme=inside", "pack/outer/sub/note=hi", "elsewhere/"});
+    pack(tree, "pack/inner", {"docs"}, "pack/outer/inner.tar");
+    pack(tree, "pack/outer", {"sub", "inner.tar"}, "x.zip");
+    open(tree.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enter("x.zip");
+        if (c.nested) {
+            enter("inner.tar");
+            openRow("docs");
+        } else {
+            openRow("sub");
+        }
+        // Deleted by something outside the program (a cleaner of temporary
+        // files, another program).
+        const QByteArray root = panel->openArchives().first().root.path();
+        removeTree(c.nested ? Archiver::temporaryFolder() : PathNames::standardized(root + "/.."));
+
+        ASSERT_TRUE(waitFor([&] { return panel->currentURL().path() == tree.path(); }))
+            << panel->currentURL().path().constData();
+        EXPECT_EQ(cursorName(), QByteArray("x.zip"));
+        EXPECT_EQ(pathText(), top());
+        EXPECT_TRUE(panel->openArchives().isEmpty());
+        const QString said = QStringLiteral("The unpacked copy of \u201C") + top() +
+                             QStringLiteral("/x.zip\u201D went away; showing \u201C") + top() +
+                             QStringLiteral("\u201D");
+        ASSERT_NE(notice(), nullptr);
+        EXPECT_TRUE(notice()->isVisible());
+        EXPECT_EQ(notice()->text(), said);
+        for (const Location& entry : panel->backHistory())
+            EXPECT_FALSE(entry.path().startsWith(Archiver::temporaryFolder()))
+                << entry.path().data();
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('\n')).toStdString();
+
+        // Reopening works, and going anywhere ends the notice.
+        enter("x.zip");
+        EXPECT_FALSE(notice()->isVisible());
+        key(Qt::Key_Backspace);
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
 }

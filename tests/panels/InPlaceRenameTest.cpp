@@ -1,9 +1,9 @@
 #include "PanelFixture.h"
 #include "Printers.h"
 
-#include "panels/InPlaceRename.h"
 #include "panels/PanelModel.h"
-#include "panels/PanelTableView.h"
+#include "panels/ui/InPlaceRename.h"
+#include "panels/ui/PanelTableView.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "PanelFixture.h"
 #include "Printers.h"
 
-#include "panels/PanelDragDrop.h"
 #include "panels/PanelModel.h"
-#include "panels/PanelTableView.h"
+#include "panels/ui/PanelDragDrop.h"
+#include "panels/ui/PanelTableView.h"
 
 #include <QApplication>
 #include <QMimeData>

@@ -2,7 +2,7 @@
 #include "Printers.h"
 
 #include "panels/PanelModel.h"
-#include "panels/PanelTableView.h"
+#include "panels/ui/PanelTableView.h"
 
 #include <QTest>
 

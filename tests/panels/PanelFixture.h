@@ -3,8 +3,8 @@
 #include "Printers.h"
 
 #include "kit/TempTree.h"
-#include "panels/PanelDelegate.h"
-#include "panels/PanelViewController.h"
+#include "panels/ui/PanelDelegate.h"
+#include "panels/ui/PanelViewController.h"
 
 #include <QStringList>
 

@@ -1,16 +1,17 @@
 #include "PanelFixture.h"
 #include "Printers.h"
 
+#include "base/Error.h"
 #include "kit/TempTree.h"
 #include "panels/PanelModel.h"
 #include "panels/ServerFolders.h"
 #include "platform/FolderWatcher.h"
 #include "settings/Preferences.h"
-#include "tasks/Error.h"
 #include "tasks/TaskContext.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -102,6 +103,31 @@ TEST_F(PanelTest, AFolderDeletedWhileShownClimbsAndBackReturnsToIt) {
     panel->goBack();
     EXPECT_EQ(panel->currentURL().path(), tree.path("x/y/z"));
     EXPECT_TRUE(rowNames().contains(QStringLiteral("again")));
+}
+
+TEST_F(PanelTest, AClimbOutOfADeletedFolderIsAnnouncedUntilThePanelMovesOn) {
+    tree.create({"x/y/z/", "x/keep", "other/"});
+    open(tree.path("x/y/z"));
+    auto* notice = panel->findChild<QLabel*>(QStringLiteral("notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+
+    ASSERT_TRUE(QDir(QFile::decodeName(tree.path("x/y"))).removeRecursively());
+    ASSERT_TRUE(waitFor([&] { return panel->currentURL().path() == tree.path("x"); }));
+    const QString said = QStringLiteral("\u201C") + QFile::decodeName(tree.path("x/y/z")) +
+                         QStringLiteral("\u201D went away; showing \u201C") +
+                         QFile::decodeName(tree.path("x")) + QStringLiteral("\u201D");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), said);
+    EXPECT_TRUE(alerts.isEmpty());
+
+    // A change in the folder now shown keeps it; going elsewhere ends it.
+    tree.create("x/new");
+    ASSERT_TRUE(waitFor([&] { return rowNames().contains(QStringLiteral("new")); }));
+    EXPECT_EQ(notice->text(), said);
+    EXPECT_TRUE(notice->isVisible());
+    panel->navigate(Location::local(tree.path("other")));
+    EXPECT_FALSE(notice->isVisible());
 }
 
 TEST_F(PanelTest, ChangesReloadOnceKeepingCursorAndMarksButNotWhileRenaming) {

@@ -1,10 +1,10 @@
 #include "PanelFixture.h"
 #include "Printers.h"
 
-#include "panels/FileCellDelegate.h"
 #include "panels/FolderSizeQueue.h"
 #include "panels/PanelModel.h"
-#include "panels/PanelTableView.h"
+#include "panels/ui/FileCellDelegate.h"
+#include "panels/ui/PanelTableView.h"
 
 #include <QApplication>
 #include <QClipboard>

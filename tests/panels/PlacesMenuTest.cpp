@@ -2,7 +2,7 @@
 #include "Printers.h"
 
 #include "panels/Hotlist.h"
-#include "panels/PlacesMenu.h"
+#include "panels/ui/PlacesMenu.h"
 #include "settings/Preferences.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "PanelFixture.h"
 #include "Printers.h"
 
-#include "files/PathNames.h"
+#include "base/PathNames.h"
 #include "panels/PlaceVolumes.h"
 #include "servers/SMB.h"
 #include "tasks/TaskContext.h"

@@ -1,9 +1,9 @@
 #include "jobs/JobCenter.h"
 #include "kit/TempTree.h"
-#include "panels/PanelViewController.h"
-#include "search/FindWindowController.h"
-#include "window/MainWindow.h"
-#include "window/MainWindowController.h"
+#include "panels/ui/PanelViewController.h"
+#include "search/ui/FindWindowController.h"
+#include "window/ui/MainWindow.h"
+#include "window/ui/MainWindowController.h"
 
 #include <QApplication>
 #include <QLineEdit>

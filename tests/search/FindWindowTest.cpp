@@ -1,6 +1,6 @@
 #include "kit/TempTree.h"
 #include "search/FindResultsModel.h"
-#include "search/FindWindowController.h"
+#include "search/ui/FindWindowController.h"
 #include "settings/Preferences.h"
 
 #include <QCheckBox>

@@ -1,7 +1,10 @@
 #include "RemoteServers.h"
 
+#include "base/PathNames.h"
+#include "servers/FtpTransport.h"
 #include "servers/RemoteSession.h"
 #include "servers/RemoteTool.h"
+#include "servers/SftpTransport.h"
 #include "tasks/TaskContext.h"
 
 #include <QCoreApplication>
@@ -126,14 +129,14 @@ TEST(RemoteSession, PathsAreCheckedAndQuotedForBatchLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         if (c.quoted.isEmpty()) {
-            EXPECT_EQ(errorCode([&] { RemoteSession::q(c.path); }), 3);
-            EXPECT_EQ(errorCode([&] { RemoteSession::ftpPath(c.path); }), 3);
+            EXPECT_EQ(errorCode([&] { SftpTransport::quoted(c.path); }), 3);
+            EXPECT_EQ(errorCode([&] { FtpTransport::commandPath(c.path); }), 3);
         } else {
-            EXPECT_EQ(RemoteSession::q(c.path), c.quoted);
+            EXPECT_EQ(SftpTransport::quoted(c.path), c.quoted);
         }
     }
-    EXPECT_EQ(RemoteSession::join("/a", "b"), QByteArray("/a/b"));
-    EXPECT_EQ(RemoteSession::join("/", "b"), QByteArray("/b"));
+    EXPECT_EQ(PathNames::joined("/a", "b"), QByteArray("/a/b"));
+    EXPECT_EQ(PathNames::joined("/", "b"), QByteArray("/b"));
 }
 
 TEST(RemoteSession, UrlKeyAndDisplay) {
@@ -157,15 +160,15 @@ TEST(RemoteSession, UrlKeyAndDisplay) {
 }
 
 TEST(RemoteSession, FtpUrlsAndCommandPaths) {
-    const auto ftp = session(QStringLiteral("h"), {}, {}, Proto::ftp, 21);
-    EXPECT_EQ(ftp->ftpURL("/", true), QByteArray("ftp://h:21/"));
-    EXPECT_EQ(ftp->ftpURL("/a b/c", false), QByteArray("ftp://h:21/a%20b/c"));
-    EXPECT_EQ(ftp->ftpURL("/a//b/", true), QByteArray("ftp://h:21/a/b/"));
-    EXPECT_EQ(ftp->ftpURL("/\xff%#?", false), QByteArray("ftp://h:21/%FF%25%23%3F"));
-    EXPECT_EQ(errorCode([&] { ftp->ftpURL("/a\r\nDELE x", false); }), 3);
-    EXPECT_EQ(RemoteSession::ftpPath("/"), QByteArray("."));
-    EXPECT_EQ(RemoteSession::ftpPath("/docs/x.txt"), QByteArray("docs/x.txt"));
-    EXPECT_EQ(RemoteSession::ftpPath("//docs/"), QByteArray("docs"));
+    const FtpTransport ftp(RemoteLogin{QStringLiteral("h"), 21, {}, {}});
+    EXPECT_EQ(ftp.url("/", true), QByteArray("ftp://h:21/"));
+    EXPECT_EQ(ftp.url("/a b/c", false), QByteArray("ftp://h:21/a%20b/c"));
+    EXPECT_EQ(ftp.url("/a//b/", true), QByteArray("ftp://h:21/a/b/"));
+    EXPECT_EQ(ftp.url("/\xff%#?", false), QByteArray("ftp://h:21/%FF%25%23%3F"));
+    EXPECT_EQ(errorCode([&] { ftp.url("/a\r\nDELE x", false); }), 3);
+    EXPECT_EQ(FtpTransport::commandPath("/"), QByteArray("."));
+    EXPECT_EQ(FtpTransport::commandPath("/docs/x.txt"), QByteArray("docs/x.txt"));
+    EXPECT_EQ(FtpTransport::commandPath("//docs/"), QByteArray("docs"));
 }
 
 TEST(RemoteSession, LoginFailuresAreRecognised) {
@@ -191,13 +194,13 @@ TEST(RemoteSession, LoginFailuresAreRecognised) {
 }
 
 TEST(RemoteSession, SupportFolderIsPrivateAndAskpassHoldsNoSecret) {
-    const QByteArray folder = RemoteSession::supportDirectory();
+    const QByteArray folder = SftpTransport::supportDirectory();
     EXPECT_EQ(folder, qgetenv("XDG_CACHE_HOME") + "/wexlo");
     struct stat st {};
     ASSERT_EQ(::stat(folder.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 
-    const QByteArray script = RemoteSession::askpass();
+    const QByteArray script = SftpTransport::askpass();
     EXPECT_EQ(readFile(script), QByteArray("#!/bin/sh\nprintf '%s\\n' \"$WEXLO_PASSWORD\"\n"));
     ASSERT_EQ(::stat(script.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -228,7 +231,7 @@ TEST(RemoteSession, ConnectRegistersOnTheMainThreadAndForgetAllClearsIt) {
 
     RemoteSession::forgetAll();
     EXPECT_EQ(RemoteSession::session(remote->url("/")), nullptr);
-    const QDir support(QFile::decodeName(RemoteSession::supportDirectory()));
+    const QDir support(QFile::decodeName(SftpTransport::supportDirectory()));
     EXPECT_EQ(
         support.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("askpass.sh")});
@@ -323,7 +326,7 @@ TEST(RemoteSession, PasswordNeverAppearsOnACommandLine) {
     // The shared SSH connection outlives the runs; its command line holds no
     // password either, and it is found by its control path.
     REQUIRE_REMOTE_SERVER(sftp, Proto::sftp);
-    const QByteArray support = RemoteSession::supportDirectory();
+    const QByteArray support = SftpTransport::supportDirectory();
     bool masterSeen = false;
     for (const QByteArray& line : allCommandLines()) {
         if (!line.contains(support) || !line.contains("ssh"))
@@ -352,11 +355,11 @@ TEST(RemoteSession, FtpWithoutUserLogsInAsAnonymous) {
 // process of its own under CTest).
 bool useCacheFolder(const QByteArray& cache) {
     setenv("XDG_CACHE_HOME", cache.constData(), 1);
-    return RemoteSession::supportDirectory() == cache + "/wexlo";
+    return SftpTransport::supportDirectory() == cache + "/wexlo";
 }
 
 QStringList supportEntries() {
-    return QDir(QFile::decodeName(RemoteSession::supportDirectory()))
+    return QDir(QFile::decodeName(SftpTransport::supportDirectory()))
         .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 

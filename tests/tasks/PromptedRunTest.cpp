@@ -1,4 +1,4 @@
-#include "tasks/Error.h"
+#include "base/Error.h"
 #include "tasks/TaskContext.h"
 
 #include <gtest/gtest.h>

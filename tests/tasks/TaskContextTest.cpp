@@ -1,6 +1,6 @@
 #include "tasks/TaskContext.h"
+#include "base/Error.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/AlertDialog.h"
+#include "window/ui/AlertDialog.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 #include "QtPrint.h"
-#include "window/CommandRegistry.h"
 #include "window/CommandRules.h"
 #include "window/CommanderMenus.h"
-#include "window/KeyEquivalent.h"
-#include "window/MenuBuilder.h"
 #include "window/ShortcutText.h"
+#include "window/ui/CommandRegistry.h"
+#include "window/ui/KeyEquivalent.h"
+#include "window/ui/MenuBuilder.h"
 
 #include <QAction>
 #include <QLineEdit>

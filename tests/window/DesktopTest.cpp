@@ -1,10 +1,10 @@
-#include "platform/Desktop.h"
+#include "platform/ui/Desktop.h"
 #include "FakeFileManager.h"
 #include "PrivateBus.h"
 #include "QtPrint.h"
 #include "Wait.h"
+#include "base/Error.h"
 #include "kit/TempTree.h"
-#include "tasks/Error.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
-#include "window/Dialogs.h"
+#include "window/ui/Dialogs.h"
 #include "ModalDriver.h"
 #include "QtPrint.h"
-#include "window/AlertDialog.h"
+#include "window/ui/AlertDialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>

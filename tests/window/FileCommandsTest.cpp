@@ -4,15 +4,15 @@
 
 #include "archives/Archiver.h"
 #include "kit/TestEnvironment.h"
-#include "panels/InPlaceRename.h"
 #include "panels/PanelModel.h"
-#include "panels/PanelTableView.h"
-#include "panels/PanelViewController.h"
+#include "panels/ui/InPlaceRename.h"
+#include "panels/ui/PanelTableView.h"
+#include "panels/ui/PanelViewController.h"
 #include "settings/Settings.h"
 #include "tasks/TaskContext.h"
 #include "window/CommandRules.h"
-#include "window/FileCommands.h"
-#include "window/MainWindowController.h"
+#include "window/ui/FileCommands.h"
+#include "window/ui/MainWindowController.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,12 +1,12 @@
-#include "jobs/JobsStatusView.h"
+#include "jobs/ui/JobsStatusView.h"
 #include "BlockingWork.h"
 #include "QtPrint.h"
 #include "Wait.h"
 #include "jobs/Job.h"
 #include "jobs/JobCenter.h"
-#include "jobs/JobProgressBar.h"
-#include "jobs/JobRow.h"
-#include "jobs/JobText.h"
+#include "jobs/ui/JobProgressBar.h"
+#include "jobs/ui/JobRow.h"
+#include "jobs/ui/JobText.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -2,15 +2,20 @@
 #include "ModalDriver.h"
 #include "QtPrint.h"
 #include "Wait.h"
-#include "app/AppDelegate.h"
-#include "app/Snapshot.h"
+#include "app/ui/AppDelegate.h"
+#include "app/ui/Snapshot.h"
+#include "archives/Archiver.h"
+#include "files/InstanceFolder.h"
 #include "jobs/JobCenter.h"
 #include "kit/TempTree.h"
-#include "panels/PanelViewController.h"
-#include "window/AlertDialog.h"
-#include "window/MainWindow.h"
-#include "window/MainWindowController.h"
+#include "panels/ui/PanelViewController.h"
+#include "window/ui/AlertDialog.h"
+#include "window/ui/MainWindow.h"
+#include "window/ui/MainWindowController.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSplitter>
 
 #include <QImage>
@@ -18,8 +23,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +108,32 @@ TEST(Lifecycle, OneRunningJobIsOneOperation) {
     EXPECT_EQ(message, QStringLiteral("1 operation is still running"));
 }
 
+TEST(Lifecycle, LaunchAndQuitRemoveOnlyTheFoldersOfEndedInstances) {
+    const QByteArray user = InstanceFolder::userFolder();
+    const InstanceFolder running(user);
+    auto ended = std::make_unique<InstanceFolder>(user);
+    for (const QByteArray& folder : {running.path(), ended->path()})
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder + "/wexlo-archive/1A2B3C4D/x.zip")));
+    const QByteArray endedAtLaunch = ended->path();
+    ended.reset();
+
+    Launched app;
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(endedAtLaunch)));
+    EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(running.path() + "/wexlo-archive")));
+
+    ended = std::make_unique<InstanceFolder>(user);
+    const QByteArray endedAtQuit = ended->path();
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(endedAtQuit + "/wexlo-archive")));
+    ended.reset();
+    const QByteArray ownCopies = Archiver::temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(ownCopies + "/1A2B3C4D/y.zip")));
+    app.controller()->window()->close();
+    ASSERT_EQ(app.quits, 1);
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(endedAtQuit)));
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(ownCopies)));
+    EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(running.path() + "/wexlo-archive")));
+}
+
 TEST(Lifecycle, ClosingTheWindowWithoutJobsQuits) {
     Launched app;
     app.controller()->window()->close();
@@ -110,6 +146,28 @@ TEST(Lifecycle, AFolderOnTheCommandLineOpensInTheLeftPanel) {
         {"quorvane", "--snapshot", tree.path().constData(), tree.path("inside").constData()}));
     EXPECT_TRUE(eventually(
         [&] { return app.controller()->left()->currentURL().path() == tree.path("inside"); }));
+}
+
+TEST(Lifecycle, LaunchRemovesLeftoversOfAKilledRunFromTheFoldersShown) {
+    TempTree tree({"inside/.a.0123ABCD.partial=left", "inside/.unpack-0123ABCD/f=1",
+                   "inside/keep=1", "elsewhere/.b.0123ABCD.partial=not shown"});
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    const QByteArrayList stale = {
+        tree.path("inside/.a.0123ABCD.partial"), tree.path("inside/.unpack-0123ABCD"),
+        tree.path("elsewhere/.b.0123ABCD.partial"), home + "/.c.0123ABCD.partial"};
+    std::fclose(std::fopen(stale.last().constData(), "w"));
+    for (const QByteArray& path : stale) {
+        // Older than this process, and held by no one.
+        const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.constData(), hourAgo, 0), 0);
+    }
+    Launched app(arguments({"quorvane", tree.path("inside").constData()}));
+    const auto gone = [](const QByteArray& path) {
+        return !QFile::exists(QFile::decodeName(path));
+    };
+    EXPECT_TRUE(eventually([&] { return gone(stale[0]) && gone(stale[1]) && gone(stale[3]); }));
+    EXPECT_TRUE(tree.exists("inside/keep"));
+    EXPECT_TRUE(tree.exists("elsewhere/.b.0123ABCD.partial")) << "a folder no panel shows";
 }
 
 TEST(Lifecycle, LaunchGivesEqualPanelWidths) {

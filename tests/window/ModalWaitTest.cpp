@@ -1,8 +1,8 @@
-#include "window/ModalWait.h"
+#include "window/ui/ModalWait.h"
 #include "ModalDriver.h"
 #include "QtPrint.h"
-#include "tasks/Error.h"
-#include "window/ModalWaitWindow.h"
+#include "base/Error.h"
+#include "window/ui/ModalWaitWindow.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

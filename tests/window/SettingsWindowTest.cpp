@@ -2,7 +2,7 @@
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
-#include "settings/SettingsWindowController.h"
+#include "settings/ui/SettingsWindowController.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>

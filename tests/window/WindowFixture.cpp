@@ -1,8 +1,8 @@
 #include "WindowFixture.h"
 
 #include "panels/PanelModel.h"
-#include "panels/PanelViewController.h"
-#include "window/MainWindow.h"
+#include "panels/ui/PanelViewController.h"
+#include "window/ui/MainWindow.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "files/Location.h"
+#include "base/Location.h"
 #include "jobs/JobCenter.h"
 #include "kit/TempTree.h"
-#include "window/MainWindowController.h"
+#include "window/ui/MainWindowController.h"
 
 #include <QStringList>
 

@@ -1,0 +1,93 @@
+#include "base/PathNames.h"
+
+#include <QByteArrayList>
+#include <QRandomGenerator>
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+constexpr qsizetype nameMax = 255;
+} // namespace
+
+namespace PathNames {
+
+QByteArray standardized(const QByteArray& path) {
+    const bool absolute = path.startsWith('/');
+    QByteArrayList parts;
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.isEmpty() && parts.last() != "..")
+                parts.removeLast();
+            else if (!absolute)
+                parts.append(part);
+            continue;
+        }
+        parts.append(part);
+    }
+    const QByteArray joinedParts = parts.join('/');
+    if (absolute)
+        return '/' + joinedParts;
+    return joinedParts.isEmpty() ? QByteArray(".") : joinedParts;
+}
+
+QByteArray resolvedParent(const QByteArray& path) {
+    QByteArray rest = lastComponent(standardized(path));
+    QByteArray folder = standardized(path);
+    folder.chop(rest.size());
+    // Climb until a folder exists, keeping the missing components in order.
+    for (;;) {
+        while (folder.size() > 1 && folder.endsWith('/'))
+            folder.chop(1);
+        char resolved[PATH_MAX];
+        if (::realpath(folder.isEmpty() ? "." : folder.constData(), resolved))
+            return joined(QByteArray(resolved), rest);
+        if (folder == "/" || folder.isEmpty() || folder == ".")
+            return standardized(path);
+        const QByteArray up = lastComponent(folder);
+        rest = rest.isEmpty() ? up : up + '/' + rest;
+        folder.chop(up.size());
+    }
+}
+
+bool isBelow(const QByteArray& inner, const QByteArray& outer) {
+    if (outer == "/")
+        return inner.size() > 1 && inner.startsWith('/');
+    return inner.size() > outer.size() && inner.startsWith(outer) && inner[outer.size()] == '/';
+}
+
+QByteArray lastComponent(const QByteArray& path) {
+    QByteArray p = path;
+    while (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    if (p == "/")
+        return {};
+    return p.mid(p.lastIndexOf('/') + 1);
+}
+
+QByteArray joined(const QByteArray& folder, const QByteArray& name) {
+    if (name.isEmpty())
+        return folder;
+    if (folder.endsWith('/'))
+        return folder + name;
+    return folder + '/' + name;
+}
+
+QByteArray partialName(const QByteArray& destination) {
+    QByteArray name = lastComponent(destination);
+    QByteArray folder = destination.left(destination.size() - name.size());
+    if (folder.isEmpty())
+        folder = "./";
+    const QByteArray tag = QByteArray::number(QRandomGenerator::global()->generate(), 16)
+                               .rightJustified(8, '0')
+                               .toUpper();
+    const qsizetype room =
+        nameMax - qsizetype(sizeof(".") - 1) * 2 - tag.size() - qsizetype(sizeof(".partial") - 1);
+    if (name.size() > room)
+        name.truncate(room);
+    return folder + '.' + name + '.' + tag + ".partial";
+}
+
+} // namespace PathNames

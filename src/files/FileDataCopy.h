@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+// Copies the contents of one open regular file into another, new and empty
+// one: a clone of the data where the file system can share it between files,
+// else the kernel's in-place copy, else reading and writing. Only the
+// source's data is copied; its holes stay holes wherever the destination can
+// have them, so a sparse file takes no more room as a copy than it did.
+class FileDataCopy {
+public:
+    // Told how far into the file the copy has got after every chunk (a hole
+    // counts as copied once it is passed); returns false to stop the copy.
+    using Progress = std::function<bool(qint64 done)>;
+
+    // Data moves in chunks, with a progress call (and so a chance to cancel)
+    // after each. A chunk of the kernel's copy starts at 1 MiB and grows while
+    // copying one takes well under `chunkSeconds`, so fast disks are not
+    // slowed by many small calls and slow ones still report and stop promptly.
+    static constexpr std::size_t chunkSize = 1024 * 1024;
+    static constexpr std::size_t smallestChunk = 128 * 1024;
+    static constexpr std::size_t largestChunk = 64 * 1024 * 1024;
+
+    bool useCloning = true;
+    double chunkSeconds = 0.05;
+
+    // `size` is the source's size as it was examined; a size of 0 (the files
+    // of /proc and /sys report it) means reading to the end. Throws Error, or
+    // Cancelled when `progress` says stop; the destination is then left as it
+    // is for the caller to remove.
+    void copy(int in, int out, qint64 size, const Progress& progress);
+
+private:
+    // Copies [offset, end) or up to the end of the file, whichever comes
+    // first, to the same place in `out`; returns where it stopped.
+    qint64 copyRange(int in, int out, qint64 offset, qint64 end, const Progress& progress);
+    void copyToTheEnd(int in, int out, const Progress& progress);
+
+    // Per file: whether the kernel's copy is still to be tried, and whether
+    // it has copied anything (after which a failure is a real one).
+    bool m_inKernel = true;
+    bool m_kernelCopied = false;
+    std::size_t m_chunk = chunkSize;
+    std::vector<char> m_buffer;
+};

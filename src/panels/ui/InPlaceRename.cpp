@@ -1,0 +1,132 @@
+#include "panels/ui/InPlaceRename.h"
+
+#include "base/Error.h"
+#include "panels/PanelModel.h"
+#include "panels/ui/PanelTableView.h"
+#include "panels/ui/PanelViewController.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+void PanelViewController::beginRename() {
+    InPlaceRename::of(this)->begin();
+}
+
+InPlaceRename* InPlaceRename::of(PanelViewController* panel) {
+    if (auto* existing = panel->findChild<InPlaceRename*>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new InPlaceRename(panel);
+}
+
+InPlaceRename::InPlaceRename(PanelViewController* panel)
+    : QObject(panel)
+    , m_panel(panel) {}
+
+void InPlaceRename::begin() {
+    if (m_editor || !m_panel->currentURL().isLocal())
+        return;
+    const std::optional<FileItem> item = m_panel->cursorItem();
+    if (!item || item->isParent)
+        return;
+    PanelTableView* table = m_panel->tableView();
+    const QModelIndex cell = m_panel->model()->index(m_panel->cursorRow(), 0);
+    table->scrollTo(cell);
+
+    m_panel->setRenaming(item);
+    m_cancelled = false;
+    m_originalText = QString::fromUtf8(item->name);
+
+    auto* editor = new QLineEdit(table->viewport());
+    editor->setObjectName(QStringLiteral("renameField"));
+    editor->setGeometry(table->visualRect(cell));
+    editor->setText(m_originalText);
+    editor->installEventFilter(this);
+    m_editor = editor;
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+    // The extension stays unselected, so typing replaces only the base name.
+    editor->setSelection(0, int(QString::fromUtf8(item->baseName()).size()));
+}
+
+bool InPlaceRename::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_editor)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            m_cancelled = true;
+            end(true);
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            end(true);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        end(false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void InPlaceRename::reloadSelecting(const QByteArray& name) {
+    if (!m_panel->isLoading())
+        m_panel->reload(name);
+}
+
+void InPlaceRename::end(bool backToTable) {
+    const std::optional<FileItem> item = m_panel->renaming();
+    QLineEdit* editor = m_editor;
+    if (!editor || !item)
+        return;
+    // Taken first: an alert below moves the focus and must not end the edit twice.
+    m_editor = nullptr;
+    m_panel->setRenaming(std::nullopt);
+    const QString text = editor->text().trimmed();
+    editor->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+
+    if (m_cancelled || text.isEmpty() || text == m_originalText) {
+        reloadSelecting(item->name);
+    } else if (text.contains(QLatin1Char('/'))) {
+        m_panel->alert(QStringLiteral("Rename failed"),
+                       QStringLiteral("A name cannot contain \u201C/\u201D. Use F6 to move."));
+        reloadSelecting(item->name);
+    } else {
+        const QByteArray newName = QFile::encodeName(text);
+        try {
+            // Beside the item itself: the panel's folder cannot have changed
+            // while the field had the focus, but the item's own folder is
+            // certain.
+            renameNoReplace(item->url.path(), item->url.parent().appending(newName).path());
+            reloadSelecting(newName);
+        } catch (const Error& error) {
+            m_panel->alert(QStringLiteral("Rename failed"), error.description());
+            reloadSelecting(item->name);
+        }
+    }
+    m_cancelled = false;
+    if (backToTable)
+        m_panel->focusTable();
+}
+
+void InPlaceRename::renameNoReplace(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw Error::posix(errno);
+    // A file system without the no-replace flag: check first (a race with
+    // another program is then possible, as with any file manager there).
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0)
+        throw Error::posix(EEXIST);
+    if (::rename(from.constData(), to.constData()) != 0)
+        throw Error::posix(errno);
+}

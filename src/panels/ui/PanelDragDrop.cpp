@@ -1,0 +1,146 @@
+#include "panels/ui/PanelDragDrop.h"
+
+#include "base/PathNames.h"
+#include "panels/PanelModel.h"
+#include "panels/ui/PanelDelegate.h"
+#include "panels/ui/PanelTableView.h"
+#include "panels/ui/PanelViewController.h"
+
+#include <QDrag>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace {
+std::optional<dev_t> volumeOf(const QByteArray& path, bool followLink) {
+    struct stat st;
+    const int result = followLink ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st);
+    if (result != 0)
+        return std::nullopt;
+    return st.st_dev;
+}
+
+Qt::DropAction preferring(Qt::DropAction first, Qt::DropAction second, Qt::DropActions allowed) {
+    if (allowed & first)
+        return first;
+    if (allowed & second)
+        return second;
+    return Qt::IgnoreAction;
+}
+} // namespace
+
+namespace PanelDragDrop {
+
+QList<Location> draggedLocations(const PanelViewController& panel, int row) {
+    const PanelModel& model = *panel.model();
+    if (!panel.currentURL().isLocal() || row < 0 || row >= model.count() || model.isParentRow(row))
+        return {};
+    const FileItem& dragged = model.item(row);
+    QList<Location> locations{dragged.url};
+    if (model.isMarked(dragged.name) && model.marks().size() > 1) {
+        // The dragged row first, then the other marked rows in table order.
+        for (const FileItem& item : panel.operationItems()) {
+            if (item.name != dragged.name)
+                locations << item.url;
+        }
+    }
+    return locations;
+}
+
+QMimeData* dragData(const QList<Location>& locations) {
+    if (locations.isEmpty())
+        return nullptr;
+    // Written by hand: the paths' bytes are percent-encoded by Location, and
+    // no decoding step may touch them on the way.
+    QByteArray uriList;
+    for (const Location& location : locations)
+        uriList += location.toUrl().toEncoded() + "\r\n";
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/uri-list"), uriList);
+    return data;
+}
+
+void startDrag(PanelViewController& panel, int row) {
+    const QList<Location> locations = draggedLocations(panel, row);
+    QMimeData* data = dragData(locations);
+    if (!data)
+        return;
+    auto* drag = new QDrag(panel.tableView());
+    drag->setMimeData(data);
+    const QIcon icon = QFileIconProvider().icon(QFileInfo(locations.first().displayPath()));
+    drag->setPixmap(icon.pixmap(32, 32));
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+Location dropFolder(const PanelViewController& panel, const DropPoint& point) {
+    const PanelModel& model = *panel.model();
+    if (point.onRow && point.row >= 0 && point.row < model.count()) {
+        const FileItem& item = model.item(point.row);
+        if (item.isParent || (item.isDirectory && !item.isPackage))
+            return item.url;
+    }
+    return panel.currentURL();
+}
+
+QList<Location> droppedURLs(const QMimeData* data) {
+    QList<Location> locations;
+    if (!data || !data->hasUrls())
+        return locations;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            locations << Location::fromUrl(url);
+    }
+    return locations;
+}
+
+Qt::DropAction dragOperation(const QList<Location>& sources, const Location& target,
+                             Qt::DropActions allowed, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & Qt::ControlModifier)
+        return preferring(Qt::CopyAction, Qt::MoveAction, allowed);
+    if (modifiers & Qt::ShiftModifier)
+        return preferring(Qt::MoveAction, Qt::CopyAction, allowed);
+    const std::optional<dev_t> targetVolume = volumeOf(target.path(), true);
+    for (const Location& source : sources) {
+        if (volumeOf(source.path(), false) != targetVolume)
+            return preferring(Qt::CopyAction, Qt::MoveAction, allowed);
+    }
+    return preferring(Qt::MoveAction, Qt::CopyAction, allowed);
+}
+
+Decision decide(const PanelViewController& panel, const QMimeData* data, const DropPoint& point,
+                Qt::DropActions allowed, Qt::KeyboardModifiers modifiers) {
+    Decision decision;
+    if (!panel.currentURL().isLocal() || panel.isInsideArchive())
+        return decision;
+    decision.target = dropFolder(panel, point);
+    if (decision.target != panel.currentURL())
+        decision.highlightRow = point.row;
+    const QByteArray target = PathNames::standardized(decision.target.path());
+    for (const Location& source : droppedURLs(data)) {
+        if (PathNames::standardized(source.parent().path()) != target)
+            decision.sources << source;
+    }
+    if (decision.sources.isEmpty())
+        return decision;
+    for (const Location& source : std::as_const(decision.sources)) {
+        const QByteArray path = PathNames::standardized(source.path());
+        if (target == path || PathNames::isBelow(target, path))
+            return decision;
+    }
+    decision.action = dragOperation(decision.sources, decision.target, allowed, modifiers);
+    return decision;
+}
+
+Qt::DropAction acceptDrop(PanelViewController& panel, const QMimeData* data, const DropPoint& point,
+                          Qt::DropActions allowed, Qt::KeyboardModifiers modifiers) {
+    const Decision decision = decide(panel, data, point, allowed, modifiers);
+    if (decision.action == Qt::IgnoreAction)
+        return Qt::IgnoreAction;
+    if (PanelDelegate* delegate = panel.delegate())
+        delegate->panelDrop(decision.sources, decision.target, decision.action == Qt::MoveAction);
+    return decision.action;
+}
+} // namespace PanelDragDrop

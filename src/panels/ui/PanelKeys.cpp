@@ -1,0 +1,77 @@
+#include "panels/ui/PanelKeys.h"
+
+#include "panels/PanelModel.h"
+#include "panels/ui/PanelDelegate.h"
+#include "panels/ui/PanelTableView.h"
+#include "panels/ui/PanelViewController.h"
+#include "settings/Settings.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace PanelKeys {
+
+bool handle(PanelViewController& panel, QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const int count = panel.model()->count();
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (ctrl) {
+            panel.cycleTab((mods & Qt::ShiftModifier) || event->key() == Qt::Key_Backtab ? -1 : 1);
+        } else if (PanelDelegate* d = panel.delegate()) {
+            if (PanelViewController* other = d->otherPanel(&panel))
+                other->focusTable();
+        }
+        return true;
+    case Qt::Key_Space:
+        if (mods != Qt::NoModifier)
+            return false;
+        panel.toggleMarkAtCursor(Settings::isOn(Settings::spaceAdvances));
+        return true;
+    case Qt::Key_Escape:
+        if (!panel.isLoading())
+            return false;
+        panel.cancelLoading();
+        return true;
+    case Qt::Key_Home:
+        panel.moveCursor(0);
+        return true;
+    case Qt::Key_End:
+        panel.moveCursor(count - 1);
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        if (count == 0)
+            return true;
+        const int step = std::max(1, panel.tableView()->visibleRowCount() - 1);
+        const int from = std::max(0, panel.cursorRow());
+        const int to = event->key() == Qt::Key_PageDown ? from + step : from - step;
+        panel.moveCursor(std::clamp(to, 0, count - 1));
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        panel.openCursorItem();
+        return true;
+    case Qt::Key_Down:
+        if (!ctrl)
+            return false;
+        panel.openCursorItem();
+        return true;
+    case Qt::Key_Backspace:
+        panel.goUp();
+        return true;
+    case Qt::Key_Up:
+        if (!ctrl)
+            return false;
+        panel.goUp();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace PanelKeys

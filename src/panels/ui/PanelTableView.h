@@ -1,0 +1,57 @@
+#pragma once
+
+#include "panels/ui/PanelDragDrop.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTableView>
+
+#include <optional>
+
+class PanelViewController;
+
+// The file table of a panel. Keys go to the panel first (PanelViewController::
+// handleKey); what it leaves goes to the table's own handling (arrows,
+// type-to-select by item name). Select all marks instead of selecting, copy
+// and paste act on files, and there is always exactly one selected row while
+// the panel has rows.
+class PanelTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit PanelTableView(PanelViewController* panel);
+
+    // Rows that fit in the viewport, at least 1.
+    int visibleRowCount() const;
+
+    // Where a drop at `pos` (viewport coordinates) lands: on a row, or
+    // between rows when it is within two pixels of a row's edge.
+    PanelDragDrop::DropPoint dropPointAt(const QPoint& pos) const;
+
+    void keyboardSearch(const QString& search) override;
+    void selectAll() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Dragging rows out and dropping file locations in (PanelDragDrop decides).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+
+private:
+    QPointer<PanelViewController> m_panel;
+    QString m_search;
+    QElapsedTimer m_searchTimer;
+    std::optional<QPoint> m_pressPos;
+    // The drop highlight: a row, the whole table (-1), or none.
+    std::optional<int> m_dropHighlight;
+};

@@ -1,0 +1,232 @@
+// Member functions of PanelViewController (see its header).
+// The panel's way between folders: navigate -> load -> show, history moves,
+// going up out of folders and archives, opening the cursor item, reloading
+// and leaving a folder that went away.
+
+#include "panels/ui/PanelViewController.h"
+
+#include "archives/Archiver.h"
+#include "base/PathNames.h"
+#include "panels/PanelLoader.h"
+#include "panels/PanelModel.h"
+#include "panels/PanelNotice.h"
+#include "panels/PanelPathEntry.h"
+#include "panels/ui/ArchiveBrowser.h"
+#include "panels/ui/PanelDelegate.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include <algorithm>
+
+void PanelViewController::navigate(const Location& to, const std::optional<QByteArray>& select,
+                                   bool quiet, bool history, std::function<void(bool)> then) {
+    const Location url = to.withPath(PathNames::standardized(to.path()));
+    QPointer<PanelViewController> self(this);
+    m_loader->load(url, false, [self, url, select, quiet, history, then](PanelLoader::Result r) {
+        if (!self)
+            return;
+        const bool ok = r.ok();
+        if (ok) {
+            self->show(url, std::move(r.items), select, history);
+        } else if (!quiet && r.error) {
+            self->alert(QStringLiteral("Cannot open \u201C") + self->display(url) +
+                            QStringLiteral("\u201D"),
+                        r.error->description());
+        }
+        if (then)
+            then(ok);
+    });
+}
+
+void PanelViewController::show(const Location& url, QList<FileItem> items,
+                               const std::optional<QByteArray>& select, bool history) {
+    // A notice tells why the panel came to the folder it shows; it goes when
+    // the panel goes elsewhere (leaveVanished sets the next one after this).
+    setNotice(QString());
+    m_model->setListing(std::move(items));
+    if (history && url != m_currentURL) {
+        m_tabState.visited(m_currentURL);
+    }
+    // After the push, so that the folder just left is purged too when it lies
+    // in a copy that is being deleted.
+    leaveArchivesFor(url);
+    m_currentURL = url;
+    m_model->clearMarks();
+    m_model->clearFolderSizes();
+    m_sizeToken->cancelled = true;
+    m_sizeToken = CancelToken::create();
+    rebuild(select, 0);
+    startWatching();
+    updateTabBar();
+    saveState();
+    Q_EMIT currentURLChanged(m_currentURL);
+}
+
+void PanelViewController::leaveArchivesFor(const Location& url) {
+    m_archives.leaveFor(url, [this](const Location& root) {
+        m_tabState.forget([&](const Location& l) { return root.contains(l); });
+    });
+}
+
+void PanelViewController::goBack() {
+    const std::optional<Location> target = m_tabState.takeBack();
+    if (!target)
+        return;
+    const Location left = m_currentURL;
+    QPointer<PanelViewController> self(this);
+    navigate(*target, left.lastComponent(), false, false, [self, left](bool ok) {
+        if (ok && self)
+            self->m_tabState.appendForward(left);
+    });
+}
+
+void PanelViewController::goForward() {
+    const std::optional<Location> target = m_tabState.takeForward();
+    if (!target)
+        return;
+    const Location left = m_currentURL;
+    QPointer<PanelViewController> self(this);
+    navigate(*target, std::nullopt, false, false, [self, left](bool ok) {
+        if (ok && self)
+            self->m_tabState.appendBack(left);
+    });
+}
+
+void PanelViewController::goUp() {
+    if (const std::optional<Location> source = m_archives.sourceAtTop(m_currentURL)) {
+        navigate(source->parent(), source->lastComponent(), false, true);
+        return;
+    }
+    if (isRoot())
+        return;
+    navigate(m_currentURL.parent(), m_currentURL.lastComponent(), false, true);
+}
+
+void PanelViewController::enterArchive(const FileItem& item) {
+    ArchiveBrowser::enter(*this, item);
+}
+
+bool PanelViewController::isRoot() const {
+    return m_currentURL.path() == "/" || m_currentURL.path().isEmpty();
+}
+
+void PanelViewController::openCursorItem() {
+    const int row = cursorRow();
+    if (row < 0 || row >= m_model->count())
+        return;
+    const FileItem item = m_model->item(row);
+    if (item.isParent) {
+        goUp();
+        return;
+    }
+    if (item.isDirectory && !item.isPackage) {
+        navigate(item.url, std::nullopt, false, true);
+        return;
+    }
+    if (m_currentURL.isLocal()) {
+        if (Archiver::isBrowsable(item.name))
+            enterArchive(item);
+        else
+            openWithDesktop(item.url);
+    } else if (PanelDelegate* d = delegate()) {
+        d->openRemote(item, QString());
+    }
+}
+
+void PanelViewController::pathEntered() {
+    const std::optional<Location> target =
+        PanelPathEntry::target(m_view.pathField->text(), m_currentURL);
+    m_view.pathField->setText(display(m_currentURL));
+    focusTable();
+    if (target)
+        navigate(*target, std::nullopt, false, true);
+}
+
+QString PanelViewController::display(const Location& url) const {
+    return m_archives.display(url);
+}
+
+void PanelViewController::reload(const std::optional<QByteArray>& select) {
+    const Location asked = m_currentURL;
+    QPointer<PanelViewController> self(this);
+    m_loader->load(asked, true, [self, asked, select](PanelLoader::Result r) {
+        if (!self || !r.ok())
+            return;
+        if (r.location != asked) {
+            self->leaveVanished(asked, r.location, std::move(r.items));
+            return;
+        }
+        const int fallback = std::max(0, self->cursorRow());
+        const std::optional<QByteArray> name = select ? select : self->cursorName();
+        self->m_model->setListing(std::move(r.items));
+        self->m_model->keepMarksPresent();
+        self->rebuild(name, fallback);
+    });
+}
+
+void PanelViewController::leaveVanished(const Location& gone, const Location& landed,
+                                        QList<FileItem> items) {
+    const std::optional<PanelOpenArchive> archive = m_archives.copyLeftBy(gone, landed);
+    if (!archive) {
+        const QString goneText = display(gone);
+        show(landed, std::move(items), std::nullopt, true);
+        setNotice(PanelNotice::folderWentAway(goneText, display(m_currentURL)));
+        return;
+    }
+    // The archive's copy went away (removed by something outside the
+    // program). What is left around it are temporary folders the user never
+    // chose: go to the folder that holds the archive, cursor on it.
+    const Location holder = archive->source.parent();
+    const QByteArray archiveName = archive->source.lastComponent();
+    const QString archiveText = display(archive->source);
+    QPointer<PanelViewController> self(this);
+    m_loader->load(holder, true, [self, holder, archiveName, archiveText](PanelLoader::Result r) {
+        if (!self)
+            return;
+        if (!r.ok()) {
+            if (r.error)
+                self->alert(QStringLiteral("Cannot open \u201C") + self->display(holder) +
+                                QStringLiteral("\u201D"),
+                            r.error->description());
+            return;
+        }
+        // The holder lay in the copy of an outer archive that went too.
+        if (r.location != holder && self->m_archives.copyLeftBy(holder, r.location)) {
+            self->leaveVanished(holder, r.location, std::move(r.items));
+            return;
+        }
+        const std::optional<QByteArray> select =
+            r.location == holder ? std::optional(archiveName) : std::nullopt;
+        self->show(r.location, std::move(r.items), select, true);
+        self->setNotice(
+            PanelNotice::archiveCopyWentAway(archiveText, self->display(self->m_currentURL)));
+    });
+}
+
+std::optional<FileItem> PanelViewController::parentRow() const {
+    if (isRoot())
+        return std::nullopt;
+    FileItem parent;
+    parent.url = m_currentURL.parent();
+    parent.name = "..";
+    parent.isDirectory = true;
+    parent.isParent = true;
+    return parent;
+}
+
+void PanelViewController::rebuild(const std::optional<QByteArray>& select, int fallbackRow) {
+    m_model->setShowHidden(m_showHidden);
+    m_model->setParentRow(parentRow());
+    m_model->rebuild();
+    int row = fallbackRow;
+    if (select) {
+        const int found = m_model->rowOf(*select);
+        if (found >= 0)
+            row = found;
+    }
+    if (m_model->count() > 0)
+        moveCursor(std::clamp(row, 0, m_model->count() - 1));
+    m_view.pathField->setText(display(m_currentURL));
+    updateStatus();
+}

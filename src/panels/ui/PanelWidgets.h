@@ -1,0 +1,39 @@
+#pragma once
+
+#include "panels/PanelTab.h"
+
+#include <QList>
+
+class FileCellDelegate;
+class PanelModel;
+class PanelTableView;
+class PanelViewController;
+class QLabel;
+class QLineEdit;
+class QTabBar;
+class QToolButton;
+
+// The widgets of one panel, top to bottom: the tab bar, the places button
+// beside the path field, the file table, the notice bar (hidden until the
+// panel has something to announce, see PanelNotice) and the status line.
+// Building them lays them out in the panel; the panel connects their signals
+// itself.
+struct PanelWidgets {
+    QTabBar* tabBar = nullptr;
+    QToolButton* placesButton = nullptr;
+    QLineEdit* pathField = nullptr;
+    PanelTableView* table = nullptr;
+    FileCellDelegate* cells = nullptr;
+    QLabel* noticeBar = nullptr;
+    QLabel* statusLabel = nullptr;
+
+    static PanelWidgets build(PanelViewController& panel, PanelModel* model);
+
+    // One tab per entry, labelled with its folder's name; hidden while there
+    // is a single tab.
+    void showTabs(const QList<PanelTab>& tabs, int index) const;
+    // Colours the path field as the active or an inactive panel.
+    void showActive(bool active) const;
+    // Shows `text` in the notice bar; an empty text hides the bar.
+    void showNotice(const QString& text) const;
+};

@@ -1,0 +1,115 @@
+#include "panels/ui/PlacesMenu.h"
+
+#include "panels/Hotlist.h"
+#include "panels/ui/PanelViewController.h"
+#include "settings/Preferences.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+namespace {
+Location localFolder(const QString& path) {
+    return Location::local(QFile::encodeName(path));
+}
+
+bool isFolderAt(const QByteArray& path) {
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Folders without a place of their own are reported as the home folder by
+// the desktop's user-dirs settings; those are left out like unknown ones.
+void addStandardFolder(QList<PlacesMenu::Entry>& entries, QStandardPaths::StandardLocation which,
+                       const char* icon) {
+    const QString path = QDir::cleanPath(QStandardPaths::writableLocation(which));
+    if (path.isEmpty() || path == QDir::cleanPath(QDir::homePath()))
+        return;
+    const Location folder = localFolder(path);
+    entries.append({PlacesMenu::Entry::place, QFile::decodeName(folder.lastComponent()), folder,
+                    QString::fromLatin1(icon)});
+}
+
+PlacesMenu::Entry separator() {
+    return {PlacesMenu::Entry::separator, {}, {}, {}};
+}
+} // namespace
+
+PlacesMenu::PlacesMenu(PanelViewController& panel)
+    : QObject(&panel)
+    , m_panel(panel)
+    , m_menu(new QMenu(panel.placesButton())) {
+    panel.placesButton()->setMenu(m_menu);
+    connect(m_menu, &QMenu::aboutToShow, this, &PlacesMenu::rebuild);
+    connect(m_menu, &QMenu::triggered, this, &PlacesMenu::placeChosen);
+    rebuild();
+}
+
+QList<PlacesMenu::Entry> PlacesMenu::entries(const Location& current, const QByteArrayList& hotlist,
+                                             const QList<PlaceVolumes::Volume>& volumes) {
+    QList<Entry> list;
+    list.append({Entry::place, QStringLiteral("Home"), localFolder(QDir::homePath()),
+                 QStringLiteral("user-home")});
+    addStandardFolder(list, QStandardPaths::DesktopLocation, "user-desktop");
+    addStandardFolder(list, QStandardPaths::DocumentsLocation, "folder-documents");
+    addStandardFolder(list, QStandardPaths::DownloadLocation, "folder-download");
+    // Only where such a folder exists; Linux desktops keep programs elsewhere.
+    if (isFolderAt("/Applications"))
+        list.append({Entry::place, QStringLiteral("Applications"), Location::local("/Applications"),
+                     QStringLiteral("folder")});
+    list.append(separator());
+    for (const QByteArray& path : hotlist)
+        list.append({Entry::place, QFile::decodeName(path), Location::local(path),
+                     QStringLiteral("folder")});
+    if (current.isLocal()) {
+        const bool listed = hotlist.contains(current.path());
+        list.append({Entry::toggleHotlist,
+                     listed ? QStringLiteral("Remove Current Folder from Hotlist")
+                            : QStringLiteral("Add Current Folder to Hotlist"),
+                     current,
+                     {}});
+    }
+    list.append(separator());
+    for (const PlaceVolumes::Volume& volume : volumes)
+        list.append(
+            {Entry::place, volume.title, Location::local(volume.path),
+             volume.network ? QStringLiteral("folder-remote") : QStringLiteral("drive-harddisk")});
+    return list;
+}
+
+void PlacesMenu::rebuild() {
+    m_menu->clear();
+    const QList<Entry> list =
+        entries(m_panel.currentURL(), Hotlist::paths(*m_panel.defaults()), PlaceVolumes::current());
+    for (const Entry& entry : list) {
+        if (entry.kind == Entry::separator) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction* action = m_menu->addAction(entry.title);
+        if (!entry.icon.isEmpty())
+            action->setIcon(QIcon::fromTheme(entry.icon));
+        if (entry.kind == Entry::place)
+            action->setData(QVariant::fromValue(entry.location));
+        else
+            connect(action, &QAction::triggered, this, &PlacesMenu::toggleHotlist);
+    }
+}
+
+void PlacesMenu::placeChosen(QAction* action) {
+    const QVariant data = action->data();
+    if (data.canConvert<Location>())
+        m_panel.navigate(data.value<Location>(), std::nullopt, false, true);
+    m_panel.focusTable();
+}
+
+void PlacesMenu::toggleHotlist() {
+    Hotlist::toggle(*m_panel.defaults(), m_panel.currentURL());
+    m_panel.focusTable();
+}

@@ -1,0 +1,126 @@
+#include "platform/ui/Desktop.h"
+
+#include "base/Error.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QVariantMap>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+
+QString launcherUri() {
+    return QStringLiteral("application://") + QGuiApplication::desktopFileName() +
+           QStringLiteral(".desktop");
+}
+
+// The terminal program: $TERMINAL when it names one, else the Debian
+// alternative x-terminal-emulator.
+QByteArray terminalProgram() {
+    const QString chosen = qEnvironmentVariable("TERMINAL").trimmed();
+    for (const QString& name : {chosen, QStringLiteral("x-terminal-emulator")}) {
+        if (name.isEmpty())
+            continue;
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return QFile::encodeName(found);
+    }
+    // 127: what a shell answers for a program it cannot find.
+    throw Error::wexlo(
+        127,
+        chosen.isEmpty()
+            ? QStringLiteral("No terminal found. Set TERMINAL or install a terminal that "
+                             "provides x-terminal-emulator.")
+            : QStringLiteral("The terminal “%1” named in TERMINAL was not found.").arg(chosen));
+}
+} // namespace
+
+namespace Desktop {
+
+QStringList itemUris(const QList<Location>& items) {
+    QStringList uris;
+    for (const Location& item : items)
+        uris << item.toUrl().toString(QUrl::FullyEncoded);
+    return uris;
+}
+
+void reveal(const QList<Location>& items, const Location& fallbackFolder,
+            std::function<void(const QUrl&)> open) {
+    if (!open)
+        open = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    const QUrl fallback = fallbackFolder.toUrl();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        open(fallback);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"), fileManagerService,
+        QStringLiteral("ShowItems"));
+    call << itemUris(items) << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, fallback, open] {
+                         watcher->deleteLater();
+                         if (watcher->isError())
+                             open(fallback);
+                     });
+}
+
+void openTerminal(const QByteArray& folder) {
+    const QByteArray program = terminalProgram();
+    struct stat info {};
+    if (::stat(folder.constData(), &info) != 0)
+        throw Error::posix(errno, QString::fromLocal8Bit(folder));
+    if (!S_ISDIR(info.st_mode))
+        throw Error::posix(ENOTDIR, QString::fromLocal8Bit(folder));
+
+    // Everything the child needs is ready before fork: between fork and exec
+    // only async-signal-safe calls are allowed in a threaded program.
+    char* const argv[] = {const_cast<char*>(program.constData()), nullptr};
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw Error::posix(errno, QStringLiteral("fork"));
+    if (child == 0) {
+        // The grandchild runs the terminal in a session of its own, adopted by
+        // init, so we neither wait for it nor leave a zombie behind.
+        ::setsid();
+        if (::fork() != 0)
+            ::_exit(0);
+        if (::chdir(folder.constData()) != 0)
+            ::_exit(127);
+        ::close_range(3, ~0U, 0);
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void setLauncherCount(int count) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/com/quorvane/Quorvane"),
+        QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
+    QVariantMap properties;
+    properties.insert(QStringLiteral("count"), qint64(count));
+    properties.insert(QStringLiteral("count-visible"), count > 0);
+    signal << launcherUri() << properties;
+    bus.send(signal);
+}
+} // namespace Desktop

@@ -1,0 +1,96 @@
+#include "settings/ui/SettingsWindowController.h"
+
+#include "settings/Notifier.h"
+#include "settings/Settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+SettingsWindowController& SettingsWindowController::shared() {
+    // Widgets must go before the application object does; a static object
+    // would be destroyed after it.
+    static SettingsWindowController* controller = [] {
+        auto* created = new SettingsWindowController;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, created, [created] {
+            created->m_checkboxes.clear();
+            delete created->m_window;
+            created->m_window = nullptr;
+        });
+        return created;
+    }();
+    return *controller;
+}
+
+SettingsWindowController::SettingsWindowController()
+    : m_window(new QWidget(nullptr, Qt::Window)) {
+    m_window->setObjectName(QStringLiteral("settingsWindow"));
+    m_window->setWindowTitle(QStringLiteral("Settings"));
+    m_window->resize(460, 100);
+
+    auto* rows = new QVBoxLayout(m_window);
+    rows->setContentsMargins(20, 20, 20, 20);
+    rows->setSpacing(12);
+    const auto& options = Settings::options();
+    for (int tag = 0; tag < int(options.size()); ++tag) {
+        const Settings::Option& option = options[size_t(tag)];
+        auto* row = new QVBoxLayout;
+        row->setSpacing(2);
+        row->setContentsMargins(0, 0, 0, 0);
+
+        auto* box = new QCheckBox(option.title);
+        box->setObjectName(option.key);
+        box->setProperty("tag", tag);
+        connect(box, &QCheckBox::clicked, this, [this, box] { toggled(box); });
+        m_checkboxes << box;
+
+        auto* help = new QLabel(option.help);
+        help->setWordWrap(true);
+        help->setTextFormat(Qt::PlainText);
+        help->setMaximumWidth(400);
+        help->setContentsMargins(20, 0, 0, 0);
+        QFont small = help->font();
+        // Two sizes below the standard text, as small print.
+        small.setPointSizeF(small.pointSizeF() * 11.0 / 13.0);
+        help->setFont(small);
+        QPalette palette = help->palette();
+        palette.setColor(QPalette::WindowText,
+                         palette.color(QPalette::Disabled, QPalette::WindowText));
+        help->setPalette(palette);
+
+        row->addWidget(box);
+        row->addWidget(help);
+        rows->addLayout(row);
+    }
+    rows->addStretch(1);
+    m_window->adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+
+    connect(&Notifier::shared(), &Notifier::settingsChanged, this,
+            &SettingsWindowController::refresh);
+    refresh();
+}
+
+SettingsWindowController::~SettingsWindowController() {
+    delete m_window;
+}
+
+void SettingsWindowController::showWindow() {
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void SettingsWindowController::toggled(QCheckBox* checkbox) {
+    const int tag = checkbox->property("tag").toInt();
+    Settings::set(Settings::Index(tag), checkbox->isChecked());
+}
+
+void SettingsWindowController::refresh() {
+    for (int tag = 0; tag < m_checkboxes.size(); ++tag)
+        m_checkboxes[tag]->setChecked(Settings::isOn(Settings::Index(tag)));
+}

@@ -1,0 +1,44 @@
+#include "window/ui/BrowseCommands.h"
+
+#include "panels/ui/PanelViewController.h"
+#include "search/ui/FindWindowController.h"
+#include "window/ui/FileCommands.h"
+#include "window/ui/MainWindow.h"
+#include "window/ui/MainWindowController.h"
+
+#include <QPointer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+void pressPlaces(PanelViewController& panel) {
+    panel.placesButton()->showMenu();
+}
+} // namespace
+
+namespace BrowseCommands {
+
+void install(MainWindowController& w) {
+    CommandRegistry& commands = w.commands();
+    // One find window, made on first use and kept (with its criteria and
+    // results) for the life of the main window, which owns it.
+    auto finder = std::make_shared<QPointer<FindWindowController>>();
+    commands.add(QStringLiteral("findFiles"), [&w, finder] {
+        if (!FileCommands::requireLocal(w, QStringLiteral("Find")))
+            return;
+        if (!*finder) {
+            *finder = new FindWindowController(w.window());
+            QPointer<MainWindowController> window(&w);
+            (*finder)->onGoTo = [window](const Location& file) {
+                if (window)
+                    window->reveal(file);
+            };
+        }
+        (*finder)->show(w.active()->currentURL());
+    });
+    commands.add(QStringLiteral("showHotlist"), [&w] { pressPlaces(*w.active()); });
+    commands.add(QStringLiteral("showLeftPlaces"), [&w] { pressPlaces(*w.left()); });
+    commands.add(QStringLiteral("showRightPlaces"), [&w] { pressPlaces(*w.right()); });
+}
+} // namespace BrowseCommands

@@ -1,0 +1,270 @@
+#include "window/ui/MainWindowController.h"
+
+#include "jobs/JobCenter.h"
+#include "jobs/ui/JobsStatusView.h"
+#include "panels/ui/PanelViewController.h"
+#include "platform/ui/Desktop.h"
+#include "settings/Notifier.h"
+#include "settings/Preferences.h"
+#include "settings/Settings.h"
+#include "window/CommandRules.h"
+#include "window/CommanderMenus.h"
+#include "window/ui/AlertDialog.h"
+#include "window/ui/BrowseCommands.h"
+#include "window/ui/FileCommands.h"
+#include "window/ui/FunctionBar.h"
+#include "window/ui/MainWindow.h"
+#include "window/ui/MarkCommands.h"
+#include "window/ui/MenuBuilder.h"
+#include "window/ui/NavigationCommands.h"
+#include "window/ui/PackCommands.h"
+#include "window/ui/UtilityCommands.h"
+#include "window/ui/WindowPrompter.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+const QString frameKey = QStringLiteral("MainWindow");
+}
+
+MainWindowController::MainWindowController(JobCenter& center, Preferences* defaults)
+    : m_center(center)
+    , m_defaults(defaults ? defaults : &Preferences::standard()) {
+    m_jobsStrip = new JobsStatusView(center);
+
+    const bool showHidden = Settings::isOn(Settings::showHidden);
+    m_left = new PanelViewController(QStringLiteral("left"), nullptr, m_defaults);
+    m_right = new PanelViewController(QStringLiteral("right"), nullptr, m_defaults);
+    m_active = m_left;
+
+    m_window = new MainWindow;
+    m_window->setWindowTitle(QStringLiteral("Quorvane"));
+    m_window->resize(1180, 720);
+    m_window->setMinimumSize(720, 360);
+
+    for (PanelViewController* panel : {m_left, m_right}) {
+        panel->setDelegate(this);
+        panel->setShowHidden(showHidden);
+        // The panels' failures in the window's one alert form.
+        panel->alert = [this](const QString& message, const QString& informative) {
+            AlertForm alert;
+            alert.message = message;
+            alert.informative = informative;
+            alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+            Alerts::run(alert, m_window);
+        };
+    }
+
+    m_split = new QSplitter(Qt::Horizontal);
+    m_split->setObjectName(QStringLiteral("split"));
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+    m_split->addWidget(m_left);
+    m_split->addWidget(m_right);
+
+    // Every command area registers before the bars are built from the table.
+    NavigationCommands::install(*this);
+    MarkCommands::install(*this);
+    UtilityCommands::install(*this);
+    FileCommands::install(*this);
+    PackCommands::install(*this);
+    BrowseCommands::install(*this);
+    installApplicationCommands();
+    m_commands.setEnabledRule([this](const QString& command) {
+        return CommandRules::isEnabled(command, {m_active->currentURL().isLocal()});
+    });
+    m_commands.setCheckedRule([](const QString& command) {
+        return command == QLatin1String("toggleHidden") && Settings::isOn(Settings::showHidden);
+    });
+    m_functionBar = new FunctionBar(m_commands);
+
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    m_stack = stack;
+    stack->setContentsMargins(0, 0, 0, 4);
+    stack->setSpacing(2);
+    stack->addWidget(m_split, 1);
+    stack->addWidget(m_jobsStrip);
+    auto* barRow = new QHBoxLayout;
+    barRow->setContentsMargins(4, 0, 4, 0); // 8 narrower than the window, centred
+    barRow->addWidget(m_functionBar);
+    stack->addLayout(barRow);
+    m_window->setCentralWidget(content);
+
+    restoreFrame();
+    m_left->setActive(true);
+    m_right->setActive(false);
+    m_left->focusTable();
+
+    m_prompter = std::make_unique<WindowPrompter>(m_window);
+    center.setPrompter(m_prompter.get());
+    connect(&center, &JobCenter::jobCountChanged, this, &MainWindowController::updateTitle);
+    connect(&center, &JobCenter::attentionRequested, this,
+            [this] { QApplication::alert(m_window); });
+
+    connect(&Notifier::shared(), &Notifier::settingsChanged, this,
+            &MainWindowController::applySettings);
+    applySettings();
+
+    m_left->viewDidLoad();
+    m_right->viewDidLoad();
+}
+
+MainWindowController::~MainWindowController() {
+    m_center.setPrompter(nullptr);
+    delete m_contextMenu;
+    delete m_window; // takes the panels and the strip with it
+}
+
+PanelViewController* MainWindowController::other(PanelViewController* panel) const {
+    return panel == m_left ? m_right : m_left;
+}
+
+QMenuBar* MainWindowController::mainMenuBar() const {
+    return m_window->menuBar();
+}
+
+void MainWindowController::installMainMenu() {
+    mainMenuBar()->clear();
+    MenuBuilder::buildMainMenu(mainMenuBar(), m_commands, m_window);
+    applySettings();
+}
+
+void MainWindowController::installApplicationCommands() {
+    m_commands.add(QStringLiteral("about"), [this] {
+        QMessageBox::about(m_window, QStringLiteral("About Quorvane"),
+                           QStringLiteral("Quorvane %1\nA keyboard-driven dual-panel file manager.")
+                               .arg(QCoreApplication::applicationVersion()));
+    });
+    m_commands.add(QStringLiteral("hide"), [this] { m_window->showMinimized(); });
+    m_commands.add(QStringLiteral("minimize"), [] {
+        if (QWidget* key = QApplication::activeWindow())
+            key->showMinimized();
+    });
+    m_commands.add(QStringLiteral("zoom"), [] {
+        if (QWidget* key = QApplication::activeWindow())
+            key->isMaximized() ? key->showNormal() : key->showMaximized();
+    });
+}
+
+void MainWindowController::setInWindowMenuBar(QWidget* bar) {
+    delete m_inWindowMenuBar;
+    m_inWindowMenuBar = bar;
+    if (bar)
+        m_stack->insertWidget(0, bar);
+    applySettings();
+}
+
+void MainWindowController::applySettings() {
+    const bool showHidden = Settings::isOn(Settings::showHidden);
+    for (PanelViewController* panel : {m_left, m_right}) {
+        if (panel->showHidden() == showHidden)
+            continue;
+        panel->setShowHidden(showHidden);
+        const std::optional<FileItem> cursor = panel->cursorItem();
+        panel->reload(cursor ? std::optional<QByteArray>(cursor->name) : std::nullopt);
+    }
+    // Exactly one menu bar shows: the in-window one while "windowMenu" is on,
+    // else the main menu, unless the desktop shows that in a global menu.
+    // Without an in-window bar the main menu is the one.
+    const bool inWindow = m_inWindowMenuBar && Settings::isOn(Settings::windowMenu);
+    if (m_inWindowMenuBar)
+        m_inWindowMenuBar->setVisible(inWindow);
+    QMenuBar* bar = mainMenuBar();
+    if (!bar->isNativeMenuBar())
+        bar->setVisible(!inWindow && !bar->actions().isEmpty());
+    m_functionBar->setVisible(Settings::isOn(Settings::functionBar) &&
+                              m_functionBar->buttonCount() > 0);
+}
+
+void MainWindowController::equalPanels() {
+    if (QLayout* layout = m_window->centralWidget()->layout())
+        layout->activate();
+    const int total = m_split->width() - m_split->handleWidth();
+    m_split->setSizes({total / 2, total - total / 2});
+}
+
+void MainWindowController::reveal(const Location& url) {
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    m_active->navigate(url.parent(), url.lastComponent());
+    m_active->focusTable();
+}
+
+void MainWindowController::restoreFrame() {
+    const QByteArray stored =
+        QByteArray::fromBase64(m_defaults->value(frameKey).toString().toLatin1());
+    if (!stored.isEmpty() && m_window->restoreGeometry(stored))
+        return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+}
+
+void MainWindowController::saveFrame() {
+    m_defaults->setValue(frameKey, QString::fromLatin1(m_window->saveGeometry().toBase64()));
+    m_defaults->sync();
+}
+
+void MainWindowController::updateTitle(int jobs) {
+    QString title = QStringLiteral("Quorvane");
+    if (jobs > 0) {
+        title +=
+            QStringLiteral(" \u2014 ") +
+            (jobs == 1 ? QStringLiteral("1 job") : QString::number(jobs) + QStringLiteral(" jobs"));
+    }
+    m_window->setWindowTitle(title);
+    Desktop::setLauncherCount(jobs);
+}
+
+void MainWindowController::panelDidBecomeActive(PanelViewController* panel) {
+    m_downloadedPreview.reset();
+    m_active = panel;
+    m_left->setActive(panel == m_left);
+    m_right->setActive(panel == m_right);
+    Q_EMIT activePanelChanged(panel);
+}
+
+QMenu* MainWindowController::panelContextMenu(PanelViewController* panel) {
+    delete m_contextMenu;
+    const CommandMenu entries{QString(),
+                              CommanderMenus::panelContextEntries(panel->currentURL().isLocal())};
+    m_contextMenu = MenuBuilder::menu(entries, m_commands, m_window);
+    return m_contextMenu;
+}
+
+void MainWindowController::paste(PanelViewController* into, bool move) {
+    if (pasteHandler)
+        pasteHandler(into, move);
+}
+
+void MainWindowController::panelDrop(const QList<Location>& urls, const Location& into, bool move) {
+    if (dropHandler)
+        dropHandler(urls, into, move);
+}
+
+void MainWindowController::openRemote(const FileItem& item, const QString& editor) {
+    if (openRemoteHandler)
+        openRemoteHandler(item, editor);
+}
+
+void MainWindowController::showConnections(PanelViewController* panel) {
+    if (connectionsHandler)
+        connectionsHandler(panel);
+}
+
+void MainWindowController::panelCursorDidChange(PanelViewController* panel) {
+    if (panel == m_active)
+        m_downloadedPreview.reset();
+}
+
+PanelViewController* MainWindowController::otherPanel(PanelViewController* panel) {
+    return other(panel);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "base/Location.h"
+#include "panels/ui/PanelDelegate.h"
+#include "window/ui/CommandRegistry.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FunctionBar;
+class JobCenter;
+class JobsStatusView;
+class MainWindow;
+class PanelViewController;
+class Preferences;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+class WindowPrompter;
+
+// The one main window: two panels side by side, the job strip and the
+// function-key bar below them, the main menu. It knows which panel is active
+// (the one whose table last took the focus), applies the settings, and is the
+// delegate of both panels. The commands themselves live in their own files
+// by area and register with commands(); this class only wires.
+class MainWindowController : public QObject, public PanelDelegate {
+    Q_OBJECT
+public:
+    // `defaults` is where the panels and the window frame are remembered (the
+    // standard store when null).
+    explicit MainWindowController(JobCenter& center, Preferences* defaults = nullptr);
+    ~MainWindowController() override;
+
+    MainWindow* window() const { return m_window; }
+    PanelViewController* left() const { return m_left; }
+    PanelViewController* right() const { return m_right; }
+    PanelViewController* active() const { return m_active; }
+    PanelViewController* other(PanelViewController* panel) const;
+    QSplitter* split() const { return m_split; }
+    JobsStatusView* jobsStrip() const { return m_jobsStrip; }
+    FunctionBar* functionBar() const { return m_functionBar; }
+    QMenuBar* mainMenuBar() const;
+    JobCenter& jobCenter() const { return m_center; }
+
+    CommandRegistry& commands() { return m_commands; }
+    const CommandRegistry& commands() const { return m_commands; }
+
+    // Builds the main menu from the command table (after every command area
+    // has registered; the areas register in the constructor, before the
+    // function-key bar is built from the same table).
+    void installMainMenu();
+    // Puts the in-window menu bar above the panels. It shows while
+    // "windowMenu" is on; the main menu is drawn in the window only while it
+    // does not (unless the desktop shows the main menu elsewhere), so exactly
+    // one menu bar shows. The bar hears of being hidden through its hideEvent.
+    void setInWindowMenuBar(QWidget* bar);
+    QWidget* inWindowMenuBar() const { return m_inWindowMenuBar; }
+
+    // Shows hidden files and the bars as the settings say.
+    void applySettings();
+    // Lays the window out and puts the divider at half the split's width.
+    void equalPanels();
+    // The find window's go-to: the window comes to the front and the active
+    // panel shows the folder of `url` with the cursor on it.
+    void reveal(const Location& url);
+    // Writes the window frame under "MainWindow".
+    void saveFrame();
+
+    // The requests of the panels that the file and server commands carry
+    // out; nothing happens for those not installed yet.
+    std::function<void(PanelViewController* into, bool move)> pasteHandler;
+    std::function<void(const QList<Location>& urls, const Location& into, bool move)> dropHandler;
+    std::function<void(const FileItem& item, const QString& editor)> openRemoteHandler;
+    std::function<void(PanelViewController* panel)> connectionsHandler;
+
+    // PanelDelegate
+    void panelDidBecomeActive(PanelViewController* panel) override;
+    QMenu* panelContextMenu(PanelViewController* panel) override;
+    void paste(PanelViewController* into, bool move) override;
+    void panelDrop(const QList<Location>& urls, const Location& into, bool move) override;
+    void openRemote(const FileItem& item, const QString& editor) override;
+    void showConnections(PanelViewController* panel) override;
+    void panelCursorDidChange(PanelViewController* panel) override;
+    PanelViewController* otherPanel(PanelViewController* panel) override;
+
+Q_SIGNALS:
+    // The active panel changed.
+    void activePanelChanged(PanelViewController* panel);
+
+private:
+    void updateTitle(int jobs);
+    void restoreFrame();
+    void installApplicationCommands();
+
+    JobCenter& m_center;
+    Preferences* m_defaults;
+    CommandRegistry m_commands;
+    std::unique_ptr<WindowPrompter> m_prompter;
+    MainWindow* m_window;
+    PanelViewController* m_left;
+    PanelViewController* m_right;
+    PanelViewController* m_active;
+    QSplitter* m_split;
+    JobsStatusView* m_jobsStrip;
+    FunctionBar* m_functionBar = nullptr;
+    QPointer<QMenu> m_contextMenu;
+    QPointer<QWidget> m_inWindowMenuBar;
+    class QVBoxLayout* m_stack = nullptr;
+    // A server file downloaded for the preview; forgotten when the active
+    // panel or its cursor changes.
+    std::optional<Location> m_downloadedPreview;
+};

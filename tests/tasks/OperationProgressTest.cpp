@@ -1,0 +1,105 @@
+#include "tasks/ProgressText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct SteppedClock {
+    double now = 5000; // T
+    OperationProgress::Clock clock() {
+        return [this] { return now; };
+    }
+};
+} // namespace
+
+TEST(OperationProgress, TimingFollowsTheHandSteppedClock) {
+    SteppedClock t;
+    OperationProgress progress(t.clock());
+    progress.setTotals(100'000'000, std::nullopt);
+    EXPECT_EQ(ProgressText::timing(progress.snapshot()), QString());
+
+    t.now = 5001;
+    progress.setBytesDone(0);
+    EXPECT_EQ(ProgressText::timing(progress.snapshot()), QString());
+
+    t.now = 5002.5;
+    progress.setBytesDone(25'000'000);
+    EXPECT_EQ(ProgressText::timing(progress.snapshot()), QStringLiteral("0:02"));
+
+    t.now = 5003.5;
+    progress.setBytesDone(35'000'000);
+    auto snap = progress.snapshot();
+    ASSERT_TRUE(snap.rate);
+    EXPECT_DOUBLE_EQ(*snap.rate, 14'000'000);
+    ASSERT_TRUE(snap.eta());
+    EXPECT_NEAR(*snap.eta(), 65.0 / 14.0, 1e-9);
+    EXPECT_DOUBLE_EQ(*snap.fraction(), 0.35);
+    EXPECT_EQ(ProgressText::timing(snap),
+              QStringLiteral("0:03 \u00B7 14 MB/s \u00B7 about 0:05 left"));
+    EXPECT_EQ(ProgressText::line(snap),
+              QStringLiteral("35 MB of 100 MB \u00B7 0:03 \u00B7 14 MB/s \u00B7 about 0:05 left"));
+
+    t.now = 5013.5;
+    progress.setBytesDone(95'000'000);
+    t.now = 5014.5;
+    progress.setBytesDone(96'000'000);
+    snap = progress.snapshot();
+    ASSERT_TRUE(snap.rate);
+    EXPECT_DOUBLE_EQ(*snap.rate, 1'000'000);
+}
+
+TEST(OperationProgress, RateNeedsAtLeastOneSecondOfSamples) {
+    SteppedClock t;
+    OperationProgress progress(t.clock());
+    t.now += 4;
+    progress.setBytesDone(10);
+    t.now += 0.5;
+    progress.setBytesDone(20);
+    const auto snap = progress.snapshot();
+    EXPECT_FALSE(snap.rate);
+    EXPECT_FALSE(snap.eta());
+    EXPECT_EQ(ProgressText::timing(snap), QStringLiteral("0:04"));
+}
+
+TEST(OperationProgress, ItemsOnlyProgress) {
+    SteppedClock t;
+    OperationProgress progress(t.clock());
+    progress.setTotals(std::nullopt, 10);
+    progress.setItemsDone(4);
+    const auto snap = progress.snapshot();
+    EXPECT_EQ(ProgressText::amount(snap), QStringLiteral("4 of 10 items"));
+    EXPECT_FALSE(snap.eta());
+    EXPECT_DOUBLE_EQ(*snap.fraction(), 0.4);
+    // An absent total leaves the present one alone.
+    progress.setTotals(std::nullopt, std::nullopt);
+    EXPECT_EQ(progress.snapshot().itemsTotal, 10);
+}
+
+TEST(OperationProgress, FractionIsCappedAndEtaNeedsRemainingBytes) {
+    SteppedClock t;
+    OperationProgress progress(t.clock());
+    progress.setTotals(100, std::nullopt);
+    progress.setBytesDone(0);
+    t.now += 4;
+    progress.setBytesDone(150);
+    const auto snap = progress.snapshot();
+    EXPECT_DOUBLE_EQ(*snap.fraction(), 1.0);
+    EXPECT_FALSE(snap.eta());
+    EXPECT_EQ(ProgressText::timing(snap), QStringLiteral("0:04 \u00B7 37 bytes/s"));
+}
+
+TEST(OperationProgress, EmptyLineWithoutCountsEarlyOn) {
+    SteppedClock t;
+    OperationProgress progress(t.clock());
+    t.now += 1.5;
+    EXPECT_EQ(ProgressText::line(progress.snapshot()), QString());
+}
+
+TEST(ProgressTextDuration, Formats) {
+    const std::pair<double, const char*> cases[] = {
+        {3723, "1:02:03"},         {65, "1:05"},      {0, "0:00"},
+        {59.99, "0:59"},           {3600, "1:00:00"}, {-4, "0:00"},
+        {36000 * 10, "100:00:00"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(ProgressText::duration(seconds), QString::fromUtf8(text)) << seconds;
+}
