@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class CommandContext;
+class CommandRouter;
 class FunctionBar;
 class JobCenter;
 class JobsStatusView;
@@ -26,7 +28,9 @@ class WindowPrompter;
 // function-key bar below them, the main menu. It knows which panel is active
 // (the one whose table last took the focus), applies the settings, and is the
 // delegate of both panels. The commands themselves live in their own files
-// by area and register with commands(); this class only wires.
+// by area and register with commands(); they see the window only through a
+// CommandContext, and those whose work depends on where their folders are
+// go through one CommandRouter. This class only wires.
 class MainWindowController : public QObject, public PanelDelegate {
     Q_OBJECT
 public:
@@ -38,7 +42,7 @@ public:
     MainWindow* window() const { return m_window; }
     PanelViewController* left() const { return m_left; }
     PanelViewController* right() const { return m_right; }
-    PanelViewController* active() const { return m_active; }
+    PanelViewController* active() const;
     PanelViewController* other(PanelViewController* panel) const;
     QSplitter* split() const { return m_split; }
     JobsStatusView* jobsStrip() const { return m_jobsStrip; }
@@ -64,16 +68,11 @@ public:
     void applySettings();
     // Lays the window out and puts the divider at half the split's width.
     void equalPanels();
-    // The find window's go-to: the window comes to the front and the active
-    // panel shows the folder of `url` with the cursor on it.
-    void reveal(const Location& url);
     // Writes the window frame under "MainWindow".
     void saveFrame();
 
-    // The requests of the panels that the file and server commands carry
-    // out; nothing happens for those not installed yet.
-    std::function<void(PanelViewController* into, bool move)> pasteHandler;
-    std::function<void(const QList<Location>& urls, const Location& into, bool move)> dropHandler;
+    // The requests of the panels that the server commands carry out;
+    // nothing happens for those not installed yet.
     std::function<void(const FileItem& item, const QString& editor)> openRemoteHandler;
     std::function<void(PanelViewController* panel)> connectionsHandler;
 
@@ -94,7 +93,7 @@ Q_SIGNALS:
 private:
     void updateTitle(int jobs);
     void restoreFrame();
-    void installApplicationCommands();
+    void installWindowCommands();
 
     JobCenter& m_center;
     Preferences* m_defaults;
@@ -103,7 +102,8 @@ private:
     MainWindow* m_window;
     PanelViewController* m_left;
     PanelViewController* m_right;
-    PanelViewController* m_active;
+    std::unique_ptr<CommandContext> m_context;
+    std::unique_ptr<CommandRouter> m_router;
     QSplitter* m_split;
     JobsStatusView* m_jobsStrip;
     FunctionBar* m_functionBar = nullptr;
