@@ -3,7 +3,7 @@
 #include "app/ui/Snapshot.h"
 #include "archives/Archiver.h"
 #include "jobs/JobCenter.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MainWindowController.h"

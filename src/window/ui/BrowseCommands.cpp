@@ -1,21 +1,14 @@
 #include "window/ui/BrowseCommands.h"
 
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "search/ui/FindWindowController.h"
 #include "window/ui/FileCommands.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MainWindowController.h"
 
 #include <QPointer>
-#include <QToolButton>
 
 #include <memory>
-
-namespace {
-void pressPlaces(PanelViewController& panel) {
-    panel.placesButton()->showMenu();
-}
-} // namespace
 
 namespace BrowseCommands {
 
@@ -37,8 +30,8 @@ void install(MainWindowController& w) {
         }
         (*finder)->show(w.active()->currentURL());
     });
-    commands.add(QStringLiteral("showHotlist"), [&w] { pressPlaces(*w.active()); });
-    commands.add(QStringLiteral("showLeftPlaces"), [&w] { pressPlaces(*w.left()); });
-    commands.add(QStringLiteral("showRightPlaces"), [&w] { pressPlaces(*w.right()); });
+    commands.add(QStringLiteral("showHotlist"), [&w] { w.active()->showPlaces(); });
+    commands.add(QStringLiteral("showLeftPlaces"), [&w] { w.left()->showPlaces(); });
+    commands.add(QStringLiteral("showRightPlaces"), [&w] { w.right()->showPlaces(); });
 }
 } // namespace BrowseCommands

@@ -4,7 +4,7 @@
 #include "base/PathNames.h"
 #include "files/FolderCreation.h"
 #include "jobs/FileOperation.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "settings/Settings.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/CommandAlerts.h"
@@ -81,8 +81,8 @@ bool activeIsLocal(MainWindowController& w) {
 
 // The active panel when items may be created or renamed in it: a local
 // folder, not inside an archive (which is refused with an alert); else null.
-PanelViewController* writableActive(MainWindowController& w) {
-    PanelViewController* panel = w.active();
+PanelController* writableActive(MainWindowController& w) {
+    PanelController* panel = w.active();
     if (panel->isInsideArchive()) {
         FileCommands::showReadOnlyAlert(w);
         return nullptr;
@@ -161,7 +161,7 @@ std::function<void()> afterOperation(MainWindowController& w) {
     return [window] {
         if (!window)
             return;
-        for (PanelViewController* panel : {window->left(), window->right()}) {
+        for (PanelController* panel : {window->left(), window->right()}) {
             if (!panel->isLoading())
                 panel->reload();
         }
@@ -188,8 +188,8 @@ QString folderText(const Location& folder) {
 }
 
 void transfer(MainWindowController& w, bool move) {
-    PanelViewController* source = w.active();
-    PanelViewController* target = w.other(source);
+    PanelController* source = w.active();
+    PanelController* target = w.other(source);
     const QList<FileItem> items = source->operationItems();
     if (items.isEmpty())
         return;
@@ -211,7 +211,7 @@ void transfer(MainWindowController& w, bool move) {
         locationsOf(items),
         typedLocation(answer->text, source->currentURL(), proposed, target->currentURL()),
         answer->text.endsWith(QLatin1Char('/')), move};
-    QPointer<PanelViewController> marked(source);
+    QPointer<PanelController> marked(source);
     if (FileOperation::run(job, verb + QLatin1Char(' ') + describe(items), answer->queued,
                            afterOperation(w), w.jobCenter()) &&
         marked)
@@ -219,7 +219,7 @@ void transfer(MainWindowController& w, bool move) {
 }
 
 void renameFile(MainWindowController& w) {
-    PanelViewController* panel = writableActive(w);
+    PanelController* panel = writableActive(w);
     if (!panel)
         return;
     panel->focusTable();
@@ -227,7 +227,7 @@ void renameFile(MainWindowController& w) {
 }
 
 void newFolder(MainWindowController& w) {
-    PanelViewController* panel = writableActive(w);
+    PanelController* panel = writableActive(w);
     if (!panel)
         return;
     const std::optional<QString> answer =
@@ -248,13 +248,13 @@ void newFolder(MainWindowController& w) {
     const bool relative = !typed.startsWith('/') && typed != "~" && !typed.startsWith("~/");
     if (!panel->isLoading())
         panel->reload(relative ? firstComponent(typed) : std::nullopt);
-    PanelViewController* other = w.other(panel);
+    PanelController* other = w.other(panel);
     if (!other->isLoading())
         other->reload();
 }
 
 void remove(MainWindowController& w, bool toTrash) {
-    PanelViewController* panel = w.active();
+    PanelController* panel = w.active();
     const QList<FileItem> items = panel->operationItems();
     if (items.isEmpty())
         return;
@@ -285,14 +285,14 @@ void remove(MainWindowController& w, bool toTrash) {
     const QString title =
         toTrash ? QStringLiteral("Moving ") + description + QStringLiteral(" to the Trash")
                 : QStringLiteral("Deleting ") + description;
-    QPointer<PanelViewController> marked(panel);
+    QPointer<PanelController> marked(panel);
     if (FileOperation::run(FileOperation::Remove{locationsOf(items), toTrash}, title, false,
                            afterOperation(w), w.jobCenter()) &&
         marked)
         marked->unmarkAll();
 }
 
-void paste(MainWindowController& w, PanelViewController* into, bool move) {
+void paste(MainWindowController& w, PanelController* into, bool move) {
     const QList<Location> sources = clipboardFiles();
     if (sources.isEmpty())
         return;
@@ -346,7 +346,7 @@ void install(MainWindowController& w) {
     commands.add(QStringLiteral("trashFiles"), [&w] { remove(w, true); });
     commands.add(QStringLiteral("deleteFiles"), [&w] { remove(w, false); });
     commands.add(QStringLiteral("pasteAndMove"), [&w] { paste(w, w.active(), true); });
-    w.pasteHandler = [&w](PanelViewController* into, bool move) { paste(w, into, move); };
+    w.pasteHandler = [&w](PanelController* into, bool move) { paste(w, into, move); };
     w.dropHandler = [&w](const QList<Location>& urls, const Location& into, bool move) {
         panelDrop(w, urls, into, move);
     };

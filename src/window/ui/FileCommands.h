@@ -10,7 +10,7 @@
 #include <functional>
 
 class MainWindowController;
-class PanelViewController;
+class PanelController;
 
 // The window's commands on local files: copy and move to the other panel,
 // rename, new folder, Trash and delete, paste and drops. Each takes the
@@ -29,7 +29,7 @@ void newFolder(MainWindowController& w);
 void remove(MainWindowController& w, bool toTrash);
 // Shift+F6: the in-place rename of the active panel's cursor item.
 void renameFile(MainWindowController& w);
-void paste(MainWindowController& w, PanelViewController* into, bool move);
+void paste(MainWindowController& w, PanelController* into, bool move);
 void panelDrop(MainWindowController& w, const QList<Location>& urls, const Location& into,
                bool move);
 

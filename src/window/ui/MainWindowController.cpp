@@ -2,7 +2,8 @@
 
 #include "jobs/JobCenter.h"
 #include "jobs/ui/JobsStatusView.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
+#include "panels/ui/PanelView.h"
 #include "platform/ui/Desktop.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
@@ -11,6 +12,7 @@
 #include "window/CommanderMenus.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/BrowseCommands.h"
+#include "window/ui/Dialogs.h"
 #include "window/ui/FileCommands.h"
 #include "window/ui/FunctionBar.h"
 #include "window/ui/MainWindow.h"
@@ -22,6 +24,7 @@
 #include "window/ui/WindowPrompter.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,8 +43,10 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_jobsStrip = new JobsStatusView(center);
 
     const bool showHidden = Settings::isOn(Settings::showHidden);
-    m_left = new PanelViewController(QStringLiteral("left"), nullptr, m_defaults);
-    m_right = new PanelViewController(QStringLiteral("right"), nullptr, m_defaults);
+    m_leftView = new PanelView(QStringLiteral("left"), nullptr, m_defaults);
+    m_rightView = new PanelView(QStringLiteral("right"), nullptr, m_defaults);
+    m_left = m_leftView->controller();
+    m_right = m_rightView->controller();
     m_active = m_left;
 
     m_window = new MainWindow;
@@ -49,25 +54,17 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_window->resize(1180, 720);
     m_window->setMinimumSize(720, 360);
 
-    for (PanelViewController* panel : {m_left, m_right}) {
+    for (PanelController* panel : {m_left, m_right}) {
         panel->setDelegate(this);
         panel->setShowHidden(showHidden);
-        // The panels' failures in the window's one alert form.
-        panel->alert = [this](const QString& message, const QString& informative) {
-            AlertForm alert;
-            alert.message = message;
-            alert.informative = informative;
-            alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
-            Alerts::run(alert, m_window);
-        };
     }
 
     m_split = new QSplitter(Qt::Horizontal);
     m_split->setObjectName(QStringLiteral("split"));
     m_split->setChildrenCollapsible(false);
     m_split->setHandleWidth(1);
-    m_split->addWidget(m_left);
-    m_split->addWidget(m_right);
+    m_split->addWidget(m_leftView);
+    m_split->addWidget(m_rightView);
 
     // Every command area registers before the bars are built from the table.
     NavigationCommands::install(*this);
@@ -113,8 +110,8 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
             &MainWindowController::applySettings);
     applySettings();
 
-    m_left->viewDidLoad();
-    m_right->viewDidLoad();
+    m_left->openSelectedTab();
+    m_right->openSelectedTab();
 }
 
 MainWindowController::~MainWindowController() {
@@ -123,8 +120,12 @@ MainWindowController::~MainWindowController() {
     delete m_window; // takes the panels and the strip with it
 }
 
-PanelViewController* MainWindowController::other(PanelViewController* panel) const {
+PanelController* MainWindowController::other(PanelController* panel) const {
     return panel == m_left ? m_right : m_left;
+}
+
+PanelView* MainWindowController::view(const PanelController* panel) const {
+    return panel == m_left ? m_leftView : m_rightView;
 }
 
 QMenuBar* MainWindowController::mainMenuBar() const {
@@ -164,7 +165,7 @@ void MainWindowController::setInWindowMenuBar(QWidget* bar) {
 
 void MainWindowController::applySettings() {
     const bool showHidden = Settings::isOn(Settings::showHidden);
-    for (PanelViewController* panel : {m_left, m_right}) {
+    for (PanelController* panel : {m_left, m_right}) {
         if (panel->showHidden() == showHidden)
             continue;
         panel->setShowHidden(showHidden);
@@ -224,7 +225,25 @@ void MainWindowController::updateTitle(int jobs) {
     Desktop::setLauncherCount(jobs);
 }
 
-void MainWindowController::panelDidBecomeActive(PanelViewController* panel) {
+void MainWindowController::alert(const QString& message, const QString& informative) {
+    // The panels' failures in the window's one alert form.
+    AlertForm alert;
+    alert.message = message;
+    alert.informative = informative;
+    alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+    Alerts::run(alert, m_window);
+}
+
+std::optional<QString> MainWindowController::archivePassword(const QString& archiveName,
+                                                             bool wrong) {
+    return Dialogs::archivePassword(archiveName, wrong, QStringLiteral("Open"), m_window);
+}
+
+void MainWindowController::openWithDesktop(const Location& file) {
+    QDesktopServices::openUrl(file.toUrl());
+}
+
+void MainWindowController::panelDidBecomeActive(PanelController* panel) {
     m_downloadedPreview.reset();
     m_active = panel;
     m_left->setActive(panel == m_left);
@@ -232,15 +251,15 @@ void MainWindowController::panelDidBecomeActive(PanelViewController* panel) {
     Q_EMIT activePanelChanged(panel);
 }
 
-QMenu* MainWindowController::panelContextMenu(PanelViewController* panel) {
+void MainWindowController::panelContextMenu(PanelController* panel, const QPoint& globalPos) {
     delete m_contextMenu;
     const CommandMenu entries{QString(),
                               CommanderMenus::panelContextEntries(panel->currentURL().isLocal())};
     m_contextMenu = MenuBuilder::menu(entries, m_commands, m_window);
-    return m_contextMenu;
+    m_contextMenu->exec(globalPos);
 }
 
-void MainWindowController::paste(PanelViewController* into, bool move) {
+void MainWindowController::paste(PanelController* into, bool move) {
     if (pasteHandler)
         pasteHandler(into, move);
 }
@@ -255,16 +274,11 @@ void MainWindowController::openRemote(const FileItem& item, const QString& edito
         openRemoteHandler(item, editor);
 }
 
-void MainWindowController::showConnections(PanelViewController* panel) {
-    if (connectionsHandler)
-        connectionsHandler(panel);
-}
-
-void MainWindowController::panelCursorDidChange(PanelViewController* panel) {
+void MainWindowController::panelCursorDidChange(PanelController* panel) {
     if (panel == m_active)
         m_downloadedPreview.reset();
 }
 
-PanelViewController* MainWindowController::otherPanel(PanelViewController* panel) {
+PanelController* MainWindowController::otherPanel(PanelController* panel) {
     return other(panel);
 }

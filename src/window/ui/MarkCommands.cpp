@@ -1,13 +1,13 @@
 #include "window/ui/MarkCommands.h"
 
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "window/ui/Dialogs.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MainWindowController.h"
 
 namespace {
 void askPattern(MainWindowController& w, bool on) {
-    PanelViewController* panel = w.active();
+    PanelController* panel = w.active();
     const std::optional<QString> pattern = Dialogs::prompt(
         on ? QStringLiteral("Mark files") : QStringLiteral("Unmark files"),
         QStringLiteral("Wildcards: * and ?. Separate several patterns with spaces."),

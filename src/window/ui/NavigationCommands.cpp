@@ -1,11 +1,9 @@
 #include "window/ui/NavigationCommands.h"
 
 #include "base/PathNames.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MainWindowController.h"
-
-#include <QLineEdit>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -43,11 +41,7 @@ void install(MainWindowController& w) {
                  [&w] { w.other(w.active())->navigate(standardized(w.active()->currentURL())); });
     commands.add(QStringLiteral("goHome"),
                  [&w] { w.active()->navigate(Location::local(homeFolder())); });
-    commands.add(QStringLiteral("goToPath"), [&w] {
-        QLineEdit* field = w.active()->pathField();
-        field->setFocus(Qt::ShortcutFocusReason);
-        field->selectAll();
-    });
+    commands.add(QStringLiteral("goToPath"), [&w] { w.active()->editPath(); });
     commands.add(QStringLiteral("goBack"), [&w] { w.active()->goBack(); });
     commands.add(QStringLiteral("goForward"), [&w] { w.active()->goForward(); });
     commands.add(QStringLiteral("goParent"), [&w] { w.active()->goUp(); });
@@ -62,7 +56,7 @@ void install(MainWindowController& w) {
     commands.add(QStringLiteral("nextTab"), [&w] { w.active()->cycleTab(1); });
     commands.add(QStringLiteral("previousTab"), [&w] { w.active()->cycleTab(-1); });
     commands.add(QStringLiteral("refresh"), [&w] {
-        for (PanelViewController* panel : {w.left(), w.right()}) {
+        for (PanelController* panel : {w.left(), w.right()}) {
             if (!panel->isLoading())
                 panel->reload();
         }

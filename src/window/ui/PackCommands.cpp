@@ -6,7 +6,7 @@
 #include "files/FolderCreation.h"
 #include "jobs/FileOperation.h"
 #include "jobs/JobCenter.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "window/ui/CommandAlerts.h"
 #include "window/ui/Dialogs.h"
 #include "window/ui/FileCommands.h"
@@ -126,15 +126,15 @@ QStringList unpackArchives(const QList<Location>& archives, const Location& dest
 // The active panel and the other one, whose folder receives the result: both
 // local, and nothing is written into an archive (each refusal says why).
 struct Panels {
-    PanelViewController* source;
-    PanelViewController* target;
+    PanelController* source;
+    PanelController* target;
 };
 
 std::optional<Panels> writablePanels(MainWindowController& w, const QString& what) {
     if (!FileCommands::requireLocal(w, what))
         return std::nullopt;
-    PanelViewController* source = w.active();
-    PanelViewController* target = w.other(source);
+    PanelController* source = w.active();
+    PanelController* target = w.other(source);
     if (target->isInsideArchive()) {
         FileCommands::showReadOnlyAlert(w);
         return std::nullopt;
@@ -157,8 +157,8 @@ void packFiles(MainWindowController& w) {
     const std::optional<Panels> panels = writablePanels(w, QStringLiteral("Pack"));
     if (!panels)
         return;
-    PanelViewController* source = panels->source;
-    PanelViewController* target = panels->target;
+    PanelController* source = panels->source;
+    PanelController* target = panels->target;
     const QList<FileItem> items = source->operationItems();
     if (items.isEmpty())
         return;
@@ -198,7 +198,7 @@ void packFiles(MainWindowController& w) {
     }
     const Location folder = source->currentURL();
     const std::function<void()> after = FileCommands::afterOperation(w);
-    QPointer<PanelViewController> other(target);
+    QPointer<PanelController> other(target);
     const bool started = w.jobCenter().start(
         QStringLiteral("Packing ") + description, reads, {archive}, false,
         [names, folder, archive](TaskContext& context) {
@@ -220,8 +220,8 @@ void unpackFiles(MainWindowController& w) {
     const std::optional<Panels> panels = writablePanels(w, QStringLiteral("Unpack"));
     if (!panels)
         return;
-    PanelViewController* source = panels->source;
-    PanelViewController* target = panels->target;
+    PanelController* source = panels->source;
+    PanelController* target = panels->target;
     QList<Location> archives;
     for (const FileItem& item : source->operationItems()) {
         if (!item.isDirectory)
