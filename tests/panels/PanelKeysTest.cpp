@@ -190,3 +190,18 @@ TEST_F(PanelTest, ReturnAndCtrlDownOpenBackspaceAndCtrlUpGoUp) {
     key(Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(panel->currentURL().path(), tree.path());
 }
+
+// The table never goes without a selected row while it has rows: a Ctrl+click
+// on the cursor row, which would deselect it, leaves the cursor where it is.
+TEST_F(PanelTest, ACtrlClickOnTheCursorRowKeepsItSelected) {
+    tree.create({"a", "b"});
+    open(tree.path());
+    panel->moveCursor(rowOf("b"));
+    PanelTableView* table = view->tableView();
+    const QRect row = table->visualRect(panel->model()->index(rowOf("b"), 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
+    EXPECT_EQ(cursorName(), QByteArray("b"));
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), rowOf("b"));
+}
