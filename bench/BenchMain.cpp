@@ -57,6 +57,12 @@ int list(const QByteArrayList& args) {
     return 0;
 }
 
+int printErrors(const QStringList& errors) {
+    for (const QString& line : errors)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return errors.isEmpty() ? 0 : 1;
+}
+
 int size(QByteArrayList args) {
     const bool allLinks = args.removeAll("--all-links") > 0;
     if (args.size() != 1)
@@ -64,13 +70,8 @@ int size(QByteArrayList args) {
     const FolderSize s = FolderSizer::measure(Location::local(args[0]), !allLinks);
     std::printf("%lld %lld %d %d %d\n", static_cast<long long>(s.logical),
                 static_cast<long long>(s.allocated), s.files, s.folders, s.unreadable);
-    return 0;
-}
-
-int printErrors(const QStringList& errors) {
-    for (const QString& line : errors)
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    return errors.isEmpty() ? 0 : 1;
+    std::fflush(stdout);
+    return printErrors(s.errors);
 }
 
 int copy(QByteArrayList args) {

@@ -34,12 +34,16 @@ int SearchArchiveBench::search(QByteArrayList args) {
         search.patterns.append(QString::fromUtf8(pattern));
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    search.run([] { return false; }, [](const Location&) {},
-               [](const Location& l) {
-                   std::fwrite(l.path().constData(), 1, size_t(l.path().size()), stdout);
-                   std::fputc('\n', stdout);
-               });
-    return 0;
+    const QStringList failures =
+        search.run([] { return false; }, [](const Location&) {},
+                   [](const Location& l) {
+                       std::fwrite(l.path().constData(), 1, size_t(l.path().size()), stdout);
+                       std::fputc('\n', stdout);
+                   });
+    std::fflush(stdout);
+    for (const QString& line : failures)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return failures.isEmpty() ? 0 : 1;
 }
 
 int SearchArchiveBench::pack(QByteArrayList args) {

@@ -1,7 +1,11 @@
 #include "archives/Archiver.h"
 
 #include "archives/StagingFolder.h"
+#include "base/PathNames.h"
+#include "base/UniqueFd.h"
+#include "files/FolderWalk.h"
 #include "files/InstanceFolder.h"
+#include "files/StaleTemporaries.h"
 #include "jobs/MainThread.h"
 #include "platform/Quarantine.h"
 
@@ -13,7 +17,9 @@
 #include <cerrno>
 #include <mutex>
 
+#include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -30,10 +36,6 @@ const TaskContext::Environment toolEnvironment = {{"LC_ALL", "C.UTF-8"}};
 
 std::mutex sevenZipLock;
 std::optional<std::optional<QByteArray>> sevenZipOverride;
-
-QByteArray uuidPrefix8() {
-    return QUuid::createUuid().toByteArray(QUuid::WithoutBraces).left(8).toUpper();
-}
 
 bool endsWithAny(const QByteArray& lowerName, const QByteArrayList& suffixes) {
     for (const QByteArray& suffix : suffixes)
@@ -65,6 +67,80 @@ bool isPasswordFailure(const Error& e) {
             (text.contains(QLatin1String("Enter passphrase")) &&
              text.contains(QLatin1String("bad CRC"))));
 }
+
+// The format and compression bsdtar's -a would choose for the name: the
+// file it writes is the partial one, whose name ends in ".partial".
+QByteArrayList formatArguments(const QByteArray& lowerName) {
+    struct Row {
+        const char* suffix;
+        QByteArrayList arguments;
+    };
+    static const Row rows[] = {
+        {".zip", {"--format", "zip"}},
+        {".7z", {"--format", "7zip"}},
+        {".tar.gz", {"--format", "paxr", "-z"}},
+        {".tgz", {"--format", "paxr", "-z"}},
+        {".tar.bz2", {"--format", "paxr", "-j"}},
+        {".tar.xz", {"--format", "paxr", "-J"}},
+    };
+    for (const Row& row : rows)
+        if (lowerName.endsWith(row.suffix))
+            return row.arguments;
+    // Restricted pax: bsdtar's choice for ".tar" and for any name it does not know.
+    return {"--format", "paxr"};
+}
+
+// The first of `names` in `folder`, or of the items below them, whose name is
+// not valid UTF-8, as a path relative to `folder`. Links are not followed,
+// as the tool does not follow them either.
+std::optional<QByteArray> firstNameNotUtf8(const QByteArray& folder, const QByteArrayList& names,
+                                           TaskContext& context) {
+    UniqueFd folderFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.valid())
+        return std::nullopt; // the tool reports it
+    struct Found {
+        QByteArray path;
+    };
+    try {
+        FolderWalk::walk(folderFd.get(), names, [&context](const FolderWalk::Entry& entry) {
+            context.checkCancelled();
+            if (!entry.name.isValidUtf8())
+                throw Found{entry.path};
+        });
+    } catch (const Found& found) {
+        return found.path;
+    } catch (const Error&) {
+        // A tree that changed under the walk: the tool meets what is there now.
+    }
+    return std::nullopt;
+}
+
+// The archive being written: ".NAME.XXXXXXXX.partial" next to it, made
+// here rather than by the tool so that it is locked (flock LOCK_EX) for as
+// long as the pack runs; the stale-temporary cleaning of any instance then
+// leaves it alone, and removes it once a killed run has let go of it.
+class PartialArchive {
+public:
+    explicit PartialArchive(const QByteArray& destination) {
+        for (int attempt = 0;; ++attempt) {
+            m_path = PathNames::partialName(destination);
+            m_fd = UniqueFd(::open(m_path.constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (m_fd.valid())
+                break;
+            // Someone else's file at the random name: draw another.
+            if (errno != EEXIST || attempt == 3)
+                throw Error::posix(errno, QString::fromUtf8(destination));
+        }
+        ::flock(m_fd.get(), LOCK_EX);
+    }
+
+    const QByteArray& path() const { return m_path; }
+
+private:
+    QByteArray m_path;
+    UniqueFd m_fd;
+};
 
 QString passwordText(Archiver::PasswordError::Kind kind) {
     switch (kind) {
@@ -152,20 +228,39 @@ void Archiver::pack(const QByteArrayList& names, const Location& in, const Locat
                     TaskContext& context) {
     context.status(to.displayPath());
     requireTool(tarTool(), "libarchive-tools");
-    // Ends in the archive's own name, so the tool picks the same format.
-    const QByteArray partial =
-        to.parent().path() + "/.partial-" + uuidPrefix8() + '-' + to.lastComponent();
-    QByteArrayList arguments = {"-a", "-c", "-f", partial, "-C", in.path()};
+    const QByteArray lowerName = to.lastComponent().toLower();
+    TaskContext::Environment environment = toolEnvironment;
+    const bool zip = lowerName.endsWith(".zip");
+    const bool sevenZip = lowerName.endsWith(".7z");
+    // In a UTF-8 locale the zip writer marks every name as UTF-8, even one
+    // that is not, and no reader takes such an archive back; the 7z format
+    // keeps names in UTF-16, where bytes that are not UTF-8 become U+FFFD.
+    if (zip || sevenZip) {
+        if (const std::optional<QByteArray> odd = firstNameNotUtf8(in.path(), names, context)) {
+            if (sevenZip)
+                throw Error::wexlo(Error::nameNotStorable,
+                                   QStringLiteral("\u201C") + in.appending(*odd).displayPath() +
+                                       QStringLiteral("\u201D cannot be packed into a 7z "
+                                                      "archive: its name is not valid UTF-8."));
+            // In the C locale the zip writer converts nothing and sets no
+            // UTF-8 mark: every name is stored as its bytes, which an unpack
+            // gives back as they were.
+            environment.insert("LC_ALL", "C");
+        }
+    }
+    PartialArchive partial(to.path());
+    QByteArrayList arguments =
+        formatArguments(lowerName) + QByteArrayList{"-c", "-f", partial.path(), "-C", in.path()};
     // "./" keeps a name that begins with "-" from being read as an option.
     for (const QByteArray& name : names)
         arguments.append("./" + name);
     // Nothing to switch off for metadata side files: bsdtar on Linux writes none.
     try {
-        context.run(tarTool(), arguments, toolEnvironment);
-        if (::rename(partial.constData(), to.path().constData()) != 0)
+        context.run(tarTool(), arguments, environment);
+        if (::rename(partial.path().constData(), to.path().constData()) != 0)
             throw Error::posix(errno);
     } catch (...) {
-        ::unlink(partial.constData());
+        ::unlink(partial.path().constData());
         throw;
     }
 }
@@ -184,6 +279,8 @@ void Archiver::unpack(const Location& archive, const Location& into,
     if (!useSevenZip)
         requireTool(tarTool(), "libarchive-tools");
 
+    // Leftovers of a killed unpack into the same folder go first.
+    StaleTemporaries::removeIn(into.path());
     StagingFolder staging(into.path());
     try {
         if (useSevenZip)
@@ -198,6 +295,8 @@ void Archiver::unpack(const Location& archive, const Location& into,
             throw PasswordError(password ? PasswordError::wrong : PasswordError::required);
         throw;
     }
+    if (useSevenZip)
+        staging.restoreAbsoluteLinks();
     inheritQuarantine(archive, Location::local(staging.path()));
     staging.moveContentsIntoDestination();
 }

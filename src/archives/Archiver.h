@@ -50,15 +50,20 @@ public:
     static bool isBrowsable(const QByteArray& name);
 
     // Packs `names` (items of `in`) into `to`, the format chosen by its
-    // suffix. Written under a ".partial-" name next to `to` and renamed into
-    // place; never leaves that partial file behind.
+    // suffix. Written under a ".NAME.XXXXXXXX.partial" name next to `to`,
+    // locked while it is written, and renamed into place; never leaves that
+    // partial file behind. A zip holding a name that is not UTF-8 stores
+    // every name as its bytes, without the UTF-8 mark; such a name refuses a
+    // 7z archive with an error naming the item, before anything is written.
     static void pack(const QByteArrayList& names, const Location& in, const Location& to,
                      TaskContext& context);
 
     // Unpacks into `into`. The tool writes into a private staging folder
     // there; only a complete, successful unpack is moved into place, so a
     // failed one (a wrong password included) changes nothing in `into`, and
-    // nothing outside `into` is ever written.
+    // nothing outside `into` is ever written. Stale temporaries that a killed
+    // run left in `into` are removed first. Absolute link targets stay as the
+    // archive holds them.
     static void unpack(const Location& archive, const Location& into,
                        const std::optional<QString>& password, TaskContext& context);
     // The same, asking for a password until one fits or the user gives up.

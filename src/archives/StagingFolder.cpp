@@ -1,6 +1,9 @@
 #include "archives/StagingFolder.h"
 
 #include "base/Error.h"
+#include "files/DirectoryReader.h"
+#include "files/FolderWalk.h"
+#include "files/StaleTemporaries.h"
 
 #include <QRandomGenerator>
 
@@ -11,28 +14,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 QByteArray randomHex8() {
     return QByteArray::number(QRandomGenerator::system()->generate(), 16)
@@ -45,6 +33,8 @@ std::vector<QByteArray> entryNames(int dirFd) {
     const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         throw Error::posix(errno);
+    // The copy shares the reading position, which an earlier read left at the end.
+    ::lseek(copy, 0, SEEK_SET);
     DIR* dir = ::fdopendir(copy);
     if (!dir) {
         ::close(copy);
@@ -66,6 +56,23 @@ std::optional<struct stat> lstatAt(int dirFd, const QByteArray& name) {
     return st;
 }
 
+// Sets the mode of the folder `name` without following a link, through a
+// descriptor that needs no permission on the folder itself.
+bool setFolderMode(int parentFd, const char* name, mode_t mode) {
+    UniqueFd fd(::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd.valid() &&
+           ::chmod(("/proc/self/fd/" + QByteArray::number(fd.get())).constData(), mode) == 0;
+}
+
+// The tool gives folders the archive's modes. Moving a folder to another
+// parent rewrites its "..", and moving entries out of it changes it, and
+// either takes write permission on it even for its owner: a folder of ours
+// without it is opened up for the moment. True when its mode was changed.
+bool openUp(int parentFd, const char* name, const struct stat& st) {
+    return (st.st_mode & S_IRWXU) != S_IRWXU && st.st_uid == ::geteuid() &&
+           setFolderMode(parentFd, name, (st.st_mode & 07777) | S_IRWXU);
+}
+
 // Every step is relative to folder descriptors opened without following
 // links, so a name swapped for a link along the way cannot redirect a write.
 void merge(int fromFd, int toFd, std::optional<Error>& firstFailure) {
@@ -82,8 +89,10 @@ void merge(int fromFd, int toFd, std::optional<Error>& firstFailure) {
                     firstFailure = Error::posix(EISDIR, QString::fromUtf8(name));
                 continue;
             }
-            Fd from(::openat(fromFd, n, directoryFlags));
-            Fd to(::openat(toFd, n, directoryFlags));
+            // Emptied and removed afterwards: its mode need not come back.
+            openUp(fromFd, n, *source);
+            UniqueFd from(::openat(fromFd, n, directoryFlags));
+            UniqueFd to(::openat(toFd, n, directoryFlags));
             if (from.get() < 0 || to.get() < 0) {
                 if (!firstFailure)
                     firstFailure = Error::posix(errno, QString::fromUtf8(name));
@@ -99,9 +108,49 @@ void merge(int fromFd, int toFd, std::optional<Error>& firstFailure) {
                 firstFailure = Error::posix(errno, QString::fromUtf8(name));
             continue;
         }
-        if (::renameat(fromFd, n, toFd, n) != 0 && !firstFailure)
-            firstFailure = Error::posix(errno, QString::fromUtf8(name));
+        const bool openedUp = sourceIsDir && openUp(fromFd, n, *source);
+        const mode_t mode = source->st_mode & 07777;
+        if (::renameat(fromFd, n, toFd, n) != 0) {
+            if (!firstFailure)
+                firstFailure = Error::posix(errno, QString::fromUtf8(name));
+            if (openedUp)
+                setFolderMode(fromFd, n, mode);
+        } else if (openedUp) {
+            setFolderMode(toFd, n, mode);
+        }
     }
+}
+
+QByteArray linkTarget(int folderFd, const QByteArray& name) {
+    QByteArray target(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n =
+            ::readlinkat(folderFd, name.constData(), target.data(), size_t(target.size()));
+        if (n < 0)
+            return {};
+        if (n < target.size()) {
+            target.truncate(n);
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// In our own folder, so a plain remove and create does; the link keeps its
+// times, and so does the folder holding it.
+void replaceLink(int folderFd, const QByteArray& name, const QByteArray& target) {
+    struct stat link;
+    struct stat folder;
+    if (::fstatat(folderFd, name.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstat(folderFd, &folder) != 0)
+        return;
+    if (::unlinkat(folderFd, name.constData(), 0) == 0 &&
+        ::symlinkat(target.constData(), folderFd, name.constData()) == 0) {
+        const timespec linkTimes[2] = {link.st_atim, link.st_mtim};
+        ::utimensat(folderFd, name.constData(), linkTimes, AT_SYMLINK_NOFOLLOW);
+    }
+    const timespec folderTimes[2] = {folder.st_atim, folder.st_mtim};
+    ::futimens(folderFd, folderTimes);
 }
 
 } // namespace
@@ -112,30 +161,59 @@ void removeTreeQuietly(const QByteArray& path) {
 }
 
 StagingFolder::StagingFolder(const QByteArray& destination)
-    : m_destination(destination) {
+    : m_destination(destination)
+    , m_destinationFd(::open(destination.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!m_destinationFd.valid())
+        throw Error::posix(errno, QString::fromUtf8(destination));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = destination + "/.unpack-" + randomHex8();
-        if (::mkdir(candidate.constData(), 0700) == 0) {
-            m_path = candidate;
-            return;
-        }
-        if (errno != EEXIST)
+        const QByteArray name = ".unpack-" + randomHex8();
+        if (::mkdirat(m_destinationFd.get(), name.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
             throw Error::posix(errno, QString::fromUtf8(destination));
+        }
+        // Locked at once: a folder this young is never taken for a
+        // leftover, and from here on the lock says it is in use.
+        m_folderFd = UniqueFd(::openat(m_destinationFd.get(), name.constData(), directoryFlags));
+        struct stat st;
+        if (!m_folderFd.valid() || ::fstat(m_folderFd.get(), &st) != 0 ||
+            st.st_uid != ::geteuid() || ::flock(m_folderFd.get(), LOCK_EX | LOCK_NB) != 0) {
+            const int err = m_folderFd.valid() ? EPERM : errno;
+            m_folderFd.reset();
+            ::unlinkat(m_destinationFd.get(), name.constData(), AT_REMOVEDIR);
+            throw Error::posix(err, QString::fromUtf8(destination));
+        }
+        m_name = name;
+        m_path = destination + '/' + name;
+        return;
     }
     throw Error::posix(EEXIST, QString::fromUtf8(destination));
 }
 
 StagingFolder::~StagingFolder() {
-    removeTreeQuietly(m_path);
+    StaleTemporaries::removeFolder(m_destinationFd.get(), m_name, m_folderFd.get());
+}
+
+void StagingFolder::restoreAbsoluteLinks() {
+    ::lseek(m_folderFd.get(), 0, SEEK_SET);
+    const QList<QByteArray> names = readDirectoryNames(m_folderFd.get());
+    FolderWalk::walk(m_folderFd.get(), names, [this](const FolderWalk::Entry& entry) {
+        if (entry.type != DT_LNK)
+            return;
+        const QByteArray target = linkTarget(entry.folderFd, entry.name);
+        if (target == m_path)
+            replaceLink(entry.folderFd, entry.name, "/");
+        else if (target.startsWith(m_path + '/'))
+            replaceLink(entry.folderFd, entry.name, target.mid(m_path.size()));
+    });
 }
 
 void StagingFolder::moveContentsIntoDestination() {
-    Fd from(::open(m_path.constData(), directoryFlags));
-    Fd to(::open(m_destination.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (from.get() < 0 || to.get() < 0)
-        throw Error::posix(errno, QString::fromUtf8(m_destination));
+    // An archive entry "./" gives this folder a mode of its own; the
+    // destination keeps its mode, and this folder its privacy.
+    ::fchmod(m_folderFd.get(), 0700);
     std::optional<Error> firstFailure;
-    merge(from.get(), to.get(), firstFailure);
+    merge(m_folderFd.get(), m_destinationFd.get(), firstFailure);
     if (firstFailure)
         throw *firstFailure;
 }

@@ -22,6 +22,8 @@ public:
         unsafeName = 4,        // a file name from a server that may not become a local path
         unsafeLogin = 5,       // host, user or password with characters a tool would misread
         invalidSmbAddress = 6, // an SMB server address that cannot be used
+        nameNotStorable = 7,   // a file name the chosen archive format cannot hold
+        folderReplaced = 8,    // a folder a walk was inside moved or was swapped meanwhile
     };
 
     static Error wexlo(int code, QString description);

@@ -6,6 +6,8 @@
 
 #include <QHashFunctions>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,64 +54,145 @@ FolderSize FolderSizer::measure(const QByteArray& path) {
 }
 
 void FolderSizer::scan(const QByteArray& start, bool followLink) {
-    struct Pending {
-        QByteArray path;
-        bool follow;
-    };
-    std::vector<Pending> stack{{start, followLink}};
-    while (!stack.empty()) {
-        const Pending folder = std::move(stack.back());
-        stack.pop_back();
-        if (cancelled())
-            return;
-        ++m_result.folders;
-        UniqueFd fd(::open(folder.path.constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.follow ? 0 : O_NOFOLLOW)));
-        if (!fd.valid()) {
+    if (cancelled())
+        return;
+    ++m_result.folders;
+    m_start = start;
+    m_chain.clear();
+    UniqueFd fd(::open(start.constData(),
+                       O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    if (!fd.valid() || !m_chain.start(std::move(fd))) {
+        const int err = errno;
+        if (err == EACCES || err == EPERM)
             ++m_result.unreadable;
+        else
+            fail({}, Error::posix(err).description());
+        return;
+    }
+    m_levels.clear();
+    m_pending.clear();
+    m_names.clear();
+    readFolder();
+    while (!m_levels.empty()) {
+        Level& level = m_levels.back();
+        if (level.next == level.end) {
+            leave();
             continue;
         }
-        struct stat self;
-        const dev_t device = ::fstat(fd.get(), &self) == 0 ? self.st_dev : 0;
-        const QByteArray prefix = folder.path.endsWith('/') ? folder.path : folder.path + '/';
-
-        DirectoryReader reader(fd.get(), m_buffer);
-        DirectoryReader::Entry entry;
-        int sinceCheck = 0;
+        if (cancelled())
+            break;
+        // Entering a folder may move m_names: the name is copied first.
+        const QByteArray name(m_names.data() + m_pending[level.next++]);
+        int result;
         try {
-            while (reader.next(entry)) {
-                if (++sinceCheck == cancelCheckEvery) {
-                    sinceCheck = 0;
-                    if (cancelled())
-                        return;
-                }
-                struct stat st;
-                // An entry that vanished since the folder was read adds nothing.
-                if (::fstatat(fd.get(), entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                if (S_ISDIR(st.st_mode)) {
-                    // A different device means a mount point: not entered.
-                    if (st.st_dev == device)
-                        stack.push_back(
-                            {prefix + QByteArray(entry.name, qsizetype(entry.nameLength)), false});
-                    continue;
-                }
-                ++m_result.files;
-                if (S_ISLNK(st.st_mode))
-                    continue;
-                if (m_dedupeHardLinks && st.st_nlink > 1) {
-                    const FileID id{std::int32_t(st.st_dev), std::uint64_t(st.st_ino)};
-                    if (m_seen.contains(id)) {
-                        --m_result.files;
-                        continue;
-                    }
-                    m_seen.insert(id);
-                }
-                m_result.logical += st.st_size;
-                m_result.allocated += qint64(st.st_blocks) * 512;
-            }
-        } catch (const Error&) {
+            result = m_chain.push(name.constData());
+        } catch (const Error& e) {
+            // The folder holding the rest of these subfolders is gone.
+            fail({}, e.description());
+            m_levels.back().next = m_levels.back().end;
+            continue;
+        }
+        switch (result) {
+        case 0:
+            ++m_result.folders;
+            readFolder();
+            break;
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+            // No longer a folder (gone, or swapped for a link): nothing to count.
+            break;
+        case EACCES:
+        case EPERM:
+            ++m_result.folders;
             ++m_result.unreadable;
+            break;
+        case FolderChain::cycle:
+            fail(name, QStringLiteral("a mount here leads back to a folder above it"));
+            break;
+        default:
+            ++m_result.folders;
+            fail(name, Error::posix(result).description());
+            break;
         }
     }
+    m_chain.clear();
+}
+
+void FolderSizer::readFolder() {
+    const int fd = m_chain.fd();
+    const dev_t device = m_chain.device();
+    Level level{m_pending.size(), 0, m_names.size()};
+    DirectoryReader reader(fd, m_buffer);
+    DirectoryReader::Entry entry;
+    int sinceCheck = 0;
+    try {
+        while (reader.next(entry)) {
+            if (++sinceCheck == cancelCheckEvery) {
+                sinceCheck = 0;
+                if (cancelled())
+                    break;
+            }
+            struct stat st;
+            if (::fstatat(fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                // An entry that vanished since the folder was read adds nothing.
+                const int err = errno;
+                if (err != ENOENT)
+                    fail(QByteArray(entry.name), Error::posix(err).description());
+                continue;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                // A different device means a mount point: not entered.
+                if (st.st_dev == device) {
+                    m_pending.push_back(m_names.size());
+                    m_names.insert(m_names.end(), entry.name, entry.name + entry.nameLength + 1);
+                }
+                continue;
+            }
+            ++m_result.files;
+            if (S_ISLNK(st.st_mode))
+                continue;
+            if (m_dedupeHardLinks && st.st_nlink > 1) {
+                const FileID id{std::int32_t(st.st_dev), std::uint64_t(st.st_ino)};
+                if (m_seen.contains(id)) {
+                    --m_result.files;
+                    continue;
+                }
+                m_seen.insert(id);
+            }
+            m_result.logical += st.st_size;
+            m_result.allocated += qint64(st.st_blocks) * 512;
+        }
+    } catch (const Error& e) {
+        if (e.isPosix(EACCES) || e.isPosix(EPERM))
+            ++m_result.unreadable;
+        else
+            fail({}, e.description());
+    }
+    level.end = m_pending.size();
+    m_levels.push_back(level);
+}
+
+void FolderSizer::leave() {
+    const Level level = m_levels.back();
+    m_levels.pop_back();
+    // A folder's subfolders follow those of the folder holding it.
+    m_pending.resize(m_levels.empty() ? 0 : m_levels.back().end);
+    m_names.resize(level.names);
+    m_chain.pop();
+}
+
+// The line names the chain's deepest folder, or its entry `name`.
+void FolderSizer::fail(const QByteArray& name, const QString& description) {
+    QByteArray path = m_start;
+    const QByteArray below = m_chain.empty() ? QByteArray() : m_chain.relativePath();
+    for (const QByteArray& part : {below, name}) {
+        if (part.isEmpty())
+            continue;
+        if (!path.endsWith('/'))
+            path += '/';
+        path += part;
+    }
+    m_result.errors.append(Location::local(path).displayPath() + QStringLiteral(": ") +
+                           description);
 }

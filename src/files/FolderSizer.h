@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Location.h"
+#include "files/FolderChain.h"
 #include "files/FolderSize.h"
 
 #include <QByteArray>
@@ -14,7 +15,8 @@
 // Measures a file or a folder tree. Built for trees of hundreds of thousands
 // of entries: folders are read in bulk into one reused buffer, every entry is
 // examined relative to its folder's descriptor (no path lookup per entry), and
-// the walk keeps its own stack, so deep trees cannot exhaust the thread's.
+// every folder is opened relative to its parent's, so no depth is too deep:
+// the walk keeps its own stack and a bounded number of descriptors.
 // Other file systems and mount points inside the tree are not entered.
 // One sizer per measurement, used by one thread.
 class FolderSizer {
@@ -39,10 +41,27 @@ public:
     FolderSize measure(const QByteArray& path);
 
 private:
+    // One folder on the walk's stack: its subfolders still to enter are the
+    // names in m_pending from `next` to `end`.
+    struct Level {
+        std::size_t next;
+        std::size_t end;
+        std::size_t names; // where its names start in m_names
+    };
+
     void scan(const QByteArray& path, bool followLink);
+    // Counts the files of the chain's deepest folder and stacks its subfolders.
+    void readFolder();
+    void leave();
+    void fail(const QByteArray& name, const QString& description);
     bool cancelled() const { return m_isCancelled && m_isCancelled(); }
 
     std::vector<char> m_buffer;
+    FolderChain m_chain;
+    QByteArray m_start;
+    std::vector<Level> m_levels;
+    std::vector<std::size_t> m_pending; // offsets in m_names
+    std::vector<char> m_names;
     QSet<FileID> m_seen;
     FolderSize m_result;
     bool m_dedupeHardLinks;

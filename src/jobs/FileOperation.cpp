@@ -1,6 +1,7 @@
 #include "jobs/FileOperation.h"
 
 #include "base/Error.h"
+#include "files/StaleTemporaries.h"
 #include "jobs/ConflictAsker.h"
 
 namespace {
@@ -16,6 +17,14 @@ FileOperation::Footprint fromPairs(const QList<Location>& sources,
         footprint.writes = destinations;
     }
     return footprint;
+}
+
+// Leftovers of a killed copy in the folders this one writes into go first.
+void removeStaleTemporaries(const QList<TransferEngine::Pair>& pairs) {
+    QList<Location> destinations;
+    for (const TransferEngine::Pair& pair : pairs)
+        destinations.append(pair.destination);
+    StaleTemporaries::removeBeside(destinations);
 }
 
 } // namespace
@@ -70,8 +79,10 @@ QStringList FileOperation::work(const Job& job, TaskContext& context, Prompter* 
         } catch (const Error& e) {
             return {e.description()};
         }
+        removeStaleTemporaries(pairs);
         engine.transfer(pairs, copy->move);
     } else if (const auto* transfer = std::get_if<Transfer>(&job)) {
+        removeStaleTemporaries(transfer->pairs);
         engine.transfer(transfer->pairs, transfer->move);
     } else {
         const Remove& remove = std::get<Remove>(job);

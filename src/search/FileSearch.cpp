@@ -1,14 +1,15 @@
 #include "search/FileSearch.h"
 
 #include "base/Error.h"
+#include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
+#include "files/FolderChain.h"
 
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include <dirent.h>
@@ -19,11 +20,32 @@
 
 namespace {
 
+// One listing buffer serves the whole walk: every folder is read to its end
+// before anything below it is entered.
 constexpr std::size_t listingBufferSize = 64 * 1024;
+
+// Reasons to pass an entry over in silence: this user may not read it, or it
+// is gone or no longer what the listing said (a folder replaced by a file or
+// a link since) — nothing that is there now was missed.
+bool passedOver(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM:
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENXIO:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Reads files for the needle with one buffer reused for every file of a run.
 class ContentScan {
 public:
+    enum class Outcome { absent, present, failed };
+
     ContentScan(QByteArray needle, bool caseSensitive)
         : m_needle(std::move(needle))
         , m_caseSensitive(caseSensitive)
@@ -31,10 +53,11 @@ public:
 
     // `expected` is the file's size when it was opened: once that much has
     // been read the end-of-file read is skipped (0 means unknown, as for
-    // files the kernel makes up on the fly).
-    bool contains(int fd, qint64 expected, const FileSearch::IsCancelled& isCancelled) {
+    // files the kernel makes up on the fly). A read error is `failed`, with
+    // errno set.
+    Outcome contains(int fd, qint64 expected, const FileSearch::IsCancelled& isCancelled) {
         if (isCancelled())
-            return false;
+            return Outcome::absent;
         const std::size_t needleSize = std::size_t(m_needle.size());
         const std::size_t keep = needleSize > 0 ? needleSize - 1 : 0;
         char* const buffer = m_buffer.data();
@@ -45,21 +68,23 @@ public:
             do
                 n = ::read(fd, buffer + carry, std::size_t(FileSearch::chunkSize));
             while (n < 0 && errno == EINTR);
-            if (n <= 0)
-                return false;
+            if (n < 0)
+                return Outcome::failed;
+            if (n == 0)
+                return Outcome::absent;
             FileSearch::fold(buffer + carry, n, m_caseSensitive);
             const std::size_t size = carry + std::size_t(n);
             if (size >= needleSize && ::memmem(buffer, size, m_needle.constData(), needleSize))
-                return true;
+                return Outcome::present;
             total += n;
             if (expected > 0 && total >= expected)
-                return false;
+                return Outcome::absent;
             // The tail that a needle straddling this read and the next would start in.
             const std::size_t tail = size < keep ? size : keep;
             std::memmove(buffer, buffer + size - tail, tail);
             carry = tail;
             if (isCancelled())
-                return false;
+                return Outcome::absent;
         }
     }
 
@@ -69,6 +94,12 @@ private:
     std::vector<char> m_buffer;
 };
 
+// The walk keeps its own stack: a folder's listing is read whole into
+// `m_names`/`m_entries` (after those of the folders above it), then its
+// entries are handled one by one, a subfolder's listing being pushed on top
+// when it is entered and dropped when it is done. The descriptors live in a
+// FolderChain, so no depth exhausts the thread's stack, the memory or the
+// process's descriptors.
 class Walk {
 public:
     Walk(const FileSearch& search, const FileSearch::IsCancelled& isCancelled,
@@ -77,8 +108,8 @@ public:
         , m_isCancelled(isCancelled)
         , m_visiting(visiting)
         , m_found(found)
-        , m_scan(FileSearch::fold(search.text.toUtf8(), search.caseSensitive),
-                 search.caseSensitive) {
+        , m_scan(FileSearch::fold(search.text.toUtf8(), search.caseSensitive), search.caseSensitive)
+        , m_buffer(listingBufferSize) {
         const QStringList patterns =
             search.patterns.isEmpty() ? QStringList{QStringLiteral("*")} : search.patterns;
         for (const QString& pattern : patterns) {
@@ -95,19 +126,55 @@ public:
             m_after = search.modifiedAfter->toMSecsSinceEpoch() * 1'000'000;
     }
 
-    void start() {
+    QStringList start() {
         QByteArray root = m_search.folder.path();
-        const int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return;
+        UniqueFd fd(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+        if (!fd.valid() || !m_chain.start(std::move(fd))) {
+            const int err = errno;
+            if (!passedOver(err))
+                fail(root, Error::posix(err).description());
+            return m_errors;
+        }
         while (root.size() > 1 && root.endsWith('/'))
             root.chop(1);
         if (root == "/")
             root.clear();
-        walk(fd, root);
+        m_path = root;
+        enter();
+        while (!m_levels.empty()) {
+            Level& level = m_levels.back();
+            if (level.next == level.end) {
+                leave();
+                continue;
+            }
+            const Listed listed = m_entries[level.next++];
+            if (m_isCancelled())
+                break;
+            try {
+                handle(listed);
+            } catch (const Error& e) {
+                // The folder could not be opened again to go on with it.
+                Level& failed = m_levels.back();
+                m_path.truncate(failed.pathLength);
+                fail(m_path, e.description());
+                failed.next = failed.end;
+            }
+        }
+        return m_errors;
     }
 
 private:
+    struct Listed {
+        std::size_t name; // offset in m_names
+        unsigned char type;
+    };
+    struct Level {
+        std::size_t next;  // the next entry to handle, in m_entries
+        std::size_t end;   // one past the folder's last entry
+        std::size_t names; // where the folder's names start in m_names
+        qsizetype pathLength;
+    };
+
     bool nameMatches(const char* name) const {
         for (const QByteArray& pattern : m_patterns)
             if (::fnmatch(pattern.constData(), name, FNM_CASEFOLD) == 0)
@@ -115,11 +182,47 @@ private:
         return false;
     }
 
-    bool attributesMatch(int dirFd, const char* name, struct stat& st, bool haveStat) {
+    void fail(const QByteArray& path, const QString& description) {
+        m_errors.append(Location::local(path).displayPath() + QStringLiteral(": ") + description);
+    }
+
+    // Reads the chain's deepest folder, whose path m_path now is, onto the stack.
+    void enter() {
+        Level level{m_entries.size(), 0, m_names.size(), m_path.size()};
+        try {
+            DirectoryReader reader(m_chain.fd(), m_buffer);
+            DirectoryReader::Entry entry;
+            while (reader.next(entry)) {
+                if (entry.name[0] == '.' && !m_search.includeHidden)
+                    continue;
+                m_entries.push_back({m_names.size(), entry.type});
+                m_names.insert(m_names.end(), entry.name, entry.name + entry.nameLength + 1);
+            }
+        } catch (const Error& e) {
+            // What was read before the failure is still searched.
+            if (!e.isPosix(EACCES) && !e.isPosix(EPERM))
+                fail(m_path, e.description());
+        }
+        level.end = m_entries.size();
+        m_levels.push_back(level);
+    }
+
+    void leave() {
+        const Level level = m_levels.back();
+        m_levels.pop_back();
+        // The folder's entries follow those of the folder holding it.
+        m_entries.resize(m_levels.empty() ? 0 : m_levels.back().end);
+        m_names.resize(level.names);
+        m_chain.pop();
+        if (!m_levels.empty())
+            m_path.truncate(m_levels.back().pathLength);
+    }
+
+    bool attributesMatch(const char* name, struct stat& st, bool haveStat) {
         // A content-only search needs no stat of its own: the folder said
         // "regular file", and the open file is examined below anyway.
         if (m_filtersByAttributes || !m_hasNeedle) {
-            if (!haveStat && ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (!haveStat && ::fstatat(m_chain.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return false;
             if (!S_ISREG(st.st_mode))
                 return false;
@@ -135,75 +238,74 @@ private:
             return true;
         // O_NONBLOCK: should a named pipe have taken the file's place since
         // the folder was read, opening it must not wait for a writer.
-        const int fd =
-            ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0)
+        UniqueFd fd(
+            m_chain.openEntry(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (!fd.valid()) {
+            const int err = errno;
+            if (!passedOver(err))
+                fail(m_path + '/' + name, Error::posix(err).description());
             return false;
+        }
         struct stat opened;
-        const bool found = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                           m_scan.contains(fd, opened.st_size, m_isCancelled);
-        ::close(fd);
-        return found;
+        if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+            return false;
+        switch (m_scan.contains(fd.get(), opened.st_size, m_isCancelled)) {
+        case ContentScan::Outcome::present:
+            return true;
+        case ContentScan::Outcome::failed: {
+            const int err = errno;
+            fail(m_path + '/' + name, Error::posix(err).description());
+            return false;
+        }
+        case ContentScan::Outcome::absent:
+            break;
+        }
+        return false;
     }
 
-    // Returns false when the search was cancelled. Takes ownership of `fd`.
-    bool walk(int fd, const QByteArray& path, std::size_t depth = 0) {
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{fd};
-        // One listing buffer per depth, reused for every folder at that depth.
-        if (m_buffers.size() <= depth)
-            m_buffers.emplace_back(listingBufferSize);
-        DirectoryReader reader(fd, m_buffers[depth]);
-        DirectoryReader::Entry entry;
-        for (;;) {
-            try {
-                if (!reader.next(entry))
-                    break;
-            } catch (const Error&) {
-                // An unreadable folder ends like an empty one; the walk goes on.
-                break;
-            }
-            const char* name = entry.name;
-            if (name[0] == '.' && !m_search.includeHidden)
-                continue;
-            if (m_isCancelled())
-                return false;
-
-            struct stat st;
-            bool haveStat = false;
-            unsigned char type = entry.type;
-            if (type == DT_UNKNOWN) {
-                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                haveStat = true;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
-            }
-            const bool isDir = type == DT_DIR;
-            QByteArray entryPath;
-            if (isDir) {
-                entryPath = path + '/' + name;
-                m_visiting(Location::local(entryPath));
-            }
-            if (nameMatches(name)) {
-                const bool match = !m_needsAttributes ||
-                                   (type == DT_REG && attributesMatch(fd, name, st, haveStat));
-                if (match) {
-                    if (entryPath.isEmpty())
-                        entryPath = path + '/' + name;
-                    m_found(Location::local(entryPath));
-                }
-            }
-            if (isDir && m_search.subfolders) {
-                // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
-                const int child = ::openat(
-                    fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-                if (child >= 0 && !walk(child, entryPath, depth + 1))
-                    return false;
+    void handle(const Listed& listed) {
+        // The name lives in m_names, which entering a folder may move: it is
+        // not used after that.
+        const char* name = m_names.data() + listed.name;
+        struct stat st;
+        bool haveStat = false;
+        unsigned char type = listed.type;
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(m_chain.fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return;
+            haveStat = true;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+        }
+        const bool isDir = type == DT_DIR;
+        const qsizetype folderLength = m_path.size();
+        const auto extendPath = [&] {
+            if (m_path.size() == folderLength)
+                m_path.append('/').append(name);
+        };
+        if (isDir) {
+            extendPath();
+            m_visiting(Location::local(m_path));
+        }
+        if (nameMatches(name)) {
+            const bool match =
+                !m_needsAttributes || (type == DT_REG && attributesMatch(name, st, haveStat));
+            if (match) {
+                extendPath();
+                m_found(Location::local(m_path));
             }
         }
-        return true;
+        if (isDir && m_search.subfolders) {
+            const int result = m_chain.push(name);
+            if (result == 0) {
+                enter();
+                return;
+            }
+            if (result == FolderChain::cycle)
+                fail(m_path, QStringLiteral("a mount here leads back to a folder above it"));
+            else if (!passedOver(result))
+                fail(m_path, Error::posix(result).description());
+        }
+        m_path.truncate(folderLength);
     }
 
     const FileSearch& m_search;
@@ -212,8 +314,13 @@ private:
     const FileSearch::Visit& m_found;
     ContentScan m_scan;
     std::vector<QByteArray> m_patterns;
-    // A deque: adding a depth must not move the buffers readers above still use.
-    std::deque<std::vector<char>> m_buffers;
+    std::vector<char> m_buffer;
+    FolderChain m_chain;
+    std::vector<char> m_names;
+    std::vector<Listed> m_entries;
+    std::vector<Level> m_levels;
+    QByteArray m_path;
+    QStringList m_errors;
     bool m_needsAttributes = false;
     bool m_hasNeedle = false;
     bool m_filtersByAttributes = false;
@@ -261,10 +368,11 @@ QByteArray FileSearch::fold(QByteArray bytes, bool caseSensitive) {
 
 bool FileSearch::fileContains(int fd, const QByteArray& needle, bool caseSensitive,
                               const IsCancelled& isCancelled) {
-    return ContentScan(needle, caseSensitive).contains(fd, 0, isCancelled);
+    return ContentScan(needle, caseSensitive).contains(fd, 0, isCancelled) ==
+           ContentScan::Outcome::present;
 }
 
-void FileSearch::run(const IsCancelled& isCancelled, const Visit& visiting,
-                     const Visit& found) const {
-    Walk(*this, isCancelled, visiting, found).start();
+QStringList FileSearch::run(const IsCancelled& isCancelled, const Visit& visiting,
+                            const Visit& found) const {
+    return Walk(*this, isCancelled, visiting, found).start();
 }

@@ -37,10 +37,19 @@ struct FileSearch {
 
     // Walks the tree in enumeration order, a folder before its contents.
     // `visiting` gets every folder entry, `found` every match, both on this
-    // thread. Symbolic links are never followed into folders; unreadable
-    // folders are passed over. isCancelled is polled per entry and per chunk
-    // of content read.
-    void run(const IsCancelled& isCancelled, const Visit& visiting, const Visit& found) const;
+    // thread. Symbolic links are never followed into folders; folders and
+    // files this user may not read are passed over, as are entries that
+    // vanish or stop being folders while the walk runs. isCancelled is polled
+    // per entry and per chunk of content read.
+    //
+    // Returns one line ("path: reason") for every folder or file that could
+    // not be searched for any other reason (an input/output error, no
+    // descriptors left, a folder moved away while it was read, a mount that
+    // leads back to a folder above it), so a search that missed part of the
+    // tree never passes for a complete one. However deep the tree, the walk
+    // holds one listing buffer and a bounded number of descriptors.
+    QStringList run(const IsCancelled& isCancelled, const Visit& visiting,
+                    const Visit& found) const;
 
     // ASCII-only case folding, in place; nothing when caseSensitive.
     static void fold(char* bytes, qsizetype size, bool caseSensitive);

@@ -1,6 +1,8 @@
 #include "selftest/SelfTest.h"
+#include "servers/FtpTransport.h"
 #include "servers/RemoteListing.h"
 #include "servers/RemoteSession.h"
+#include "servers/SftpTransport.h"
 
 namespace {
 
@@ -62,12 +64,12 @@ void addRemoteChecks(SelfTest& test) {
         selfCheck(login(QStringLiteral("host.example"), QStringLiteral("ann"),
                         QStringLiteral("a \"b\" c")) == 0,
                   QStringLiteral("sound login refused"));
-        selfCheck(failureCode([] { RemoteSession::q("/a\nrm -r /"); }) == 3,
+        selfCheck(failureCode([] { SftpTransport::quoted("/a\nrm -r /"); }) == 3,
                   QStringLiteral("line break in path accepted"));
-        selfCheck(RemoteSession::q("/a b/\"c\"\\") == "\"/a b/\\\"c\\\"\\\\\"",
+        selfCheck(SftpTransport::quoted("/a b/\"c\"\\") == "\"/a b/\\\"c\\\"\\\\\"",
                   QStringLiteral("wrong quoting"));
-        const auto ftp = RemoteSession::create(Proto::ftp, QStringLiteral("h"), 21, {}, {});
-        selfCheck(ftp->ftpURL("/a b/c", false) == "ftp://h:21/a%20b/c",
+        const FtpTransport ftp(RemoteLogin{QStringLiteral("h"), 21, {}, {}});
+        selfCheck(ftp.url("/a b/c", false) == "ftp://h:21/a%20b/c",
                   QStringLiteral("wrong FTP URL"));
     });
 }

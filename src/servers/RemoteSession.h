@@ -3,21 +3,23 @@
 #include "base/Error.h"
 #include "base/Location.h"
 #include "servers/RemoteEntry.h"
+#include "servers/RemoteLogin.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QList>
 #include <QString>
 
 #include <memory>
 
+class RemoteTransport;
 class TaskContext;
 
 // One login on an SFTP or FTP server and every operation the panels and the
-// server commands perform there. It holds no connection: each operation runs
-// the system's client anew (OpenSSH's sftp, curl), and for SFTP a shared SSH
-// control master keeps the authenticated connection for 120 s, so later runs
-// need no new login.
+// server commands perform there. It holds no connection: each operation goes
+// through the protocol's transport (SftpTransport, FtpTransport), which runs
+// the system's client anew; the session walks folder trees, keeps downloads
+// in temporary files until they are complete, and keeps the table of open
+// sessions.
 //
 // Server paths are bytes beginning with "/": the server's own paths on SFTP,
 // paths below the login folder on FTP. Names from a server are bytes too.
@@ -40,12 +42,13 @@ public:
     // keys and the agent on SFTP and "anonymous" on FTP.
     static std::shared_ptr<RemoteSession> create(Proto proto, QString host, int port, QString user,
                                                  QString password);
+    ~RemoteSession();
 
     Proto proto() const { return m_proto; }
-    const QString& host() const { return m_host; }
-    int port() const { return m_port; }
-    const QString& user() const { return m_user; }
-    const QString& password() const { return m_password; }
+    const QString& host() const { return m_login.host; }
+    int port() const { return m_login.port; }
+    const QString& user() const { return m_login.user; }
+    const QString& password() const { return m_login.password; }
 
     // Validates the login, proves it works and enters the session into the
     // table. From a worker the entry is made on the main thread while the
@@ -65,6 +68,8 @@ public:
     // Removes a file, or a folder with everything in it, depth first. A link
     // is removed as a file, never followed. ("delete" is a C++ keyword.)
     void remove(const QByteArray& path, bool isDirectory, TaskContext& ctx);
+    // A folder already there throws POSIX EEXIST; any other refusal throws
+    // the server's answer.
     void makeDirectory(const QByteArray& path, TaskContext& ctx);
 
     // The location of a server path on this session (port always given).
@@ -83,41 +88,14 @@ public:
     static void forgetAll();
     // Whether an error means the server refused the login.
     static bool isLoginFailure(const Error& error);
-    // Throws Error code 3 for a path holding NUL, LF or CR.
-    static void checkPath(const QByteArray& path);
-    // A path quoted for an sftp batch line.
-    static QByteArray q(const QByteArray& path);
-    static QByteArray join(const QByteArray& folder, const QByteArray& name);
-    // Marks a downloaded file with where it came from (the freedesktop origin
-    // attribute, never holding a password). Failure is ignored.
-    static void quarantine(const QByteArray& localPath, const Location& origin);
-
-    // "wexlo" in the user's cache folder, mode 0700: the askpass script and
-    // the SSH control sockets.
-    static QByteArray supportDirectory();
-    static QByteArray askpass();
-
-    // FTP encodings of a server path.
-    QByteArray ftpURL(const QByteArray& path, bool directory) const;
-    static QByteArray ftpPath(const QByteArray& path);
 
 private:
-    RemoteSession(Proto proto, QString host, int port, QString user, QString password);
-
-    QByteArray sftp(const QByteArray& script, TaskContext& ctx) const;
-    QByteArrayList sftpArguments() const;
-    QByteArray curl(const QByteArrayList& arguments, TaskContext& ctx) const;
-    void ftpCommands(const QByteArrayList& commands, TaskContext& ctx) const;
+    RemoteSession(Proto proto, RemoteLogin login);
 
     void downloadFile(const QByteArray& path, const QByteArray& localTarget, TaskContext& ctx);
-    void transferToLocal(const QByteArray& path, const QByteArray& localPath, TaskContext& ctx);
-    void uploadFile(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx);
-    void removeItem(const QByteArray& path, bool isDirectory, TaskContext& ctx);
     void registerSession();
 
     const Proto m_proto;
-    const QString m_host;
-    const int m_port;
-    const QString m_user;
-    const QString m_password;
+    const RemoteLogin m_login;
+    const std::unique_ptr<const RemoteTransport> m_transport;
 };

@@ -13,7 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,22 +49,101 @@ bool hasExited(pid_t pid) {
     return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
+// Everything the child needs, made before the fork: after it, the child of a
+// multi-threaded parent may only make async-signal-safe calls.
+struct LaunchPlan {
+    const char* path;
+    char* const* argv;
+    char* const* envp;
+    const char* directory; // null: stay where we are
+    int standardInput;
+    int standardOutput;
+    int standardError;
+    int errorReport; // close-on-exec; gets errno when the launch fails
+    pid_t parent;
 };
+
+[[noreturn]] void reportAndExit(int fd) {
+    const int err = errno;
+    (void)!::write(fd, &err, sizeof err);
+    _exit(127);
+}
+
+// The child's side: what posix_spawn with POSIX_SPAWN_SETSID, a default
+// signal for every signal and an empty mask did before, plus the tie to the
+// parent's life, which posix_spawn cannot make.
+[[noreturn]] void becomeProgram(const LaunchPlan& plan) {
+    ProcessSupport::killWhenParentDies(plan.parent);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        ::sigaction(sig, &defaults, nullptr);
+    // A session of its own: no controlling terminal to prompt on, and a
+    // process group that a cancel can stop as a whole.
+    ::setsid();
+    // Moved above the three standard numbers first, so that placing one end
+    // cannot overwrite another that happened to have a standard number.
+    const int report = ::fcntl(plan.errorReport, F_DUPFD_CLOEXEC, 3);
+    const int sources[3] = {::fcntl(plan.standardInput, F_DUPFD_CLOEXEC, 3),
+                            ::fcntl(plan.standardOutput, F_DUPFD_CLOEXEC, 3),
+                            ::fcntl(plan.standardError, F_DUPFD_CLOEXEC, 3)};
+    if (report < 0)
+        _exit(127);
+    for (int target = 0; target < 3; ++target) {
+        // dup2 gives the copy without close-on-exec.
+        if (sources[target] < 0 || ::dup2(sources[target], target) < 0)
+            reportAndExit(report);
+    }
+    if (plan.directory && ::chdir(plan.directory) != 0)
+        reportAndExit(report);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(plan.path, plan.argv, plan.envp);
+    reportAndExit(report);
+}
+
+struct Launch {
+    pid_t pid = 0;
+    int error = 0; // errno of a failed chdir or exec; the child is reaped then
+};
+
+// Forks and execs; returns once the program runs or its launch has failed.
+Launch launch(LaunchPlan plan) {
+    int reportFds[2];
+    if (pipe2(reportFds, O_CLOEXEC) != 0)
+        throw Error::posix(errno);
+    UniqueFd reportRead(reportFds[0]);
+    UniqueFd reportWrite(reportFds[1]);
+    plan.errorReport = reportWrite.get();
+    plan.parent = ::getpid();
+
+    // Blocked across the fork, so that no handler of ours runs in the child
+    // before it has reset them all.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        becomeProgram(plan);
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0)
+        throw Error::posix(forkError);
+
+    reportWrite.reset();
+    int launchError = 0;
+    ssize_t got;
+    while ((got = ::read(reportRead.get(), &launchError, sizeof launchError)) < 0 &&
+           errno == EINTR) {
+    }
+    if (got == ssize_t(sizeof launchError)) {
+        ProcessSupport::reap(pid);
+        return {0, launchError};
+    }
+    return {pid, 0};
+}
 
 } // namespace
 
@@ -83,34 +162,21 @@ ChildProcess::Result ChildProcess::runToEnd(const std::optional<QByteArray>& inp
     Pipe out = makePipe();
     Pipe err = makePipe();
 
-    SpawnSetup setup;
-    // The pipe ends are close-on-exec; dup2 gives the child copies without it.
-    posix_spawn_file_actions_adddup2(&setup.actions, in.read.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, out.write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, err.write.get(), STDERR_FILENO);
-    if (!m_directory.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&setup.actions, m_directory.constData());
-
-    // A session of its own: no controlling terminal to prompt on, and a process
-    // group that a cancel can stop as a whole. Signals start at their defaults
-    // and unblocked whatever our threads have set.
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t allSignals;
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&setup.attributes, &allSignals);
-    posix_spawnattr_setflags(&setup.attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     ProcessSupport::CStringArray argv = ProcessSupport::argumentVector(m_executable, m_arguments);
     ProcessSupport::CStringArray envp = ProcessSupport::environmentVector(m_environment);
+    LaunchPlan plan{};
+    plan.path = m_executable.constData();
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+    plan.directory = m_directory.isEmpty() ? nullptr : m_directory.constData();
+    plan.standardInput = in.read.get();
+    plan.standardOutput = out.write.get();
+    plan.standardError = err.write.get();
 
-    pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, m_executable.constData(), &setup.actions,
-                                       &setup.attributes, argv.data(), envp.data());
-    if (spawnError != 0)
-        throw Error::posix(spawnError, QString::fromUtf8(m_executable));
+    const Launch launched = launch(plan);
+    if (launched.error != 0)
+        throw Error::posix(launched.error, QString::fromUtf8(m_executable));
+    const pid_t pid = launched.pid;
     if (m_context.attachProcess(pid))
         ::kill(-pid, SIGTERM);
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <mutex>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,15 @@ void ignoreSigpipe() {
         if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
             ::signal(SIGPIPE, SIG_IGN);
     });
+}
+
+void killWhenParentDies(pid_t parent) noexcept {
+    // The request is tied to the forking thread, not the process; the runners
+    // block on that thread until the child has exited, so only a death of the
+    // whole program sets it off. SIGKILL: nobody is left to wait for a tool
+    // that chooses to linger on SIGTERM.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        _exit(127);
 }
 
 void waitUntilExited(pid_t pid) {

@@ -31,6 +31,13 @@ CStringArray environmentVector(const TaskContext::Environment& extra);
 // that kills the whole file manager.
 void ignoreSigpipe();
 
+// Called in a freshly forked child, before exec, with the pid the parent had
+// before the fork: the child is killed (SIGKILL) when the thread that forked
+// it ends, so a tool never runs on after the file manager is killed. A parent
+// that died before the request was made is noticed by the changed parent pid,
+// and the child exits at once. Async-signal-safe.
+void killWhenParentDies(pid_t parent) noexcept;
+
 // Blocks until the child has exited, leaving it unreaped: while the zombie
 // exists its pid and process group cannot be reused, so a concurrent cancel
 // never signals a stranger.

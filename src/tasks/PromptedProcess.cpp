@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -79,10 +80,16 @@ TaskContext::PromptedResult PromptedProcess::runToEnd(const QString& promptMarke
     size.ws_row = 24;
     size.ws_col = 200;
     int master = -1;
+    const pid_t parent = ::getpid();
+    // Blocked across the fork, so that no handler of ours runs in the child
+    // before it has reset them all.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t pid = forkpty(&master, nullptr, &terminal, &size);
-    if (pid < 0)
-        throw Error::posix(errno);
     if (pid == 0) {
+        ProcessSupport::killWhenParentDies(parent);
         struct sigaction defaults {};
         defaults.sa_handler = SIG_DFL;
         for (int sig = 1; sig < NSIG; ++sig)
@@ -95,6 +102,10 @@ TaskContext::PromptedResult PromptedProcess::runToEnd(const QString& promptMarke
         (void)!::write(errorPipe[1], &launchError, sizeof launchError);
         _exit(127);
     }
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0)
+        throw Error::posix(forkError);
     UniqueFd terminalFd(master);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     if (m_context.attachProcess(pid))

@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -122,16 +123,21 @@ TEST_F(EncryptedArchives, APlainArchiveNeverAsks) {
 }
 
 // What `ps` shows: while unpacks with the password run, no command line of
-// any process holds it. The scan keeps going until it has seen the tool's own
-// command line at least once, so it is known to look at the right processes.
+// any process holds it. The scan keeps going until it has seen each tool's
+// own command line (bsdtar's for the zip, 7zz's for the 7z archive) at least
+// once, so it is known to look at the right processes.
 TEST_F(EncryptedArchives, ThePasswordNeverAppearsOnACommandLine) {
     // A larger member so that each tool run lasts long enough to be seen.
     writeBytes(tree.path("in/big.bin"), QByteArray(8 << 20, 'z'));
     makeEncrypted(tree.path("big.zip"), tree.path("in"), {"big.bin"}, secret, "zip");
     makeEncrypted(tree.path("big.7z"), tree.path("in"), {"big.bin"}, secret, "7z");
+    const std::optional<QByteArray> sevenZip = Archiver::sevenZipTool();
+    ASSERT_TRUE(sevenZip.has_value());
 
     std::atomic<bool> done = false;
     std::atomic<int> toolsSeen = 0;
+    std::atomic<int> tarSeen = 0;
+    std::atomic<int> sevenZipSeen = 0;
     std::atomic<int> leaks = 0;
     std::thread scanner([&] {
         while (!done) {
@@ -145,10 +151,25 @@ TEST_F(EncryptedArchives, ThePasswordNeverAppearsOnACommandLine) {
                     ++leaks;
                 if (cmdline.contains("big.zip") || cmdline.contains("big.7z"))
                     ++toolsSeen;
+                if (cmdline.startsWith(Archiver::tarTool() + '\0') && cmdline.contains("big.zip"))
+                    ++tarSeen;
+                if (cmdline.startsWith(*sevenZip + '\0') && cmdline.contains("big.7z"))
+                    ++sevenZipSeen;
             }
         }
     });
-    for (int round = 0; round < 50 && toolsSeen < 2; ++round) {
+    // Stops the scan however the unpacks end.
+    struct StopScan {
+        std::atomic<bool>& done;
+        std::thread& scanner;
+        void now() {
+            done = true;
+            if (scanner.joinable())
+                scanner.join();
+        }
+        ~StopScan() { now(); }
+    } stop{done, scanner};
+    for (int round = 0; round < 50 && (tarSeen == 0 || sevenZipSeen == 0); ++round) {
         for (const char* archive : {"big.zip", "big.7z"}) {
             const QByteArray dest = tree.path("out-" + QByteArray::number(round) + archive);
             tree.create(dest.mid(tree.path().size() + 1).toStdString() + "/");
@@ -156,8 +177,9 @@ TEST_F(EncryptedArchives, ThePasswordNeverAppearsOnACommandLine) {
             Archiver::unpack(at(tree.path(archive)), at(dest), QString::fromUtf8(secret), context);
         }
     }
-    done = true;
-    scanner.join();
+    stop.now();
     EXPECT_GE(toolsSeen, 2) << "the scan never saw a tool running";
+    EXPECT_GE(tarSeen, 1) << "the scan never saw bsdtar unpack the zip";
+    EXPECT_GE(sevenZipSeen, 1) << "the scan never saw 7zz unpack the 7z archive";
     EXPECT_EQ(leaks, 0);
 }

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
+
+#include <fstream>
+#include <memory>
+
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,9 +21,26 @@ Location at(const QByteArray& path) {
 
 bool hasPartialFile(const QByteArray& folder) {
     for (const QByteArray& name : namesIn(folder))
-        if (name.startsWith(".partial"))
+        if (name.startsWith(".partial") || name.endsWith(".partial"))
             return true;
     return false;
+}
+
+// The general-purpose flags of each local entry of a zip, by name: bit 11
+// says the name is UTF-8.
+QMap<QByteArray, quint16> zipNameFlags(const QByteArray& zip) {
+    const QByteArray bytes = QByteArray::fromStdString(
+        std::string(std::istreambuf_iterator<char>(
+                        *std::make_unique<std::ifstream>(zip.toStdString(), std::ios::binary)),
+                    {}));
+    QMap<QByteArray, quint16> flags;
+    const auto u16 = [&](qsizetype at) {
+        return quint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8);
+    };
+    for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0 && at + 30 <= bytes.size();
+         at = bytes.indexOf("PK\x03\x04", at + 4))
+        flags.insert(bytes.mid(at + 30, u16(at + 26)), u16(at + 6));
+    return flags;
 }
 
 // Always restores the real 7zz lookup.
@@ -80,6 +102,63 @@ TEST(ArchiverRoundTrip, TarFormatsKeepNamesThatAreNotUtf8) {
         Archiver::pack({odd}, at(tree.path("in")), at(archive), context);
         Archiver::unpack(at(archive), at(tree.path("dest")), std::nullopt, context);
         EXPECT_EQ(namesIn(tree.path("dest")), QByteArrayList{odd}) << extension;
+    }
+}
+
+TEST(ArchiverRoundTrip, ZipKeepsNamesThatAreNotUtf8ByteForByte) {
+    // Not UTF-8 at the top and two levels down, beside a UTF-8 name.
+    const QByteArray odd("caf\xe9");
+    const QByteArray utf8("caf\xc3\xa9");
+    TempTree tree({"in/", "dest/"});
+    writeBytes(tree.path("in/" + odd), "top");
+    writeBytes(tree.path("in/" + utf8), "utf8");
+    tree.create("in/folder/" + odd.toStdString() + "/");
+    writeBytes(tree.path("in/folder/" + odd + "/inner\xff"), "deep");
+    TaskContext context;
+    Archiver::pack({odd, utf8, "folder"}, at(tree.path("in")), at(tree.path("x.zip")), context);
+    Archiver::unpack(at(tree.path("x.zip")), at(tree.path("dest")), std::nullopt, context);
+    EXPECT_EQ(namesIn(tree.path("dest")), (QByteArrayList{utf8, odd, "folder"}));
+    EXPECT_EQ(tree.read("dest/" + odd), "top");
+    EXPECT_EQ(tree.read("dest/" + utf8), "utf8");
+    EXPECT_EQ(tree.read("dest/folder/" + odd + "/inner\xff"), "deep");
+}
+
+TEST(ArchiverRoundTrip, AZipOfUtf8NamesMarksThemAsUtf8) {
+    // Other tools read unmarked names in an old DOS code page.
+    TempTree tree({"in/caf\xc3\xa9=x"});
+    TaskContext context;
+    Archiver::pack({"caf\xc3\xa9"}, at(tree.path("in")), at(tree.path("x.zip")), context);
+    const QMap<QByteArray, quint16> flags = zipNameFlags(tree.path("x.zip"));
+    ASSERT_TRUE(flags.contains("./caf\xc3\xa9")) << flags.keys().join(' ').toStdString();
+    EXPECT_TRUE(flags.value("./caf\xc3\xa9") & 0x0800);
+}
+
+TEST(ArchiverPack, SevenZipRefusesANameThatIsNotUtf8BeforeWritingAnything) {
+    struct Row {
+        const char* name;
+        QByteArray item; // what is packed
+        QByteArray odd;  // the path the message names, below "in"
+    };
+    const Row rows[] = {
+        {"top", "caf\xe9", "caf\xe9"},
+        {"nested", "folder", "folder/sub/caf\xe9"},
+    };
+    for (const Row& row : rows) {
+        TempTree tree({"in/folder/sub/", "in/folder/fine=1", "out/"});
+        writeBytes(tree.path("in/" + row.odd), "odd");
+        TaskContext context;
+        try {
+            Archiver::pack({row.item}, at(tree.path("in")), at(tree.path("out/x.7z")), context);
+            ADD_FAILURE() << row.name << ": packed";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.isWexlo(Error::nameNotStorable)) << row.name;
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("\u201C") + QString::fromUtf8(tree.path("in/" + row.odd)) +
+                          QStringLiteral("\u201D cannot be packed into a 7z archive: its name "
+                                         "is not valid UTF-8."))
+                << row.name;
+        }
+        EXPECT_TRUE(namesIn(tree.path("out")).isEmpty()) << row.name;
     }
 }
 

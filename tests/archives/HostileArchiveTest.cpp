@@ -1,6 +1,7 @@
 #include "ArchiveTestSupport.h"
 #include "TarBytes.h"
 #include "archives/Archiver.h"
+#include "files/FsConditions.h"
 #include "platform/Quarantine.h"
 
 #include <gtest/gtest.h>
@@ -217,4 +218,88 @@ TEST(SevenZipArchives, AStoredLinkFollowedByAFileThroughItWritesNothingOutside) 
     } catch (const Error&) {
     }
     EXPECT_TRUE(namesIn(tree.path("outside")).isEmpty());
+}
+
+TEST(SevenZipArchives, AbsoluteLinksKeepTheTargetsTheArchiveHolds) {
+    // 7zz points an absolute link into its extraction folder, which for us
+    // is the staging folder, gone once the unpack is over.
+    TempTree tree({"src/sub/"});
+    struct Link {
+        QByteArray name;
+        QByteArray target;
+    };
+    const Link links[] = {
+        {"abs", tree.path("src/sub")},
+        {"sub/deep", "/usr/share/doc"},
+        {"sub/dangling", "/nowhere/at all"},
+        {"rel", "sub"},
+    };
+    for (const Link& link : links)
+        ASSERT_EQ(symlink(link.target.constData(), tree.path("src/" + link.name).constData()), 0);
+
+    TaskContext context;
+    context.run("/usr/bin/7zz",
+                {"a", "-snl", "-bso0", "-bsp0", tree.path("by7zz.7z"), "abs", "sub", "rel"}, {},
+                tree.path("src"));
+    Archiver::pack({"abs", "sub", "rel"}, at(tree.path("src")), at(tree.path("ours.7z")), context);
+    for (const char* archive : {"by7zz.7z", "ours.7z"}) {
+        const QByteArray dest = tree.path(QByteArray("dest-") + archive);
+        ASSERT_EQ(mkdir(dest.constData(), 0755), 0);
+        Archiver::unpack(at(tree.path(archive)), at(dest), std::nullopt, context);
+        for (const Link& link : links) {
+            char target[4096];
+            const ssize_t n = readlink((dest + '/' + link.name).constData(), target, sizeof target);
+            ASSERT_GT(n, 0) << archive << " " << link.name.constData();
+            EXPECT_EQ(QByteArray(target, n), link.target)
+                << archive << " " << link.name.constData();
+        }
+        for (const QByteArray& left : namesIn(dest))
+            EXPECT_FALSE(left.startsWith(".unpack-")) << "staging folder left behind";
+    }
+}
+
+TEST(ArchiverUnpackPermissions, AReadOnlyFolderInTheArchiveUnpacksForAnyUser) {
+    // Moving a folder out of the staging folder rewrites its "..", which
+    // takes write permission on it; removing what is inside it takes the same.
+    TempTree tree({"src/ro/file=inside", "src/ro/sub/deeper=deeper", "dest/", "failed/"});
+    ASSERT_EQ(chmod(tree.path("src/ro/sub").constData(), 0555), 0);
+    ASSERT_EQ(chmod(tree.path("src/ro").constData(), 0555), 0);
+    TaskContext context;
+    Archiver::pack({"ro"}, at(tree.path("src")), at(tree.path("ro.tar")), context);
+    {
+        PermissionsBind bind;
+        Archiver::unpack(at(tree.path("ro.tar")), at(tree.path("dest")), std::nullopt, context);
+    }
+    EXPECT_EQ(tree.read("dest/ro/file"), "inside");
+    EXPECT_EQ(tree.read("dest/ro/sub/deeper"), "deeper");
+    struct stat st;
+    ASSERT_EQ(lstat(tree.path("dest/ro").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0555u) << "the archive's mode is kept";
+    EXPECT_EQ(namesIn(tree.path("dest")), QByteArrayList{"ro"}) << "staging folder left behind";
+
+    // An entry "./" gives its mode to the folder the tool extracts into.
+    tree.create("dot/");
+    writeBytes(tree.path("dot.tar"), TarBytes().folder("./", 0555).file("./top", "top").finish());
+    {
+        PermissionsBind bind;
+        Archiver::unpack(at(tree.path("dot.tar")), at(tree.path("dot")), std::nullopt, context);
+    }
+    EXPECT_EQ(namesIn(tree.path("dot")), QByteArrayList{"top"});
+    ASSERT_EQ(lstat(tree.path("dot").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << "the destination keeps its own mode";
+
+    // A failed unpack leaves no staging folder either, though the tool has
+    // made its folders read-only before it gave up.
+    writeBytes(tree.path("cut.tar"), TarBytes()
+                                         .folder("ro", 0555)
+                                         .folder("ro/sub", 0555)
+                                         .file("ro/sub/deeper", "deeper")
+                                         .truncated());
+    {
+        PermissionsBind bind;
+        EXPECT_THROW(Archiver::unpack(at(tree.path("cut.tar")), at(tree.path("failed")),
+                                      std::nullopt, context),
+                     Error);
+    }
+    EXPECT_TRUE(namesIn(tree.path("failed")).isEmpty()) << "staging folder left behind";
 }

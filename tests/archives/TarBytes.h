@@ -14,7 +14,9 @@ public:
         m_bytes += QByteArray((512 - content.size() % 512) % 512, '\0');
         return *this;
     }
-    TarBytes& folder(const QByteArray& name) { return header(name, '5', {}, 0); }
+    TarBytes& folder(const QByteArray& name, int mode = 0755) {
+        return header(name, '5', {}, 0, mode);
+    }
     TarBytes& symlink(const QByteArray& name, const QByteArray& target) {
         return header(name, '2', target, 0);
     }
@@ -22,6 +24,8 @@ public:
         return header(name, '1', target, 0);
     }
     QByteArray finish() const { return m_bytes + QByteArray(1024, '\0'); }
+    // Ends in the middle of a header, as a download cut short does.
+    QByteArray truncated() const { return m_bytes + QByteArray(100, 'x'); }
 
 private:
     static void put(char* field, qsizetype width, const QByteArray& value) {
@@ -33,11 +37,12 @@ private:
         return QByteArray::number(value, 8).rightJustified(digits, '0');
     }
 
-    TarBytes& header(const QByteArray& name, char type, const QByteArray& link, qint64 size) {
+    TarBytes& header(const QByteArray& name, char type, const QByteArray& link, qint64 size,
+                     int mode = 0644) {
         QByteArray h(512, '\0');
         char* d = h.data();
         put(d, 100, name);
-        put(d + 100, 8, octal(type == '5' ? 0755 : 0644, 7));
+        put(d + 100, 8, octal(mode, 7));
         put(d + 108, 8, octal(0, 7));
         put(d + 116, 8, octal(0, 7));
         put(d + 124, 12, octal(size, 11));

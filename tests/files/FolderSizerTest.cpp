@@ -1,11 +1,16 @@
 #include "files/FolderSizer.h"
 #include "FsConditions.h"
+#include "base/Error.h"
+#include "kit/BindMount.h"
+#include "kit/DeepTree.h"
+#include "kit/OpenFileLimit.h"
 #include "kit/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,4 +111,67 @@ TEST(FolderSizer, DeepTreeNeedsNoRecursion) {
     const FolderSize size = FolderSizer::measure(Location::local(tree.path()), true);
     EXPECT_EQ(size.folders, 301);
     EXPECT_EQ(size.logical, 7);
+}
+
+namespace {
+// Each folder of a deep chain holds a file and an empty folder of its own
+// names besides the next folder (so the listing order differs from level to
+// level and the walk must come back to folders it had to close).
+void fillLevel(int fd, int level) {
+    const std::string suffix = std::to_string(level);
+    ASSERT_EQ(::mkdirat(fd, ("e" + suffix).c_str(), 0755), 0);
+    writeFileAt(fd, ("f" + suffix).c_str(), "needle" + std::string(std::size_t(level % 5), 'x'));
+}
+} // namespace
+
+TEST(FolderSizer, TreeThirtyThousandFoldersDeepIsMeasuredInFullWithFewDescriptors) {
+    // In memory: 90,000 entries made and removed on a shared disk would make
+    // the test's time that of the disk.
+    TempTree tree{"fs/"};
+    ScopedMount mount(tree.path("fs"), "size=512m");
+    REQUIRE_MOUNT(mount);
+    constexpr int depth = 30'000;
+    DeepTree deep(tree.path("fs"), depth, fillLevel);
+    OpenFileLimit limit(64);
+    ASSERT_TRUE(limit.ok());
+    const FolderSize size = FolderSizer::measure(Location::local(deep.path()), true);
+    qint64 logical = 0;
+    for (int level = 1; level <= depth; ++level)
+        logical += 6 + level % 5;
+    EXPECT_EQ(size.logical, logical);
+    EXPECT_EQ(size.files, depth);
+    EXPECT_EQ(size.folders, 2 * depth);
+    EXPECT_EQ(size.unreadable, 0);
+    EXPECT_EQ(size.errors, QStringList());
+}
+
+TEST(FolderSizer, AFolderThatCannotBeOpenedForAnotherReasonIsAnErrorNotUnreadable) {
+    TempTree tree{"a#10", "sub/b#5"};
+    Error::posix(EMFILE); // met here first, not with no room left (see lowestFree)
+    // Room for the measured folder's descriptor and not one more.
+    OpenFileLimit limit(rlim_t(OpenFileLimit::lowestFree() + 1));
+    ASSERT_TRUE(limit.ok());
+    const FolderSize size = FolderSizer::measure(Location::local(tree.path()), true);
+    EXPECT_EQ(size.logical, 10);
+    EXPECT_EQ(size.folders, 2);
+    EXPECT_EQ(size.unreadable, 0);
+    EXPECT_EQ(size.errors, QStringList{QString::fromUtf8(tree.path("sub")) +
+                                       QStringLiteral(": Too many open files")});
+}
+
+TEST(FolderSizer, AMountLeadingBackToAFolderAboveIsNotEnteredAndIsAnError) {
+    TempTree tree{"a#10", "sub/b#5", "sub/loop/"};
+    BindMount bind(tree.path(), tree.path("sub/loop"));
+    if (!bind.ok()) {
+        if (ciRequiresEverything())
+            FAIL() << "cannot bind: " << bind.why();
+        GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
+    }
+    // Counted once, not once more through the mount.
+    const FolderSize size = FolderSizer::measure(Location::local(tree.path()), true);
+    EXPECT_EQ(size.logical, 15);
+    EXPECT_EQ(size.folders, 2);
+    EXPECT_EQ(size.errors,
+              QStringList{QString::fromUtf8(tree.path("sub/loop")) +
+                          QStringLiteral(": a mount here leads back to a folder above it")});
 }

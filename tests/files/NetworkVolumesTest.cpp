@@ -42,6 +42,50 @@ TEST(NetworkVolumes, ParsesCapturedRows) {
                               "/run/user/1000/gvfs", "/net/ceph"}));
 }
 
+TEST(NetworkVolumes, EscapedCharactersAreUndoneInEveryField) {
+    // The kernel writes space, tab, line feed and backslash in the mount
+    // point, the type and the source as \040, \011, \012 and \134.
+    struct Row {
+        const char* name;
+        QByteArray line;
+        QByteArray mountPoint;
+        QByteArray type;
+        QByteArray source;
+    };
+    const Row rows[] = {
+        {"space", "50 28 0:60 / /mnt/a\\040b rw - cifs //nas/my\\040share rw", "/mnt/a b", "cifs",
+         "//nas/my share"},
+        {"tab", "51 28 0:61 / /mnt/a\\011b rw - nfs host:/x\\011y rw", "/mnt/a\tb", "nfs",
+         "host:/x\ty"},
+        {"line-feed", "52 28 0:62 / /mnt/a\\012b rw - nfs4 host:/x\\012y rw", "/mnt/a\nb", "nfs4",
+         "host:/x\ny"},
+        {"backslash", "53 28 0:63 / /mnt/a\\134b rw - cifs \\134\\134nas\\134share rw", "/mnt/a\\b",
+         "cifs", "\\\\nas\\share"},
+        {"backslash-before-digits-stays-one", "54 28 0:64 / /mnt/a\\134040 rw - nfs h:/ rw",
+         "/mnt/a\\040", "nfs", "h:/"},
+        {"escape-at-the-end", "55 28 0:65 / /mnt/end\\040 rw - fuse.sshfs u@h:/\\134 rw",
+         "/mnt/end ", "fuse.sshfs", "u@h:/\\"},
+        {"escape-in-the-type", "56 28 0:66 / /mnt/t rw - fuse.my\\040fs src rw", "/mnt/t",
+         "fuse.my fs", "src"},
+        {"every-escape-in-one-field", "57 28 0:67 / /m\\040\\011\\012\\134 rw - nfs h:/ rw",
+         "/m \t\n\\", "nfs", "h:/"},
+        {"a-backslash-without-three-octal-digits-is-kept",
+         "58 28 0:68 / /mnt/a\\b\\09 rw - nfs h:/ rw", "/mnt/a\\b\\09", "nfs", "h:/"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto mounts = NetworkVolumes::parseMountInfo(row.line);
+        ASSERT_EQ(mounts.size(), 1);
+        EXPECT_EQ(mounts[0].mountPoint, row.mountPoint);
+        EXPECT_EQ(mounts[0].type, row.type);
+        EXPECT_EQ(mounts[0].source, row.source);
+    }
+    // The unescaped mount point is the one paths are matched against.
+    const auto mounts = NetworkVolumes::parseMountInfo(rows[2].line);
+    EXPECT_TRUE(NetworkVolumes::holdsNetworkPath(mounts, "/mnt/a\nb/file"));
+    EXPECT_FALSE(NetworkVolumes::holdsNetworkPath(mounts, "/mnt/a\\012b/file"));
+}
+
 TEST(NetworkVolumes, LongestMountPointDecides) {
     const auto mounts = NetworkVolumes::parseMountInfo(captured);
     struct Row {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -227,4 +230,20 @@ TEST_F(FileOperationTest, AttributesTheDestinationCannotHoldAreOneLineOfTheRepor
                               QString::fromUtf8(tree.path("dst/src")) +
                               QStringLiteral("\u201d: Operation not supported")))
         << text.toStdString();
+}
+
+TEST_F(FileOperationTest, ACopyFirstRemovesTheLeftoversOfAKilledCopyInItsDestination) {
+    TempTree tree({"src/a=new", "dst/.a.0123ABCD.partial=left by a killed copy", "pairs/",
+                   "pairs/.b.0123ABCD.partial=left by a killed copy"});
+    // Older than this process, and held by no one.
+    for (const char* left : {"dst/.a.0123ABCD.partial", "pairs/.b.0123ABCD.partial"}) {
+        const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, tree.path(left).constData(), hourAgo, 0), 0);
+    }
+    runToEnd(FileOperation::CopyInto{{at(tree.path("src/a"))}, at(tree.path("dst")), true});
+    EXPECT_FALSE(tree.exists("dst/.a.0123ABCD.partial"));
+    EXPECT_EQ(tree.read("dst/a"), "new");
+    runToEnd(FileOperation::Transfer{{{at(tree.path("src/a")), at(tree.path("pairs/b"))}}});
+    EXPECT_FALSE(tree.exists("pairs/.b.0123ABCD.partial"));
+    EXPECT_EQ(tree.read("pairs/b"), "new");
 }

@@ -1,4 +1,5 @@
 #include "jobs/JobCenter.h"
+#include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
 #include "panels/PanelController.h"
 #include "panels/ui/PanelView.h"

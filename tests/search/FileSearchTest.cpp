@@ -1,4 +1,10 @@
 #include "search/FileSearch.h"
+#include "base/Error.h"
+#include "files/FsConditions.h"
+#include "kit/BindMount.h"
+#include "kit/DeepTree.h"
+#include "kit/OpenFileLimit.h"
+#include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -209,4 +217,208 @@ TEST(FileSearchContent, NeedleAtEveryPositionAroundTheBoundaryIsFound) {
             << "needle at " << start;
         close(fd);
     }
+}
+
+namespace {
+struct Outcome {
+    QByteArrayList found;
+    QStringList errors;
+};
+
+Outcome searchIn(const QByteArray& folder, FileSearch search) {
+    search.folder = Location::local(folder);
+    Outcome outcome;
+    outcome.errors = search.run([] { return false; }, [](const Location&) {},
+                                [&](const Location& l) { outcome.found.append(l.path()); });
+    std::sort(outcome.found.begin(), outcome.found.end());
+    return outcome;
+}
+
+QString line(const QByteArray& path, const char* reason) {
+    return QString::fromUtf8(path) + QStringLiteral(": ") + QString::fromUtf8(reason);
+}
+
+// Each folder of a deep chain holds a file and an empty folder of its own
+// names besides the next folder (so the listing order differs from level to
+// level and the walk must come back to folders it had to close).
+void fillLevel(int fd, int level) {
+    const std::string suffix = std::to_string(level);
+    ASSERT_EQ(::mkdirat(fd, ("e" + suffix).c_str(), 0755), 0);
+    writeFileAt(fd, ("f" + suffix).c_str(), "needle" + std::string(std::size_t(level % 5), 'x'));
+}
+} // namespace
+
+TEST(FileSearchDeep, TreeThirtyThousandFoldersDeepIsSearchedInFullWithFewDescriptors) {
+    // In memory: 90,000 entries made and removed on a shared disk would make
+    // the test's time that of the disk.
+    TempTree tree{"fs/"};
+    ScopedMount mount(tree.path("fs"), "size=512m");
+    REQUIRE_MOUNT(mount);
+    const QByteArray root = tree.path("fs");
+    constexpr int depth = 30'000;
+    const DeepTree deep(root, depth, fillLevel);
+    OpenFileLimit limit(64);
+    ASSERT_TRUE(limit.ok());
+    // The path of level k's file is the chain's path to level k, then "/f" and k.
+    const QByteArray chain = deep.path(depth);
+    const auto levelOf = [&](const QByteArray& path) {
+        const qsizetype slash = path.lastIndexOf('/');
+        bool ok = false;
+        const int level = path.mid(slash + 2).toInt(&ok);
+        const qsizetype folder = root.size() + 2 * level;
+        const bool exact =
+            ok && level >= 1 && level <= depth && slash == folder && path.mid(slash, 2) == "/f" &&
+            std::memcmp(path.constData(), chain.constData(), std::size_t(folder)) == 0;
+        return exact ? level : 0;
+    };
+    FileSearch byName = named({QStringLiteral("f")});
+    FileSearch byContent = containing("needle");
+    for (FileSearch* search : {&byName, &byContent}) {
+        SCOPED_TRACE(search == &byName ? "by name" : "by content");
+        search->folder = Location::local(root);
+        std::vector<int> seen(std::size_t(depth) + 1, 0);
+        int visited = 0;
+        int stray = 0;
+        const QStringList errors =
+            search->run([] { return false; }, [&](const Location&) { ++visited; },
+                        [&](const Location& l) {
+                            const int level = levelOf(l.path());
+                            ++(level ? seen[std::size_t(level)] : stray);
+                        });
+        EXPECT_EQ(errors, QStringList());
+        EXPECT_EQ(stray, 0);
+        EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 1), depth) << "each file once";
+        EXPECT_EQ(visited, 2 * depth);
+    }
+}
+
+TEST(FileSearchFailures, WhatCannotBeOpenedForAnotherReasonThanPermissionIsALine) {
+    TempTree tree{"a.txt=needle", "sub/b.txt=needle"};
+    struct Row {
+        const char* name;
+        FileSearch search;
+        QByteArrayList found;
+        QStringList errors;
+    };
+    const Row rows[] = {
+        {"a folder",
+         named({QStringLiteral("*.txt")}),
+         {tree.path("a.txt")},
+         {line(tree.path("sub"), "Too many open files")}},
+        {"a file whose content is searched",
+         containing("needle"),
+         {},
+         {line(tree.path("a.txt"), "Too many open files"),
+          line(tree.path("sub"), "Too many open files")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Error::posix(EMFILE); // met here first, not with no room left (see lowestFree)
+        Outcome outcome;
+        {
+            // Room for the searched folder's descriptor and not one more.
+            OpenFileLimit limit(rlim_t(OpenFileLimit::lowestFree() + 1));
+            ASSERT_TRUE(limit.ok());
+            outcome = searchIn(tree.path(), row.search);
+        }
+        EXPECT_EQ(outcome.found, row.found);
+        QStringList errors = outcome.errors;
+        errors.sort();
+        EXPECT_EQ(errors, row.errors);
+    }
+}
+
+TEST(FileSearchFailures, AFileThatCannotBeReadIsALine) {
+    // The process's own memory, whose first page is never mapped.
+    FileSearch search = containing("needle");
+    search.patterns = {QStringLiteral("mem")};
+    search.subfolders = false;
+    const Outcome outcome = searchIn("/proc/self", search);
+    EXPECT_EQ(outcome.found, QByteArrayList());
+    EXPECT_EQ(outcome.errors, QStringList{line("/proc/self/mem", "Input/output error")});
+}
+
+TEST(FileSearchFailures, FoldersThisUserMayNotReadArePassedOverInSilence) {
+    TempTree tree{"a.txt", "locked/b.txt", "open/c.txt"};
+    ASSERT_EQ(::chmod(tree.path("locked").constData(), 0), 0);
+    PermissionsBind bind;
+    const Outcome outcome = searchIn(tree.path(), named({QStringLiteral("*.txt")}));
+    EXPECT_EQ(outcome.found, (QByteArrayList{tree.path("a.txt"), tree.path("open/c.txt")}));
+    EXPECT_EQ(outcome.errors, QStringList());
+}
+
+TEST(FileSearchFailures, AMountLeadingBackToAFolderAboveIsNotEnteredAndIsALine) {
+    TempTree tree{"a.txt", "sub/b.txt", "sub/loop/"};
+    BindMount bind(tree.path(), tree.path("sub/loop"));
+    if (!bind.ok()) {
+        if (ciRequiresEverything())
+            FAIL() << "cannot bind: " << bind.why();
+        GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
+    }
+    // Found once, not once more through the mount.
+    const Outcome outcome = searchIn(tree.path(), named({QStringLiteral("*.txt")}));
+    EXPECT_EQ(outcome.found, (QByteArrayList{tree.path("a.txt"), tree.path("sub/b.txt")}));
+    EXPECT_EQ(outcome.errors, QStringList{line(tree.path("sub/loop"),
+                                               "a mount here leads back to a folder above it")});
+}
+
+TEST(FileSearchFailures, AFolderSwappedWhileTheWalkIsBelowItIsNotEnteredAgain) {
+    // 100 levels, far more than the walk keeps open. Each level holds a file
+    // made before its subfolder and one made after: on a tmpfs, which lists
+    // in the order of making or in the reverse, one of them is listed after
+    // the subfolder, so the walk comes back to every level for it.
+    TempTree outer{"fs/"};
+    ScopedMount mount(outer.path("fs"), "size=16m");
+    REQUIRE_MOUNT(mount);
+    const QByteArray root = outer.path("fs");
+    const auto make = [&](const QByteArray& relative, const char* content = nullptr) {
+        if (content)
+            writeFile(root + '/' + relative, content);
+        else
+            ASSERT_EQ(::mkdir((root + '/' + relative).constData(), 0755), 0);
+    };
+    constexpr int depth = 100;
+    make("root.txt", "needle");
+    QByteArray level;
+    for (int k = 1; k <= depth; ++k) {
+        const QByteArray number = QByteArray::number(k);
+        level += level.isEmpty() ? "d" : "/d";
+        if (k == 1)
+            make(level);
+        make(level + "/a" + number, "hay");
+        make(level + "/d");
+        make(level + "/z" + number, "hay");
+    }
+    const QByteArray bottom = root + '/' + level + "/d";
+    FileSearch search = containing("needle");
+    search.folder = Location::local(root);
+    QByteArrayList found;
+    bool swapped = false;
+    // Once the walk is at the bottom, the top folder moves away and a
+    // look-alike takes its place whose files, of the same names, all hold
+    // the needle.
+    const QStringList errors =
+        search.run([] { return false; },
+                   [&](const Location& folder) {
+                       if (folder.path() != bottom || swapped)
+                           return;
+                       swapped =
+                           ::rename((root + "/d").constData(), (root + "/moved").constData()) == 0;
+                       QByteArray fake;
+                       for (int k = 1; k <= depth; ++k) {
+                           const QByteArray number = QByteArray::number(k);
+                           fake += fake.isEmpty() ? "d" : "/d";
+                           make(fake);
+                           make(fake + "/a" + number, "needle");
+                           make(fake + "/z" + number, "needle");
+                       }
+                   },
+                   [&](const Location& l) { found.append(l.path()); });
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(found, QByteArrayList{root + "/root.txt"});
+    ASSERT_FALSE(errors.isEmpty());
+    for (const QString& error : errors)
+        EXPECT_TRUE(error.endsWith(QStringLiteral(": the folder was moved or replaced while it "
+                                                  "was read")))
+            << error.toStdString();
 }

@@ -1,3 +1,4 @@
+#include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
 #include "search/FindResultsModel.h"
 #include "search/ui/FindWindowController.h"
@@ -185,4 +186,15 @@ TEST_F(FindWindowTest, StopAndClosingEndARunningSearch) {
             << str(window->statusText());
         EXPECT_EQ(window->searchButton()->text(), QStringLiteral("Search"));
     }
+}
+
+TEST_F(FindWindowTest, WhatTheSearchCouldNotLookIntoIsNamedAfterTheCount) {
+    // A file that is there and cannot be read: the process's own memory,
+    // whose first page is never mapped.
+    window->subfolders()->setChecked(false);
+    searchIn("/proc/self", "mem", "needle");
+    waitUntilIdle();
+    EXPECT_EQ(window->statusText(),
+              QStringLiteral("Done \u2014 0 matches \u2014 1 item could not be searched: "
+                             "/proc/self/mem: Input/output error"));
 }

@@ -1,7 +1,10 @@
 #include "RemoteServers.h"
 
+#include "base/PathNames.h"
+#include "servers/FtpTransport.h"
 #include "servers/RemoteSession.h"
 #include "servers/RemoteTool.h"
+#include "servers/SftpTransport.h"
 #include "tasks/TaskContext.h"
 
 #include <QCoreApplication>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <sys/stat.h>
@@ -41,6 +45,18 @@ QList<QByteArray> allCommandLines() {
             lines.append(line);
     }
     return lines;
+}
+
+// Whether a command line is a run of the protocol's tool against this test
+// server (other test runs on the machine use the same tools at the same time,
+// against servers of their own on other ports).
+bool isToolRunFor(const QByteArray& line, const RemoteServer& server) {
+    const QByteArray port = QByteArray::number(server.port);
+    if (server.proto == Proto::sftp)
+        return line.startsWith(QByteArray("/usr/bin/sftp\0", 14)) &&
+               line.contains(QByteArray("\0-P\0", 4) + port + '\0');
+    return line.startsWith(QByteArray("/usr/bin/curl\0", 14)) &&
+           line.contains("://127.0.0.1:" + port + '/');
 }
 
 } // namespace
@@ -113,14 +129,14 @@ TEST(RemoteSession, PathsAreCheckedAndQuotedForBatchLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         if (c.quoted.isEmpty()) {
-            EXPECT_EQ(errorCode([&] { RemoteSession::q(c.path); }), 3);
-            EXPECT_EQ(errorCode([&] { RemoteSession::ftpPath(c.path); }), 3);
+            EXPECT_EQ(errorCode([&] { SftpTransport::quoted(c.path); }), 3);
+            EXPECT_EQ(errorCode([&] { FtpTransport::commandPath(c.path); }), 3);
         } else {
-            EXPECT_EQ(RemoteSession::q(c.path), c.quoted);
+            EXPECT_EQ(SftpTransport::quoted(c.path), c.quoted);
         }
     }
-    EXPECT_EQ(RemoteSession::join("/a", "b"), QByteArray("/a/b"));
-    EXPECT_EQ(RemoteSession::join("/", "b"), QByteArray("/b"));
+    EXPECT_EQ(PathNames::joined("/a", "b"), QByteArray("/a/b"));
+    EXPECT_EQ(PathNames::joined("/", "b"), QByteArray("/b"));
 }
 
 TEST(RemoteSession, UrlKeyAndDisplay) {
@@ -144,15 +160,15 @@ TEST(RemoteSession, UrlKeyAndDisplay) {
 }
 
 TEST(RemoteSession, FtpUrlsAndCommandPaths) {
-    const auto ftp = session(QStringLiteral("h"), {}, {}, Proto::ftp, 21);
-    EXPECT_EQ(ftp->ftpURL("/", true), QByteArray("ftp://h:21/"));
-    EXPECT_EQ(ftp->ftpURL("/a b/c", false), QByteArray("ftp://h:21/a%20b/c"));
-    EXPECT_EQ(ftp->ftpURL("/a//b/", true), QByteArray("ftp://h:21/a/b/"));
-    EXPECT_EQ(ftp->ftpURL("/\xff%#?", false), QByteArray("ftp://h:21/%FF%25%23%3F"));
-    EXPECT_EQ(errorCode([&] { ftp->ftpURL("/a\r\nDELE x", false); }), 3);
-    EXPECT_EQ(RemoteSession::ftpPath("/"), QByteArray("."));
-    EXPECT_EQ(RemoteSession::ftpPath("/docs/x.txt"), QByteArray("docs/x.txt"));
-    EXPECT_EQ(RemoteSession::ftpPath("//docs/"), QByteArray("docs"));
+    const FtpTransport ftp(RemoteLogin{QStringLiteral("h"), 21, {}, {}});
+    EXPECT_EQ(ftp.url("/", true), QByteArray("ftp://h:21/"));
+    EXPECT_EQ(ftp.url("/a b/c", false), QByteArray("ftp://h:21/a%20b/c"));
+    EXPECT_EQ(ftp.url("/a//b/", true), QByteArray("ftp://h:21/a/b/"));
+    EXPECT_EQ(ftp.url("/\xff%#?", false), QByteArray("ftp://h:21/%FF%25%23%3F"));
+    EXPECT_EQ(errorCode([&] { ftp.url("/a\r\nDELE x", false); }), 3);
+    EXPECT_EQ(FtpTransport::commandPath("/"), QByteArray("."));
+    EXPECT_EQ(FtpTransport::commandPath("/docs/x.txt"), QByteArray("docs/x.txt"));
+    EXPECT_EQ(FtpTransport::commandPath("//docs/"), QByteArray("docs"));
 }
 
 TEST(RemoteSession, LoginFailuresAreRecognised) {
@@ -178,13 +194,13 @@ TEST(RemoteSession, LoginFailuresAreRecognised) {
 }
 
 TEST(RemoteSession, SupportFolderIsPrivateAndAskpassHoldsNoSecret) {
-    const QByteArray folder = RemoteSession::supportDirectory();
+    const QByteArray folder = SftpTransport::supportDirectory();
     EXPECT_EQ(folder, qgetenv("XDG_CACHE_HOME") + "/wexlo");
     struct stat st {};
     ASSERT_EQ(::stat(folder.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 
-    const QByteArray script = RemoteSession::askpass();
+    const QByteArray script = SftpTransport::askpass();
     EXPECT_EQ(readFile(script), QByteArray("#!/bin/sh\nprintf '%s\\n' \"$WEXLO_PASSWORD\"\n"));
     ASSERT_EQ(::stat(script.constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -215,7 +231,7 @@ TEST(RemoteSession, ConnectRegistersOnTheMainThreadAndForgetAllClearsIt) {
 
     RemoteSession::forgetAll();
     EXPECT_EQ(RemoteSession::session(remote->url("/")), nullptr);
-    const QDir support(QFile::decodeName(RemoteSession::supportDirectory()));
+    const QDir support(QFile::decodeName(SftpTransport::supportDirectory()));
     EXPECT_EQ(
         support.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("askpass.sh")});
@@ -282,27 +298,35 @@ TEST(RemoteSession, PasswordNeverAppearsOnACommandLine) {
         isolateSshClient();
         const QByteArray secret = server.password.toUtf8();
         // Watch every command line while logins run (on SFTP the first starts
-        // the shared connection; later runs go through it).
+        // the shared connection; later runs go through it). A tool's run is
+        // short, so logins go on until the watcher has caught one: a scan
+        // that never saw the tool would prove nothing.
         std::atomic<bool> done = false;
         std::atomic<bool> leaked = false;
+        std::atomic<bool> toolSeen = false;
         std::thread watcher([&] {
             while (!done)
-                for (const QByteArray& line : allCommandLines())
+                for (const QByteArray& line : allCommandLines()) {
                     if (line.contains(secret))
                         leaked = true;
+                    if (isToolRunFor(line, server))
+                        toolSeen = true;
+                }
         });
         TaskContext ctx;
-        for (int i = 0; i < 3; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; i < 3 || (!toolSeen && std::chrono::steady_clock::now() < deadline); ++i)
             EXPECT_NO_THROW(server.session()->connect(ctx));
         done = true;
         watcher.join();
+        EXPECT_TRUE(toolSeen) << "the scan never saw the tool's command line";
         EXPECT_FALSE(leaked);
     }
 
     // The shared SSH connection outlives the runs; its command line holds no
     // password either, and it is found by its control path.
     REQUIRE_REMOTE_SERVER(sftp, Proto::sftp);
-    const QByteArray support = RemoteSession::supportDirectory();
+    const QByteArray support = SftpTransport::supportDirectory();
     bool masterSeen = false;
     for (const QByteArray& line : allCommandLines()) {
         if (!line.contains(support) || !line.contains("ssh"))
@@ -331,11 +355,11 @@ TEST(RemoteSession, FtpWithoutUserLogsInAsAnonymous) {
 // process of its own under CTest).
 bool useCacheFolder(const QByteArray& cache) {
     setenv("XDG_CACHE_HOME", cache.constData(), 1);
-    return RemoteSession::supportDirectory() == cache + "/wexlo";
+    return SftpTransport::supportDirectory() == cache + "/wexlo";
 }
 
 QStringList supportEntries() {
-    return QDir(QFile::decodeName(RemoteSession::supportDirectory()))
+    return QDir(QFile::decodeName(SftpTransport::supportDirectory()))
         .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 

@@ -1,5 +1,6 @@
 #include "RemoteServers.h"
 
+#include "base/PathNames.h"
 #include "kit/TempTree.h"
 #include "servers/RemoteSession.h"
 #include "tasks/TaskContext.h"
@@ -102,7 +103,7 @@ TEST_P(RemoteTransfer, RoundTripOfAFolderWithSpacedAndBracketedNames) {
     remote->upload(local.path("up"), folder, ctx);
     EXPECT_EQ(names(remote->list(folder, ctx)),
               (QByteArrayList{".hidden", "spaced file.txt", "sub folder"}));
-    EXPECT_EQ(names(remote->list(RemoteSession::join(folder, "sub folder"), ctx)),
+    EXPECT_EQ(names(remote->list(PathNames::joined(folder, "sub folder"), ctx)),
               QByteArrayList{"inner [1]*.txt"});
     EXPECT_EQ(ctx.progress.snapshot().bytesDone, 11 + 5 + 1);
 
@@ -211,6 +212,27 @@ TEST_P(RemoteTransfer, DownloadIsMarkedWithItsOriginAndReportsProgress) {
     EXPECT_FALSE(origin.contains(server.password.toUtf8()));
 }
 
+// The temporary name adds a dot, a tag and ".partial" to the target's name;
+// for a name of the longest length it must give way instead of failing.
+TEST_P(RemoteTransfer, DownloadToANameOfTheLongestLengthArrives) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local())));
+    QFile file(QFile::decodeName(scratch.local("short")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("contents");
+    file.close();
+
+    TempTree local;
+    const QByteArray longest(255, 'n');
+    remote->download(scratch.path("short"), false, local.path(longest), ctx);
+    EXPECT_EQ(local.read(longest), "contents");
+    EXPECT_EQ(localNames(local.path()), QByteArrayList{longest}) << "no temporary file left";
+}
+
 TEST_P(RemoteTransfer, CancelledDownloadLeavesNothingBehind) {
     REQUIRE_REMOTE_SERVER(server, GetParam());
     isolateSshClient();
@@ -282,6 +304,69 @@ TEST_P(RemoteTransfer, UploadIntoAnExistingFolderMerges) {
     EXPECT_EQ(names(remote->list(scratch.path("box"), ctx)), (QByteArrayList{"one", "two"}));
 }
 
+// Both protocols answer an existing name with an answer that also covers
+// other failures ("Failure" on SFTP, 550 on FTP): only a folder that is there
+// counts as already made.
+TEST_P(RemoteTransfer, MakingAFolderThatIsThereIsToldFromAFileOfThatName) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    remote->makeDirectory(scratch.path(), ctx);
+    remote->makeDirectory(scratch.path("box"), ctx);
+    try {
+        remote->makeDirectory(scratch.path("box"), ctx);
+        ADD_FAILURE() << "a folder was made twice";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.isPosix(EEXIST)) << e.description().toStdString();
+    }
+
+    ASSERT_TRUE(QFile(QFile::decodeName(scratch.local("file"))).open(QIODevice::WriteOnly));
+    try {
+        remote->makeDirectory(scratch.path("file"), ctx);
+        ADD_FAILURE() << "a folder was made over a file";
+    } catch (const Error& e) {
+        EXPECT_FALSE(e.isPosix(EEXIST)) << e.description().toStdString();
+    }
+    TempTree local({"file/"});
+    EXPECT_NE(errorCode([&] { remote->upload(local.path("file"), scratch.path("file"), ctx); }), 0);
+}
+
+TEST_P(RemoteTransfer, RefusedFolderFailsEvenAnEmptyUpload) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    std::shared_ptr<RemoteSession> remote;
+    QByteArray refused;
+    if (GetParam() == Proto::sftp) {
+        // The server runs as its own user; a folder of ours it may not write.
+        remote = server.session();
+        remote->makeDirectory(scratch.path(), ctx);
+        ASSERT_EQ(::mkdir(scratch.local("locked").constData(), 0755), 0);
+        refused = scratch.path("locked/new");
+    } else {
+        // The test server's guests may read, not write.
+        remote = RemoteSession::create(Proto::ftp, QStringLiteral("127.0.0.1"), server.port,
+                                       QString(), QStringLiteral("guest@"));
+        refused = "/refused-" + QByteArray::number(::getpid());
+    }
+    try {
+        remote->makeDirectory(refused, ctx);
+        ADD_FAILURE() << "a refused folder was made";
+    } catch (const Error& e) {
+        EXPECT_FALSE(e.isPosix(EEXIST)) << e.description().toStdString();
+        if (GetParam() == Proto::sftp) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("Permission denied")))
+                << e.description().toStdString();
+        }
+    }
+    TempTree local({"empty/"});
+    EXPECT_NE(errorCode([&] { remote->upload(local.path("empty"), refused, ctx); }), 0)
+        << "an upload that made nothing reported success";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, RemoteTransfer, testing::Values(Proto::sftp, Proto::ftp),
                          [](const testing::TestParamInfo<Proto>& param) {
                              return RemoteSession::title(param.param).toStdString();
@@ -321,6 +406,7 @@ TEST(RemoteHostileServer, SftpNamesWithLineBreaksNeverLeaveTheTarget) {
           QByteArray("y\rdrwxr-xr-x    ? u g 5 Dec 18 11:05 ...")}) {
         const int fd = ::open(scratch.local("odd/" + name).constData(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, name.constData(), name.size()), name.size());
         ::close(fd);
     }
     TempTree local({"deep/"});
@@ -331,6 +417,9 @@ TEST(RemoteHostileServer, SftpNamesWithLineBreaksNeverLeaveTheTarget) {
     }
     EXPECT_EQ(localNames(local.path()), QByteArrayList{"deep"});
     EXPECT_EQ(localNames(local.path("deep")), QByteArrayList{"target"});
+    // The client lists names in byte order, so the one ordinary file comes
+    // before the names that may stop the download: it must have arrived whole.
+    EXPECT_EQ(local.read("deep/target/fine.txt"), "fine.txt");
     for (const QByteArray& name : localNames(local.path("deep/target"))) {
         EXPECT_FALSE(name.contains('\n') || name.contains('\r') || name.contains('/'));
         EXPECT_FALSE(name.endsWith(".partial")) << "temporary file left behind";

@@ -1,5 +1,7 @@
 #include "ConnectionServers.h"
 
+#include "kit/BindMount.h"
+#include "kit/TempTree.h"
 #include "servers/SMB.h"
 #include "tasks/TaskContext.h"
 
@@ -10,10 +12,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -153,6 +158,69 @@ TEST(SmbValidate, BadInputRunsNoTool) {
                     SMB::mount(QStringLiteral("nas"), 445, QStringLiteral("media"),
                                QStringLiteral("ann"), QStringLiteral("pw\nroot"), context);
                 }).isWexlo(Error::unsafeLogin));
+}
+
+TEST(SmbValidate, ALineBreakInTheUserNameIsRefusedBeforeAnyToolRuns) {
+    // Both tools are replaced, for this thread and what it starts, by a
+    // script that notes each run in a file.
+    TempTree tree;
+    const QByteArray runs = tree.path("runs");
+    const QByteArray recorder = tree.path("recorder");
+    std::ofstream(recorder.toStdString())
+        << "#!/bin/sh\necho \"$0\" >> '" << runs.toStdString() << "'\nexit 1\n";
+    ASSERT_EQ(::chmod(recorder.constData(), 0755), 0);
+    BindMount smbclient(recorder, "/usr/bin/smbclient");
+    BindMount gio(recorder, "/usr/bin/gio");
+    for (const BindMount* bind : {&smbclient, &gio}) {
+        if (!bind->ok()) {
+            if (qgetenv("CI") == "true")
+                FAIL() << "cannot stand in for the tools: " << bind->why();
+            GTEST_SKIP() << "cannot stand in for the tools here: " << bind->why();
+        }
+    }
+    const auto toolRuns = [&] {
+        QFile file(QString::fromUtf8(runs));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    struct Row {
+        const char* name;
+        const char* user;
+        std::optional<QString> password;
+        bool mount;
+    };
+    const std::optional<QString> secret = QStringLiteral("pw");
+    const Row rows[] = {
+        {"listing, line feed", "ann\nroot", secret, false},
+        {"listing, carriage return", "ann\rroot", secret, false},
+        {"listing as guest, line feed at the end", "ann\n", std::nullopt, false},
+        {"mount, line feed", "ann\nroot", secret, true},
+        {"mount, carriage return", "ann\rroot", secret, true},
+    };
+    TaskContext context;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString user = QString::fromUtf8(row.user);
+        const Error e = errorOf([&] {
+            if (row.mount)
+                SMB::mount(QStringLiteral("nas"), 445, QStringLiteral("media"), user, row.password,
+                           context);
+            else
+                SMB::listShares(QStringLiteral("nas"), 445, user, row.password, context);
+        });
+        EXPECT_TRUE(e.isWexlo(Error::unsafeLogin)) << e.what();
+        EXPECT_EQ(toolRuns(), QByteArray());
+    }
+
+    // The stand-ins do note a run: the same calls with a plain name reach them.
+    errorOf([&] {
+        SMB::listShares(QStringLiteral("nas"), 445, QStringLiteral("ann"), secret, context);
+    });
+    errorOf([&] {
+        SMB::mount(QStringLiteral("nas"), 445, QStringLiteral("media"), QStringLiteral("ann"),
+                   secret, context);
+    });
+    EXPECT_EQ(toolRuns(), QByteArray("/usr/bin/smbclient\n/usr/bin/gio\n"));
 }
 
 TEST(SmbError, StatusMessages) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 struct SteppedClock {
     double now = 5000; // T
@@ -58,6 +61,41 @@ TEST(OperationProgress, RateNeedsAtLeastOneSecondOfSamples) {
     EXPECT_FALSE(snap.rate);
     EXPECT_FALSE(snap.eta());
     EXPECT_EQ(ProgressText::timing(snap), QStringLiteral("0:04"));
+}
+
+TEST(OperationProgress, RateWindowKeepsFiveSecondsOfSamplesAndNeverFewerThanTwo) {
+    // (seconds after the start, bytes done) in order, and the rate expected
+    // right after the last sample.
+    struct Row {
+        const char* name;
+        std::vector<std::pair<double, qint64>> samples;
+        double rate;
+    };
+    const Row rows[] = {
+        {"a sample exactly five seconds old is still in the window",
+         {{0, 0}, {1, 3'000'000}, {5, 5'000'000}},
+         1'000'000},
+        {"one older than five seconds has left it",
+         {{0, 0}, {1, 3'000'000}, {5, 5'000'000}, {5.5, 6'000'000}},
+         3'000'000 / 4.5},
+        {"two samples stay however far apart", {{0, 0}, {10, 10'000'000}}, 1'000'000},
+        {"after a long pause the two newest stay",
+         {{0, 0}, {1, 1'000'000}, {20, 2'000'000}},
+         1'000'000 / 19.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SteppedClock t;
+        OperationProgress progress(t.clock());
+        const double start = t.now;
+        for (const auto& [seconds, bytes] : row.samples) {
+            t.now = start + seconds;
+            progress.setBytesDone(bytes);
+        }
+        const std::optional<double> rate = progress.snapshot().rate;
+        ASSERT_TRUE(rate.has_value());
+        EXPECT_NEAR(*rate, row.rate, 1e-6);
+    }
 }
 
 TEST(OperationProgress, ItemsOnlyProgress) {

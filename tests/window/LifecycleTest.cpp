@@ -14,6 +14,7 @@
 #include "window/ui/MainWindowController.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSplitter>
 
@@ -22,8 +23,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +146,28 @@ TEST(Lifecycle, AFolderOnTheCommandLineOpensInTheLeftPanel) {
         {"quorvane", "--snapshot", tree.path().constData(), tree.path("inside").constData()}));
     EXPECT_TRUE(eventually(
         [&] { return app.controller()->left()->currentURL().path() == tree.path("inside"); }));
+}
+
+TEST(Lifecycle, LaunchRemovesLeftoversOfAKilledRunFromTheFoldersShown) {
+    TempTree tree({"inside/.a.0123ABCD.partial=left", "inside/.unpack-0123ABCD/f=1",
+                   "inside/keep=1", "elsewhere/.b.0123ABCD.partial=not shown"});
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    const QByteArrayList stale = {
+        tree.path("inside/.a.0123ABCD.partial"), tree.path("inside/.unpack-0123ABCD"),
+        tree.path("elsewhere/.b.0123ABCD.partial"), home + "/.c.0123ABCD.partial"};
+    std::fclose(std::fopen(stale.last().constData(), "w"));
+    for (const QByteArray& path : stale) {
+        // Older than this process, and held by no one.
+        const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.constData(), hourAgo, 0), 0);
+    }
+    Launched app(arguments({"quorvane", tree.path("inside").constData()}));
+    const auto gone = [](const QByteArray& path) {
+        return !QFile::exists(QFile::decodeName(path));
+    };
+    EXPECT_TRUE(eventually([&] { return gone(stale[0]) && gone(stale[1]) && gone(stale[3]); }));
+    EXPECT_TRUE(tree.exists("inside/keep"));
+    EXPECT_TRUE(tree.exists("elsewhere/.b.0123ABCD.partial")) << "a folder no panel shows";
 }
 
 TEST(Lifecycle, LaunchGivesEqualPanelWidths) {

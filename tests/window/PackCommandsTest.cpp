@@ -157,6 +157,8 @@ TEST_F(PackCommandsTest, PackAndUnpackRoundTrip) {
         EXPECT_EQ(read("right/out/deeper/sub/inner.txt"), "inner");
         EXPECT_TRUE(namesStartingWith(tree.path("right/out/deeper"), ".unpack-").isEmpty());
         EXPECT_TRUE(namesStartingWith(tree.path("right"), ".partial").isEmpty());
+        for (const QByteArray& name : namesStartingWith(tree.path("right"), "."))
+            EXPECT_FALSE(name.endsWith(".partial")) << "partial archive left: " << name.constData();
         window.reset();
         removeTree(tree.path("right"));
         tree.create({"right/"});

@@ -2,14 +2,19 @@
 
 #include "app/ui/Snapshot.h"
 #include "archives/Archiver.h"
+#include "files/StaleTemporaries.h"
 #include "jobs/JobCenter.h"
+#include "menubar/ui/MenuBar.h"
+#include "menubar/ui/MenuBarView.h"
 #include "panels/PanelController.h"
+#include "window/CommanderMenus.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MainWindowController.h"
 #include "window/ui/WindowIntrospection.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdlib>
@@ -40,7 +45,26 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_controller->commands().add(QStringLiteral("terminate"), [this] { requestTermination(); });
     m_controller->window()->closeRequested = [this] { requestTermination(); };
     m_controller->installMainMenu();
-    openCommandLineFolder();
+    // The in-window menu bar lies a layer above the window: it is made here
+    // and handed to it. Its items are the same command entries as the main
+    // menu's and run through the same registry.
+    m_menuBar = std::make_unique<MenuBar>(m_controller->commands());
+    m_menuBar->attach(m_controller->window());
+    m_menuBar->setMenus(CommanderMenus::commanderMenus(true));
+    m_controller->setInWindowMenuBar(m_menuBar->view());
+    QList<Location> shown = {m_controller->left()->currentURL(),
+                             m_controller->right()->currentURL()};
+    if (const std::optional<QByteArray> folder = openCommandLineFolder())
+        shown.append(Location::local(*folder));
+    // Off the main thread: a killed unpack may have left a large tree.
+    QThreadPool::globalInstance()->start([shown] {
+        QList<QByteArray> done;
+        for (const Location& folder : shown) {
+            if (folder.isLocal() && !done.contains(folder.path()))
+                StaleTemporaries::removeIn(folder.path());
+            done.append(folder.path());
+        }
+    });
     if (const QByteArray path = qgetenv("QUORVANE_INTROSPECT"); !path.isEmpty())
         new WindowIntrospection(*m_controller, path); // owned by the controller
 
@@ -57,7 +81,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 }
 
-void AppDelegate::openCommandLineFolder() {
+std::optional<QByteArray> AppDelegate::openCommandLineFolder() {
     const std::optional<QByteArray> snapshot = Snapshot::path(m_arguments);
     bool optionsEnded = false;
     for (qsizetype i = 1; i < m_arguments.size(); ++i) {
@@ -80,9 +104,10 @@ void AppDelegate::openCommandLineFolder() {
                 std::free(here);
             }
             m_controller->left()->navigate(Location::local(path));
-            return;
+            return path;
         }
     }
+    return std::nullopt;
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {

@@ -10,6 +10,7 @@
 
 class JobCenter;
 class MainWindowController;
+class MenuBar;
 
 // The windowed application: builds the main window and its menus at launch,
 // offers the screenshot mode, asks before quitting while background jobs run,
@@ -21,6 +22,8 @@ public:
 
     // `arguments`: the whole command line, executable first. Folders named on
     // it open in the left panel; "--snapshot PATH" selects the screenshot mode.
+    // Launching removes the stale temporaries of killed runs from the folders
+    // the panels show (see StaleTemporaries).
     explicit AppDelegate(QByteArrayList arguments = {});
     AppDelegate(QByteArrayList arguments, JobCenter& center);
     ~AppDelegate() override;
@@ -35,6 +38,7 @@ public:
     void requestTermination();
 
     MainWindowController* controller() const { return m_controller.get(); }
+    MenuBar* menuBar() const { return m_menuBar.get(); }
 
     // How the program finally ends (QCoreApplication::exit by default); tests
     // look at it instead.
@@ -42,10 +46,14 @@ public:
 
 private:
     void finishTermination();
-    void openCommandLineFolder();
+    // The folder it opened, if any.
+    std::optional<QByteArray> openCommandLineFolder();
 
     QByteArrayList m_arguments;
     JobCenter& m_center;
     std::unique_ptr<MainWindowController> m_controller;
+    // After the controller: it goes first, with its strip and drop-down,
+    // while the window it watches still stands.
+    std::unique_ptr<MenuBar> m_menuBar;
     bool m_terminating = false;
 };

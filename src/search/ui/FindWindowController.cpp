@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QThreadPool>
@@ -76,6 +77,18 @@ QString countText(qsizetype count) {
                       : QString::number(count) + QStringLiteral(" matches");
 }
 
+// A search that could not look everywhere says so after its count, with the
+// first reason; the whole line is the status line's tooltip.
+QString failureText(const QStringList& failures) {
+    if (failures.isEmpty())
+        return {};
+    if (failures.size() == 1)
+        return QStringLiteral(" \u2014 1 item could not be searched: ") + failures.first();
+    return QStringLiteral(" \u2014 %1 items could not be searched, the first: ")
+               .arg(failures.size()) +
+           failures.first();
+}
+
 QLineEdit* limitField(QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(QStringLiteral("any"));
@@ -90,6 +103,8 @@ struct FindWindowController::Shared {
     QList<Location> pending;
     QString current;
     bool finished = false;
+    // What the search could not look into, set when it ends.
+    QStringList failures;
 };
 
 struct FindWindowController::Running {
@@ -299,17 +314,18 @@ void FindWindowController::searchClicked() {
     timer->start();
 
     QThreadPool::globalInstance()->start([shared = m_shared, context, s = *search] {
-        s.run([&] { return context->isCancelled(); },
-              [&](const Location& folder) {
-                  const QString path = folder.displayPath();
-                  std::lock_guard guard(shared->lock);
-                  shared->current = path;
-              },
-              [&](const Location& match) {
-                  std::lock_guard guard(shared->lock);
-                  shared->pending.append(match);
-              });
+        const QStringList failures = s.run([&] { return context->isCancelled(); },
+                                           [&](const Location& folder) {
+                                               const QString path = folder.displayPath();
+                                               std::lock_guard guard(shared->lock);
+                                               shared->current = path;
+                                           },
+                                           [&](const Location& match) {
+                                               std::lock_guard guard(shared->lock);
+                                               shared->pending.append(match);
+                                           });
         std::lock_guard guard(shared->lock);
+        shared->failures = failures;
         shared->finished = true;
     });
 }
@@ -318,11 +334,13 @@ void FindWindowController::drain() {
     QList<Location> taken;
     QString current;
     bool finished = false;
+    QStringList failures;
     {
         std::lock_guard guard(m_shared->lock);
         taken.swap(m_shared->pending);
         current = m_shared->current;
         finished = m_shared->finished;
+        failures = m_shared->failures;
     }
     if (!taken.isEmpty()) {
         m_model->append(taken);
@@ -340,7 +358,7 @@ void FindWindowController::drain() {
         m_running.reset();
         m_searchButton->setText(QStringLiteral("Search"));
         setStatus((cancelled ? QStringLiteral("Stopped \u2014 ") : QStringLiteral("Done \u2014 ")) +
-                  count);
+                  count + failureText(failures));
         return;
     }
     setStatus(count + QStringLiteral(" \u2014 searching ") + current);

@@ -24,7 +24,8 @@ class TaskContext;
 // streaming into a table, and "Go to File" handing a match to the main
 // window. One search runs at a time; the Search button reads "Stop" while it
 // runs. The worker only ever touches the small shared state behind a lock;
-// a timer moves what it found into the table in batches.
+// a timer moves what it found into the table in batches. A search that could
+// not look into every folder and file says so after its count when it ends.
 class FindWindowController : public QDialog {
     Q_OBJECT
 public:

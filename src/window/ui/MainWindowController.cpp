@@ -12,6 +12,8 @@
 #include "window/CommanderMenus.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/BrowseCommands.h"
+#include "window/ui/CommandContext.h"
+#include "window/ui/CommandRouter.h"
 #include "window/ui/Dialogs.h"
 #include "window/ui/FileCommands.h"
 #include "window/ui/FunctionBar.h"
@@ -47,12 +49,14 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_rightView = new PanelView(QStringLiteral("right"), nullptr, m_defaults);
     m_left = m_leftView->controller();
     m_right = m_rightView->controller();
-    m_active = m_left;
 
     m_window = new MainWindow;
     m_window->setWindowTitle(QStringLiteral("Quorvane"));
     m_window->resize(1180, 720);
     m_window->setMinimumSize(720, 360);
+    m_prompter = std::make_unique<WindowPrompter>(m_window);
+    m_context = std::make_unique<CommandContext>(m_left, m_right, center, m_window, *m_prompter);
+    m_router = std::make_unique<CommandRouter>(*m_context, m_commands);
 
     for (PanelController* panel : {m_left, m_right}) {
         panel->setDelegate(this);
@@ -67,15 +71,15 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_split->addWidget(m_rightView);
 
     // Every command area registers before the bars are built from the table.
-    NavigationCommands::install(*this);
-    MarkCommands::install(*this);
-    UtilityCommands::install(*this);
-    FileCommands::install(*this);
-    PackCommands::install(*this);
-    BrowseCommands::install(*this);
-    installApplicationCommands();
+    NavigationCommands::install(m_commands, *m_context);
+    MarkCommands::install(m_commands, *m_context);
+    UtilityCommands::install(m_commands, *m_router);
+    FileCommands::install(*m_router);
+    PackCommands::install(*m_router);
+    BrowseCommands::install(m_commands, *m_router);
+    installWindowCommands();
     m_commands.setEnabledRule([this](const QString& command) {
-        return CommandRules::isEnabled(command, {m_active->currentURL().isLocal()});
+        return CommandRules::isEnabled(command, {active()->currentURL().isLocal()});
     });
     m_commands.setCheckedRule([](const QString& command) {
         return command == QLatin1String("toggleHidden") && Settings::isOn(Settings::showHidden);
@@ -100,7 +104,6 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_right->setActive(false);
     m_left->focusTable();
 
-    m_prompter = std::make_unique<WindowPrompter>(m_window);
     center.setPrompter(m_prompter.get());
     connect(&center, &JobCenter::jobCountChanged, this, &MainWindowController::updateTitle);
     connect(&center, &JobCenter::attentionRequested, this,
@@ -120,8 +123,12 @@ MainWindowController::~MainWindowController() {
     delete m_window; // takes the panels and the strip with it
 }
 
+PanelController* MainWindowController::active() const {
+    return m_context->active();
+}
+
 PanelController* MainWindowController::other(PanelController* panel) const {
-    return panel == m_left ? m_right : m_left;
+    return m_context->other(panel);
 }
 
 PanelView* MainWindowController::view(const PanelController* panel) const {
@@ -138,7 +145,9 @@ void MainWindowController::installMainMenu() {
     applySettings();
 }
 
-void MainWindowController::installApplicationCommands() {
+// The commands of the window itself, and of the application.
+void MainWindowController::installWindowCommands() {
+    m_commands.add(QStringLiteral("equalPanels"), [this] { equalPanels(); });
     m_commands.add(QStringLiteral("about"), [this] {
         QMessageBox::about(m_window, QStringLiteral("About Quorvane"),
                            QStringLiteral("Quorvane %1\nA keyboard-driven dual-panel file manager.")
@@ -192,14 +201,6 @@ void MainWindowController::equalPanels() {
     m_split->setSizes({total / 2, total - total / 2});
 }
 
-void MainWindowController::reveal(const Location& url) {
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
-    m_active->navigate(url.parent(), url.lastComponent());
-    m_active->focusTable();
-}
-
 void MainWindowController::restoreFrame() {
     const QByteArray stored =
         QByteArray::fromBase64(m_defaults->value(frameKey).toString().toLatin1());
@@ -245,7 +246,7 @@ void MainWindowController::openWithDesktop(const Location& file) {
 
 void MainWindowController::panelDidBecomeActive(PanelController* panel) {
     m_downloadedPreview.reset();
-    m_active = panel;
+    m_context->setActive(panel);
     m_left->setActive(panel == m_left);
     m_right->setActive(panel == m_right);
     Q_EMIT activePanelChanged(panel);
@@ -260,13 +261,11 @@ void MainWindowController::panelContextMenu(PanelController* panel, const QPoint
 }
 
 void MainWindowController::paste(PanelController* into, bool move) {
-    if (pasteHandler)
-        pasteHandler(into, move);
+    FileCommands::paste(*m_router, into, move);
 }
 
 void MainWindowController::panelDrop(const QList<Location>& urls, const Location& into, bool move) {
-    if (dropHandler)
-        dropHandler(urls, into, move);
+    FileCommands::panelDrop(*m_context, urls, into, move);
 }
 
 void MainWindowController::openRemote(const FileItem& item, const QString& editor) {
@@ -275,7 +274,7 @@ void MainWindowController::openRemote(const FileItem& item, const QString& edito
 }
 
 void MainWindowController::panelCursorDidChange(PanelController* panel) {
-    if (panel == m_active)
+    if (panel == active())
         m_downloadedPreview.reset();
 }
 

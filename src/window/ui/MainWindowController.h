@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class CommandContext;
+class CommandRouter;
 class FunctionBar;
 class JobCenter;
 class JobsStatusView;
@@ -28,7 +30,9 @@ class WindowPrompter;
 // function-key bar below them, the main menu. It knows which panel is active
 // (the one whose table last took the focus), applies the settings, and is the
 // delegate of both panels. The commands themselves live in their own files
-// by area and register with commands(); this class only wires.
+// by area and register with commands(); they see the window only through a
+// CommandContext, and those whose work depends on where their folders are
+// go through one CommandRouter. This class only wires.
 class MainWindowController : public QObject, public PanelDelegate {
     Q_OBJECT
 public:
@@ -40,7 +44,7 @@ public:
     MainWindow* window() const { return m_window; }
     PanelController* left() const { return m_left; }
     PanelController* right() const { return m_right; }
-    PanelController* active() const { return m_active; }
+    PanelController* active() const;
     PanelController* other(PanelController* panel) const;
     // The widgets showing `panel` (one of the two).
     PanelView* view(const PanelController* panel) const;
@@ -68,16 +72,11 @@ public:
     void applySettings();
     // Lays the window out and puts the divider at half the split's width.
     void equalPanels();
-    // The find window's go-to: the window comes to the front and the active
-    // panel shows the folder of `url` with the cursor on it.
-    void reveal(const Location& url);
     // Writes the window frame under "MainWindow".
     void saveFrame();
 
-    // The requests of the panels that the file and server commands carry
-    // out; nothing happens for those not installed yet.
-    std::function<void(PanelController* into, bool move)> pasteHandler;
-    std::function<void(const QList<Location>& urls, const Location& into, bool move)> dropHandler;
+    // The requests of the panels that the server commands carry out;
+    // nothing happens for those not installed yet.
     std::function<void(const FileItem& item, const QString& editor)> openRemoteHandler;
     std::function<void(PanelController* panel)> connectionsHandler;
 
@@ -101,7 +100,7 @@ Q_SIGNALS:
 private:
     void updateTitle(int jobs);
     void restoreFrame();
-    void installApplicationCommands();
+    void installWindowCommands();
 
     JobCenter& m_center;
     Preferences* m_defaults;
@@ -112,7 +111,8 @@ private:
     PanelView* m_rightView;
     PanelController* m_left;
     PanelController* m_right;
-    PanelController* m_active;
+    std::unique_ptr<CommandContext> m_context;
+    std::unique_ptr<CommandRouter> m_router;
     QSplitter* m_split;
     JobsStatusView* m_jobsStrip;
     FunctionBar* m_functionBar = nullptr;

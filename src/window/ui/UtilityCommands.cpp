@@ -7,8 +7,9 @@
 #include "settings/Settings.h"
 #include "settings/ui/SettingsWindowController.h"
 #include "window/ui/AlertDialog.h"
-#include "window/ui/MainWindow.h"
-#include "window/ui/MainWindowController.h"
+#include "window/ui/CommandContext.h"
+#include "window/ui/CommandRegistry.h"
+#include "window/ui/CommandRouter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -40,15 +41,15 @@ void revealInFileManager(PanelController& panel) {
     Desktop::reveal(shown, panel.currentURL());
 }
 
-void openTerminal(MainWindowController& w) {
+void openTerminal(const CommandRun& run) {
     try {
-        Desktop::openTerminal(w.active()->currentURL().path());
+        Desktop::openTerminal(run.panel->currentURL().path());
     } catch (const Error& error) {
         AlertForm alert;
         alert.message = QStringLiteral("Cannot open a terminal");
         alert.informative = error.description();
         alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
-        Alerts::run(alert, w.window());
+        Alerts::run(alert, run.context.window());
     }
 }
 
@@ -63,13 +64,14 @@ void calculateFolderSizes(PanelController& panel) {
 
 namespace UtilityCommands {
 
-void install(MainWindowController& w) {
-    CommandRegistry& commands = w.commands();
-    commands.add(QStringLiteral("copyPath"), [&w] { copyPath(*w.active()); });
-    commands.add(QStringLiteral("revealInFinder"), [&w] { revealInFileManager(*w.active()); });
-    commands.add(QStringLiteral("openTerminal"), [&w] { openTerminal(w); });
-    commands.add(QStringLiteral("calculateFolderSizes"),
-                 [&w] { calculateFolderSizes(*w.active()); });
+void install(CommandRegistry& commands, CommandRouter& router) {
+    CommandContext& context = router.context();
+    commands.add(QStringLiteral("copyPath"), [&context] { copyPath(*context.active()); });
+    router.add(QStringLiteral("revealInFinder"),
+               {.local = [](const CommandRun& run) { revealInFileManager(*run.panel); }});
+    router.add(QStringLiteral("openTerminal"), {.local = openTerminal});
+    router.add(QStringLiteral("calculateFolderSizes"),
+               {.local = [](const CommandRun& run) { calculateFolderSizes(*run.panel); }});
     commands.add(QStringLiteral("toggleHidden"), [] {
         // The notification that Settings::set posts does the rest (applySettings).
         Settings::set(Settings::showHidden, !Settings::isOn(Settings::showHidden));

@@ -1,0 +1,158 @@
+#include "files/FolderChain.h"
+
+#include "base/Error.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+// O_NONBLOCK: opening must never wait, whatever has taken the name's place.
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+std::pair<quint64, quint64> identity(dev_t device, ino_t inode) {
+    return {quint64(device), quint64(inode)};
+}
+
+Error replaced() {
+    return Error::wexlo(Error::folderReplaced,
+                        QStringLiteral("the folder was moved or replaced while it was read"));
+}
+} // namespace
+
+FolderChain::FolderChain(std::size_t maxOpen)
+    : m_maxOpen(std::max<std::size_t>(maxOpen, 3)) {}
+
+bool FolderChain::start(UniqueFd folder) {
+    clear();
+    struct stat st;
+    if (::fstat(folder.get(), &st) != 0)
+        return false;
+    m_inside.insert(identity(st.st_dev, st.st_ino));
+    m_frames.push_back({QByteArray(), st.st_dev, st.st_ino, std::move(folder)});
+    return true;
+}
+
+void FolderChain::clear() {
+    m_frames.clear();
+    m_open.clear();
+    m_inside.clear();
+}
+
+int FolderChain::push(const char* name) {
+    const std::size_t parent = m_frames.size() - 1;
+    fd();
+    UniqueFd child(openBelow(parent, name, folderFlags));
+    if (!child.valid())
+        return errno;
+    struct stat st;
+    if (::fstat(child.get(), &st) != 0)
+        return errno;
+    if (m_inside.contains(identity(st.st_dev, st.st_ino)))
+        return cycle;
+    m_inside.insert(identity(st.st_dev, st.st_ino));
+    m_frames.push_back({QByteArray(name), st.st_dev, st.st_ino, std::move(child)});
+    m_open.push_back(parent + 1);
+    return 0;
+}
+
+void FolderChain::pop() {
+    const std::size_t deepest = m_frames.size() - 1;
+    const Frame& frame = m_frames.back();
+    m_inside.remove(identity(frame.device, frame.inode));
+    if (const auto it = std::find(m_open.begin(), m_open.end(), deepest); it != m_open.end())
+        m_open.erase(it);
+    m_frames.pop_back();
+}
+
+int FolderChain::fd() {
+    const std::size_t deepest = m_frames.size() - 1;
+    if (!m_frames[deepest].fd.valid())
+        reopen(deepest);
+    return m_frames[deepest].fd.get();
+}
+
+int FolderChain::openEntry(const char* name, int flags) {
+    fd();
+    return openBelow(m_frames.size() - 1, name, flags);
+}
+
+QByteArray FolderChain::relativePath() const {
+    QByteArray path;
+    for (std::size_t i = 1; i < m_frames.size(); ++i) {
+        if (i > 1)
+            path += '/';
+        path += m_frames[i].name;
+    }
+    return path;
+}
+
+std::size_t FolderChain::openCount() const {
+    return m_open.size() + (m_frames.empty() ? 0 : 1);
+}
+
+int FolderChain::openBelow(std::size_t parent, const char* name, int flags) {
+    if ((flags & O_DIRECTORY) && openCount() >= m_maxOpen)
+        closeOne(parent);
+    for (;;) {
+        const int fd = ::openat(m_frames[parent].fd.get(), name, flags);
+        if (fd >= 0)
+            return fd;
+        // Other code of the process may hold the rest of its descriptors:
+        // the walk goes on with fewer of its own rather than fail.
+        if ((errno == EMFILE || errno == ENFILE) && closeOne(parent))
+            continue;
+        return -1;
+    }
+}
+
+// Closes the open frame whose depth has the fewest trailing zero bits (the
+// shallower of equals), never the start and never `keep`. The survivors
+// thin out towards the start like the marks of a ruler, so reopening a
+// folder costs a few steps from a nearby open one instead of a walk down
+// from the start.
+bool FolderChain::closeOne(std::size_t keep) {
+    auto victim = m_open.end();
+    for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+        if (*it == keep)
+            continue;
+        if (victim == m_open.end())
+            victim = it;
+        const int zeros = std::countr_zero(*it);
+        const int best = std::countr_zero(*victim);
+        if (zeros < best || (zeros == best && *it < *victim))
+            victim = it;
+    }
+    if (victim == m_open.end())
+        return false;
+    m_frames[*victim].fd.reset();
+    *victim = m_open.back();
+    m_open.pop_back();
+    return true;
+}
+
+void FolderChain::reopen(std::size_t index) {
+    std::size_t nearest = 0;
+    for (const std::size_t open : m_open)
+        if (open < index && open > nearest)
+            nearest = open;
+    for (std::size_t i = nearest + 1; i <= index; ++i) {
+        Frame& frame = m_frames[i];
+        UniqueFd fd(openBelow(i - 1, frame.name.constData(), folderFlags));
+        if (!fd.valid()) {
+            if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+                throw replaced();
+            throw Error::posix(errno);
+        }
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0)
+            throw Error::posix(errno);
+        if (st.st_dev != frame.device || st.st_ino != frame.inode)
+            throw replaced();
+        frame.fd = std::move(fd);
+        m_open.push_back(i);
+    }
+}

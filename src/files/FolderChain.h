@@ -1,0 +1,88 @@
+#pragma once
+
+#include "base/UniqueFd.h"
+
+#include <QByteArray>
+#include <QSet>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+// The folders a depth-first walk is inside, from the one it started in down
+// to the one it is reading. Each is opened relative to its parent's
+// descriptor, as a folder and never through a symbolic link, so the walk
+// never resolves a path again and a folder swapped for a link on the way is
+// not entered.
+//
+// However deep the walk goes, the chain holds at most `maxOpen` descriptors.
+// When it needs another it closes one of the folders above, keeping a spread
+// of them open (those at depths divisible by high powers of two last), and
+// opens a closed folder again when the walk needs it: name by name from its
+// nearest open ancestor, each step checked to reach the very folder (device
+// and inode) that was entered before.
+//
+// A walker keeps its own state per folder beside the chain. One thread.
+class FolderChain {
+public:
+    // push's answer for a folder the walk is already inside (reached again
+    // through a bind mount): entering it would walk the same folders twice.
+    static constexpr int cycle = -1;
+    static constexpr std::size_t defaultMaxOpen = 32;
+
+    // At least 3: the start, a folder and the one being opened in it.
+    explicit FolderChain(std::size_t maxOpen = defaultMaxOpen);
+
+    // Starts over at an open folder, taking ownership of it. False, with
+    // errno set, when it cannot be examined.
+    bool start(UniqueFd folder);
+    // Closes everything.
+    void clear();
+    // Opens the entry `name` of the deepest folder and makes it the deepest.
+    // Returns 0, the errno of the failure, or `cycle`; on anything but 0 the
+    // chain is as it was. Throws Error when the deepest folder itself had to
+    // be opened again and could not (see fd()).
+    int push(const char* name);
+    // Leaves the deepest folder; the chain is empty once the start is left.
+    void pop();
+    bool empty() const { return m_frames.empty(); }
+    // Folders held, the start included.
+    std::size_t size() const { return m_frames.size(); }
+
+    // The deepest folder's descriptor, opened again when it had been closed;
+    // valid until the chain next changes. Throws Error when a folder on the
+    // way cannot be opened, or is not the folder that was entered there.
+    int fd();
+    // The device of the deepest folder, as it was entered.
+    dev_t device() const { return m_frames.back().device; }
+    // Opens the entry `name` of the deepest folder with `flags`, giving up
+    // one of the chain's descriptors should the process have none left.
+    // -1 with errno on failure. Throws as fd() does.
+    int openEntry(const char* name, int flags);
+
+    // The names below the start down to the deepest folder, joined by "/".
+    QByteArray relativePath() const;
+    // Descriptors the chain holds open now.
+    std::size_t openCount() const;
+
+private:
+    struct Frame {
+        QByteArray name;
+        dev_t device;
+        ino_t inode;
+        UniqueFd fd;
+    };
+
+    // Opens `name` below the open frame `parent`, never closing that one.
+    int openBelow(std::size_t parent, const char* name, int flags);
+    bool closeOne(std::size_t keep);
+    void reopen(std::size_t index);
+
+    std::size_t m_maxOpen;
+    std::vector<Frame> m_frames;
+    // Frames below the start whose descriptor is open; at most m_maxOpen - 1.
+    std::vector<std::size_t> m_open;
+    QSet<std::pair<quint64, quint64>> m_inside;
+};

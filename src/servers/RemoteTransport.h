@@ -1,0 +1,48 @@
+#pragma once
+
+#include "servers/RemoteEntry.h"
+
+#include <QByteArray>
+#include <QList>
+
+class Error;
+class TaskContext;
+
+// What one protocol does on a server, one step at a time: RemoteSession
+// builds the walks over trees, the temporary download names and the session
+// table on top. Server paths are bytes beginning with "/"; local paths are
+// bytes. Each operation blocks on a worker thread; a transport holds no
+// mutable state, so several tasks may use one at once.
+//
+// Every operation throws Error (or Cancelled) and refuses a server path a
+// protocol line could not carry (code 3) before it sends anything.
+class RemoteTransport {
+public:
+    virtual ~RemoteTransport() = default;
+
+    // Logs in once to prove the login works; returns the start folder.
+    virtual QByteArray connect(TaskContext& ctx) const = 0;
+    // A folder's entries, without "." and ".." and without names that could
+    // not become one component of a local path.
+    virtual QList<RemoteEntry> list(const QByteArray& path, TaskContext& ctx) const = 0;
+    // Copies a server file to a local file, replacing what is there.
+    virtual void get(const QByteArray& path, const QByteArray& localPath,
+                     TaskContext& ctx) const = 0;
+    // Copies a local file to a server path, replacing what is there.
+    virtual void put(const QByteArray& localPath, const QByteArray& path,
+                     TaskContext& ctx) const = 0;
+    virtual void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const = 0;
+    // A file or a link (never followed).
+    virtual void removeFile(const QByteArray& path, TaskContext& ctx) const = 0;
+    // An empty folder.
+    virtual void removeFolder(const QByteArray& path, TaskContext& ctx) const = 0;
+    // Makes one folder. A folder already there throws folderExists(path);
+    // every other refusal (a file of that name, no permission, no parent)
+    // throws the server's answer.
+    virtual void makeFolder(const QByteArray& path, TaskContext& ctx) const = 0;
+
+    // Throws Error code 3 for a path holding NUL, LF or CR.
+    static void checkPath(const QByteArray& path);
+    // The error for a folder that is already there: POSIX EEXIST.
+    static Error folderExists(const QByteArray& path);
+};

@@ -1,0 +1,241 @@
+#include "servers/SftpTransport.h"
+
+#include "base/Error.h"
+#include "base/UniqueFd.h"
+#include "files/DirectoryReader.h"
+#include "servers/RemoteListing.h"
+#include "servers/RemoteTool.h"
+#include "tasks/TaskContext.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray cacheFolder() {
+    const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
+    if (xdg.startsWith('/'))
+        return xdg;
+    return qgetenv("HOME") + "/.cache";
+}
+
+// Missing base folders are made 0700, as the XDG base directory rules ask
+// (FolderCreation gives the umask's modes). Failure shows when the folder
+// itself cannot be made.
+void makeParents(const QByteArray& path) {
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0700);
+}
+
+// The ControlPath value for sockets in `folder`: ssh splits option values at
+// spaces unless quoted, and expands "%" sequences, so a cache folder holding
+// either would otherwise break every run.
+QByteArray controlPath(const QByteArray& folder) {
+    QByteArray quoted = "\"";
+    for (char c : folder) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+        if (c == '%')
+            quoted += '%';
+    }
+    return quoted + "/%C\"";
+}
+
+// The client's line for a status the server sent as SSH_FX_FAILURE, the one
+// code protocol version 3 has for everything without a code of its own; the
+// client prints its own text for the code, whatever server sent it. ssh ends
+// its lines with CR LF.
+bool isGenericFailure(const Error& error) {
+    return error.isWexlo(1) && error.description().trimmed().endsWith(QLatin1String("\": Failure"));
+}
+
+} // namespace
+
+SftpTransport::SftpTransport(RemoteLogin login)
+    : m_login(std::move(login)) {}
+
+QByteArray SftpTransport::quoted(const QByteArray& path) {
+    checkPath(path);
+    // Inside double quotes OpenSSH's sftp takes glob characters literally by
+    // itself; a backslash put before one would become part of the name. Only
+    // the backslash and the quote need escaping.
+    QByteArray out = "\"";
+    for (char c : path) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+QByteArray SftpTransport::supportDirectory() {
+    static std::once_flag once;
+    static QByteArray folder;
+    std::call_once(once, [] {
+        folder = cacheFolder() + "/wexlo";
+        makeParents(folder);
+        // Control sockets let anyone who can reach them use the logged-in
+        // connection: the folder is the owner's alone.
+        if (::mkdir(folder.constData(), 0700) == 0)
+            ::chmod(folder.constData(), 0700);
+    });
+    return folder;
+}
+
+QByteArray SftpTransport::askpass() {
+    static std::once_flag once;
+    static QByteArray path;
+    std::call_once(once, [] {
+        path = supportDirectory() + "/askpass.sh";
+        // The script holds no secret: ssh runs it with the password in the
+        // child's environment, so it never appears on a command line.
+        QSaveFile file(QFile::decodeName(path));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("#!/bin/sh\nprintf '%s\\n' \"$WEXLO_PASSWORD\"\n");
+            if (file.commit())
+                ::chmod(path.constData(), 0700);
+        }
+    });
+    return path;
+}
+
+void SftpTransport::endSharedConnections() {
+    const UniqueFd folder(
+        ::open(supportDirectory().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid())
+        return;
+    QList<QByteArray> names;
+    try {
+        names = readDirectoryNames(folder.get());
+    } catch (const Error&) {
+        return;
+    }
+    for (const QByteArray& name : names)
+        if (name != "askpass.sh")
+            ::unlinkat(folder.get(), name.constData(), 0);
+}
+
+QByteArrayList SftpTransport::arguments() const {
+    // -oBatchMode=no must come before -b: "-b" alone turns batch mode on,
+    // which forbids the password prompt that askpass answers.
+    // Not "-q": it silences ssh entirely, so a refused login would read only
+    // "Connection closed" and could not be told from a dropped connection.
+    // Errors only, so "Permission denied" still reaches the error text.
+    QByteArrayList args = {"-oLogLevel=ERROR", "-oBatchMode=no",
+                           "-oStrictHostKeyChecking=accept-new", "-oConnectTimeout=10",
+                           "-oNumberOfPasswordPrompts=1"};
+    const QByteArray folder = supportDirectory();
+    // ssh binds the master's socket under a temporary name: the folder, "/",
+    // 40 hexadecimal digits, "." and 16 more characters. Where that does not
+    // fit a socket address, ssh would fail every run, so the runs go without
+    // a shared connection (each one logs in) instead.
+    constexpr qsizetype socketPathMax = sizeof(sockaddr_un::sun_path) - 1;
+    if (folder.size() + 58 <= socketPathMax)
+        args << "-oControlMaster=auto"
+             << "-oControlPath=" + controlPath(folder) << "-oControlPersist=120";
+    else
+        args << "-oControlMaster=no"
+             << "-oControlPath=none";
+    for (const QByteArray& line : qgetenv("WEXLO_SSH_OPTIONS").split('\n'))
+        if (!line.isEmpty())
+            args.append("-o" + line);
+    args << "-P" << QByteArray::number(m_login.port) << "-b"
+         << "-";
+    const QByteArray host = m_login.host.toUtf8();
+    args.append(m_login.user.isEmpty() ? host : m_login.user.toUtf8() + '@' + host);
+    return args;
+}
+
+QByteArray SftpTransport::run(const QByteArray& script, TaskContext& ctx) const {
+    m_login.validate();
+    const TaskContext::Environment environment = {
+        {"SSH_ASKPASS", askpass()},
+        {"SSH_ASKPASS_REQUIRE", "force"},
+        {"WEXLO_PASSWORD", m_login.password.toUtf8()},
+        {"DISPLAY", ":0"},
+    };
+    return RemoteTool::run(ctx, "/usr/bin/sftp", "openssh-client", arguments(), environment,
+                           script);
+}
+
+QByteArray SftpTransport::connect(TaskContext& ctx) const {
+    const QByteArray out = run("pwd\n", ctx);
+    static const QByteArray marker = "Remote working directory: ";
+    const qsizetype at = out.indexOf(marker);
+    if (at < 0)
+        return "/";
+    const qsizetype from = at + marker.size();
+    const qsizetype end = out.indexOf('\n', from);
+    return RemoteListing::decodeClientEscapes(out.mid(from, end < 0 ? -1 : end - from));
+}
+
+QList<RemoteEntry> SftpTransport::list(const QByteArray& path, TaskContext& ctx) const {
+    const QByteArray out = run("cd " + quoted(path) + "\nls -lan\n", ctx);
+    QList<RemoteEntry> entries;
+    for (RemoteEntry entry : RemoteListing::parse(out, QDateTime::currentDateTime())) {
+        // The client shows unprintable bytes escaped; the server's bytes are
+        // what later commands must send back.
+        entry.name = RemoteListing::decodeClientEscapes(entry.name);
+        if (RemoteListing::isSafeName(entry.name))
+            entries.append(entry);
+    }
+    return entries;
+}
+
+void SftpTransport::get(const QByteArray& path, const QByteArray& localPath,
+                        TaskContext& ctx) const {
+    run("get " + quoted(path) + ' ' + quoted(localPath) + '\n', ctx);
+}
+
+void SftpTransport::put(const QByteArray& localPath, const QByteArray& path,
+                        TaskContext& ctx) const {
+    run("put " + quoted(localPath) + ' ' + quoted(path) + '\n', ctx);
+}
+
+void SftpTransport::rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const {
+    run("rename " + quoted(from) + ' ' + quoted(to) + '\n', ctx);
+}
+
+void SftpTransport::removeFile(const QByteArray& path, TaskContext& ctx) const {
+    run("rm " + quoted(path) + '\n', ctx);
+}
+
+void SftpTransport::removeFolder(const QByteArray& path, TaskContext& ctx) const {
+    run("rmdir " + quoted(path) + '\n', ctx);
+}
+
+void SftpTransport::makeFolder(const QByteArray& path, TaskContext& ctx) const {
+    try {
+        run("mkdir " + quoted(path) + '\n', ctx);
+    } catch (const Error& e) {
+        // OpenSSH's server sends an existing name (folder or file) as the
+        // generic failure, as it does a full disk or a read-only file system:
+        // only a folder found there afterwards was already there.
+        if (!isGenericFailure(e) || !isFolder(path, ctx))
+            throw;
+        throw folderExists(path);
+    }
+}
+
+bool SftpTransport::isFolder(const QByteArray& path, TaskContext& ctx) const {
+    // The client's cd looks at what the path is and refuses anything but a
+    // folder.
+    try {
+        run("cd " + quoted(path) + '\n', ctx);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
