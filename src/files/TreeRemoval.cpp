@@ -130,6 +130,16 @@ private:
 } // namespace
 
 void removeTreeAt(int folderFd, const QByteArray& name, const std::function<bool()>& isCancelled) {
+    // "a/b/.." names the folder a as the kernel resolves it: deleting it
+    // would empty a and then fail on a name that is not a's own, and "/"
+    // is everything. Refused as rm refuses them.
+    QByteArray last = name;
+    while (last.endsWith('/'))
+        last.chop(1);
+    last = last.mid(last.lastIndexOf('/') + 1);
+    if (last.isEmpty() || last == "." || last == "..")
+        throw Error::wexlo(Error::refused,
+                           QStringLiteral("\"/\", \".\" and \"..\" cannot be deleted"));
     struct stat st;
     if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         throw Error::posix(errno);

@@ -433,6 +433,21 @@ TEST(TransferEngine, RemoveDeletesTreesAndGoesOnAfterAFailure) {
     EXPECT_EQ(done, (QList<qint64>{0, 1, 2, 3, 4}));
 }
 
+TEST(TransferEngine, RemoveRefusesDotAndDotDotAndTouchesNothing) {
+    // "a/b/.." is the folder a to the kernel; deleting through it emptied a.
+    TempTree tree{"a/b/c=1", "a/f=2"};
+    TransferEngine engine;
+    engine.remove({at(tree.path("a/b/..")), at(tree.path("a/b/../")), at(tree.path("a/.")),
+                   at(tree.path("a/b/./"))},
+                  false);
+    ASSERT_EQ(engine.errors.size(), 4);
+    for (const QString& line : engine.errors)
+        EXPECT_TRUE(line.endsWith(QStringLiteral("\"/\", \".\" and \"..\" cannot be deleted")))
+            << line.toStdString();
+    EXPECT_TRUE(tree.exists("a/b/c"));
+    EXPECT_TRUE(tree.exists("a/f"));
+}
+
 TEST(TransferEngine, VanishedSourceGivesALineAndTouchesNothingElse) {
     TempTree tree{"a=1", "c=3", "dst/"};
     TransferEngine engine;
