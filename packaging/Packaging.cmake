@@ -52,7 +52,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # Depends, besides the libraries: Qt's platform plugins, without which no
-# window opens (libqt6gui6 does not bring them).
+# window opens (libqt6gui6 only recommends them).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # Recommends: every tool Quorvane drives. Each serves one feature, and the
 # program names the missing package when that feature is used, so the window

@@ -107,10 +107,9 @@ TEST(Desktop, LauncherSignalNamesTheApplicationsDesktopEntry) {
     QDBusConnection listener = QDBusConnection::connectToBus(QString::fromLatin1(bus.address()),
                                                              QStringLiteral("launcher-path"));
     LauncherPathListener received;
-    ASSERT_TRUE(listener.connect(QString(), QString(),
-                                 QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                 QStringLiteral("Update"), &received,
-                                 SLOT(update(QString, QVariantMap, QDBusMessage))));
+    ASSERT_TRUE(listener.connect(
+        QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+        QStringLiteral("Update"), &received, SLOT(update(QString, QVariantMap, QDBusMessage))));
     const QString saved = QGuiApplication::desktopFileName();
     const struct {
         const char* id;
