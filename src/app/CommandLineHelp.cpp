@@ -60,8 +60,8 @@ Environment:
 Files:
       ~/.config/quorvane/quorvane.conf
                          preferences and saved server connections (under
-                         $XDG_CONFIG_HOME when it is set); passwords are kept
-                         in the desktop's keyring, never in this file
+                         $XDG_CONFIG_HOME when it is set); passwords are
+                         never written to it
 )text";
 }
 
