@@ -2,6 +2,14 @@
 # it). CPack packages exactly what the install rules install, with the
 # version of project() and the library dependencies that dpkg-shlibdeps finds
 # in the executable; the rest of the control data is set here.
+#
+# CPack rather than dpkg-buildpackage and a debian/ folder: the project hands
+# its users a binary package, not a source package for Debian's archive, and
+# CPack takes the version number from project() instead of a second copy in
+# debian/changelog, and the file list from the install rules instead of a
+# second list in debian/*.install. What debhelper would add besides (the
+# documentation folder, compressed changelog and manual page, stripping
+# without the .comment section) is done below and in StripForDebian.cmake.
 include(GNUInstallDirs)
 
 set(packaging ${CMAKE_CURRENT_LIST_DIR})
