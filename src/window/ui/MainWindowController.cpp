@@ -4,6 +4,8 @@
 #include "jobs/ui/JobsStatusView.h"
 #include "panels/ui/PanelViewController.h"
 #include "platform/ui/Desktop.h"
+#include "preview/TextEditorLauncher.h"
+#include "preview/ui/PreviewController.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
@@ -21,6 +23,7 @@
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/PackCommands.h"
 #include "window/ui/UtilityCommands.h"
+#include "window/ui/ViewCommands.h"
 #include "window/ui/WindowPrompter.h"
 
 #include <QApplication>
@@ -80,6 +83,12 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
+    m_preview =
+        std::make_unique<PreviewController>([this] { return active(); }, m_window, m_defaults);
+    m_editor = std::make_unique<TextEditorLauncher>();
+    ViewCommands::install(
+        m_commands, *m_context, *m_preview, *m_editor,
+        [this](const FileItem& item, const QString& editor) { openRemote(item, editor); });
     installWindowCommands();
     m_commands.setEnabledRule([this](const QString& command) {
         return CommandRules::isEnabled(command, {active()->currentURL().isLocal()});
@@ -122,6 +131,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
 
 MainWindowController::~MainWindowController() {
     m_center.setPrompter(nullptr);
+    m_preview.reset(); // its window is a child of the main window
     delete m_contextMenu;
     delete m_window; // takes the panels and the strip with it
 }
@@ -226,11 +236,12 @@ void MainWindowController::updateTitle(int jobs) {
 }
 
 void MainWindowController::panelDidBecomeActive(PanelViewController* panel) {
-    m_downloadedPreview.reset();
+    m_preview->forgetDownloaded();
     m_context->setActive(panel);
     m_left->setActive(panel == m_left);
     m_right->setActive(panel == m_right);
     Q_EMIT activePanelChanged(panel);
+    m_preview->refreshPreview();
 }
 
 QMenu* MainWindowController::panelContextMenu(PanelViewController* panel) {
@@ -260,8 +271,10 @@ void MainWindowController::showConnections(PanelViewController* panel) {
 }
 
 void MainWindowController::panelCursorDidChange(PanelViewController* panel) {
-    if (panel == active())
-        m_downloadedPreview.reset();
+    if (panel != active())
+        return;
+    m_preview->forgetDownloaded();
+    m_preview->refreshPreview();
 }
 
 PanelViewController* MainWindowController::otherPanel(PanelViewController* panel) {
