@@ -60,6 +60,9 @@ public:
     // The lines counted so far in a shown text, -1 until counted.
     qint64 indexedLines() const;
 
+    // Blocks until no examining or decoding runs (teardown, tests).
+    void waitForBackgroundWork() { m_pool.waitForDone(); }
+
     // Toggles: hex view of the shown file, and wrapping long lines.
     void toggleHex();
     void toggleWrap();
