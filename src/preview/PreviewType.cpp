@@ -1,7 +1,5 @@
 #include "preview/PreviewType.h"
 
-#include "preview/TextEncoding.h"
-
 #include <QMimeDatabase>
 
 #include <fcntl.h>
@@ -28,10 +26,6 @@ PreviewType ofContent(const QByteArray& head) {
         return typed(PreviewKind::pdf, mime);
     if (mime.inherits(QStringLiteral("text/plain")) || mime.name() == QLatin1String("text/plain"))
         return typed(PreviewKind::text, mime);
-    // The content sniffer calls text only what has no control characters;
-    // UTF-16 text is full of zero bytes, and a byte-order mark says what it is.
-    if (TextEncodings::detect(head).bomLength == 2)
-        return typed(PreviewKind::text, database.mimeTypeForName(QStringLiteral("text/plain")));
     if (head.isEmpty())
         return typed(PreviewKind::text, mime);
     return typed(PreviewKind::other, mime);
