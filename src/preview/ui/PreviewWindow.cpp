@@ -34,7 +34,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, Preferences* defaults)
     : QWidget(parent, Qt::Tool)
     , m_defaults(defaults ? defaults : &Preferences::standard()) {
     setObjectName(QStringLiteral("preview"));
-    setWindowTitle(QStringLiteral("Quorvane Viewer"));
+    setWindowTitle(QStringLiteral("Viewer"));
     setFocusPolicy(Qt::StrongFocus);
     // Two decoders: one item decodes while the previous one's work winds
     // down after its cancellation.
@@ -43,6 +43,8 @@ PreviewWindow::PreviewWindow(QWidget* parent, Preferences* defaults)
     m_header = new QLabel;
     m_header->setTextFormat(Qt::PlainText);
     m_header->setTextInteractionFlags(Qt::NoTextInteraction);
+    // A long line of facts must not widen the window past the screen.
+    m_header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_stack = new QStackedWidget;
     m_image = new ImageView;
     m_text = new TextView;
@@ -227,9 +229,9 @@ void PreviewWindow::updateHeader(const QString& detail) {
     if (!detail.isEmpty())
         text += QStringLiteral("  ·  ") + detail;
     m_header->setText(text);
-    setWindowTitle(m_shown ? QString::fromUtf8(m_shown->lastComponent()) +
-                                 QStringLiteral(" — Quorvane Viewer")
-                           : QStringLiteral("Quorvane Viewer"));
+    // Qt adds the application's name after it.
+    setWindowTitle(m_shown ? QString::fromUtf8(m_shown->lastComponent())
+                           : QStringLiteral("Viewer"));
 }
 
 void PreviewWindow::toggleHex() {

@@ -236,12 +236,14 @@ void MainWindowController::updateTitle(int jobs) {
 }
 
 void MainWindowController::panelDidBecomeActive(PanelViewController* panel) {
-    m_preview->forgetDownloaded();
+    if (m_preview)
+        m_preview->forgetDownloaded();
     m_context->setActive(panel);
     m_left->setActive(panel == m_left);
     m_right->setActive(panel == m_right);
     Q_EMIT activePanelChanged(panel);
-    m_preview->refreshPreview();
+    if (m_preview)
+        m_preview->refreshPreview();
 }
 
 QMenu* MainWindowController::panelContextMenu(PanelViewController* panel) {
@@ -271,7 +273,9 @@ void MainWindowController::showConnections(PanelViewController* panel) {
 }
 
 void MainWindowController::panelCursorDidChange(PanelViewController* panel) {
-    if (panel != active())
+    // Panels report cursor moves from their first listing on, before the
+    // preview exists.
+    if (panel != active() || !m_preview)
         return;
     m_preview->forgetDownloaded();
     m_preview->refreshPreview();
