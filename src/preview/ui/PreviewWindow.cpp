@@ -87,6 +87,18 @@ PreviewWindow::~PreviewWindow() {
 }
 
 void PreviewWindow::present() {
+    // A frame remembered on a larger screen, or at a smaller scale, is
+    // brought back onto this one.
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        if (width() > available.width() || height() > available.height())
+            resize(available.size() * 4 / 5);
+        if (!available.contains(frameGeometry().center()) || !isVisible())
+            if (!available.contains(geometry()))
+                move(available.center() - rect().center());
+    }
     show();
     raise();
     activateWindow();
