@@ -17,8 +17,13 @@ QString start(const QStringList& command) {
     if (command.isEmpty())
         return QStringLiteral("No text editor is set up.");
     if (QStandardPaths::findExecutable(command.first()).isEmpty() &&
-        !command.first().startsWith(u'/'))
+        !command.first().startsWith(u'/')) {
+        // The editor runs inside a terminal, and it is the terminal that is missing.
+        if (command.size() > 2 && command[1] == QLatin1String("-e"))
+            return QStringLiteral("No terminal was found to run the editor “%1” in (“%2”).")
+                .arg(command[2], command.first());
         return QStringLiteral("The text editor “%1” was not found.").arg(command.first());
+    }
     if (!QProcess::startDetached(command.first(), command.mid(1)))
         return QStringLiteral("The text editor “%1” could not be started.").arg(command.first());
     return QString();
