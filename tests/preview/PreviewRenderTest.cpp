@@ -131,3 +131,13 @@ TEST(PreviewLoadTest, ACancelledTicketStopsBeforeDecoding) {
     EXPECT_EQ(content.type.kind, PreviewKind::image);
     EXPECT_TRUE(content.image.isNull());
 }
+
+TEST_F(PreviewRenderTest, NamesThatAreNotUtf8StillShowTheirContent) {
+    using namespace PreviewFixtures;
+    write(tree.path("pic\xff.png"), png(QSize(6, 2)));
+    write(tree.path("doc\xfe.pdf"), pdf(3));
+    ASSERT_EQ(show("pic\xff.png"), PreviewKind::image);
+    EXPECT_EQ(viewer->imageView()->imageSize(), QSize(6, 2));
+    ASSERT_EQ(show("doc\xfe.pdf"), PreviewKind::pdf);
+    EXPECT_EQ(viewer->pdfDocument()->pageCount(), 3);
+}

@@ -1,5 +1,6 @@
 #include "preview/ui/ImageView.h"
 
+#include <QIODevice>
 #include <QMovie>
 #include <QPainter>
 
@@ -27,13 +28,14 @@ void ImageView::setImage(const QImage& image, const QImage& fitted) {
     update();
 }
 
-void ImageView::setAnimation(const QString& path) {
+void ImageView::setAnimation(std::unique_ptr<QIODevice> file) {
     const QImage still = m_image;
     const QImage fitted = m_fittedImage;
     clear();
     m_image = still;
     m_fittedImage = fitted;
-    m_movie = new QMovie(path, QByteArray(), this);
+    m_movie = new QMovie(file.get(), QByteArray(), this);
+    file.release()->setParent(m_movie); // read for as long as the movie plays
     connect(m_movie, &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
     m_movie->start();
 }

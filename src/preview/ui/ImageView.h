@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
+
+class QIODevice;
 class QMovie;
 
 // Shows one picture: fitted to the widget (the default), or at a zoom
@@ -15,8 +18,8 @@ public:
 
     // `fitted`: a copy already scaled for the widget (may be `image` itself).
     void setImage(const QImage& image, const QImage& fitted);
-    // Plays the animation in `path` instead of a still picture.
-    void setAnimation(const QString& path);
+    // Plays the animation read from `file` instead of a still picture.
+    void setAnimation(std::unique_ptr<QIODevice> file);
     void clear();
 
     // Fitted, or the zoom factor (1 = 1:1).

@@ -5,6 +5,7 @@
 #include "files/FolderSizer.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QImageReader>
 #include <QLocale>
 #include <QMetaObject>
@@ -12,6 +13,7 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -71,7 +73,12 @@ void addFacts(PreviewContent& content) {
 }
 
 void loadImage(PreviewContent& content, QSize fit) {
-    QImageReader reader(QString::fromUtf8(content.location.path()));
+    const std::unique_ptr<QFile> file = PreviewLoad::open(content.location.path());
+    if (!file) {
+        content.error = Error::posix(errno).description();
+        return;
+    }
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     content.animated = reader.supportsAnimation() && reader.imageCount() != 1;
     content.image = reader.read();
@@ -133,6 +140,18 @@ private:
 } // namespace
 
 namespace PreviewLoad {
+
+std::unique_ptr<QFile> open(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
 
 PreviewContent load(const Location& location, QSize fit, const PreviewTicket& ticket) {
     PreviewContent content;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QFile;
 class QObject;
 class QThreadPool;
 
@@ -42,6 +43,9 @@ namespace PreviewLoad {
 // (or `context` is gone). `fit`: the size the fitted image is made for.
 void start(QThreadPool& pool, QObject* context, const Location& location, QSize fit,
            const PreviewTicket& ticket, std::function<void(PreviewContent)> deliver);
+// Opens a local file for Qt's readers by its path's bytes, so a name that is
+// not valid UTF-8 reads too. Null when it cannot be opened.
+std::unique_ptr<QFile> open(const QByteArray& path);
 // The same, on the calling thread.
 PreviewContent load(const Location& location, QSize fit, const PreviewTicket& ticket);
 } // namespace PreviewLoad

@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -154,8 +155,10 @@ void PreviewWindow::display(PreviewContent content) {
     switch (content.type.kind) {
     case PreviewKind::image:
         m_image->setImage(content.image, content.fitted);
-        if (content.animated)
-            m_image->setAnimation(QString::fromUtf8(content.location.path()));
+        if (content.animated) {
+            if (std::unique_ptr<QFile> file = PreviewLoad::open(content.location.path()))
+                m_image->setAnimation(std::move(file));
+        }
         m_stack->setCurrentWidget(m_image);
         updateHeader(
             QStringLiteral("%1 × %2").arg(content.image.width()).arg(content.image.height()));
@@ -177,7 +180,11 @@ void PreviewWindow::display(PreviewContent content) {
         break;
     }
     case PreviewKind::pdf:
-        m_pdf->load(QString::fromUtf8(content.location.path()));
+        if (const std::unique_ptr<QFile> file = PreviewLoad::open(content.location.path())) {
+            // By a name of the open file, as QtPdf opens by name and the
+            // path's bytes need not be valid UTF-8.
+            m_pdf->load(QStringLiteral("/proc/self/fd/%1").arg(file->handle()));
+        }
         if (m_pdf->status() == QPdfDocument::Status::Ready) {
             m_stack->setCurrentWidget(m_pdfView);
             m_pdfView->pageNavigator()->jump(0, {}, 0);
