@@ -66,6 +66,12 @@ void TextEditorLauncher::open(const QByteArray& file, Done done) {
             command = entryCommand(id, file);
         if (!command)
             command = fallbackCommand(file);
+        if (!command && QString::fromUtf8(file).toUtf8() != file) {
+            // Handing over a mangled name could open, or create, another file.
+            done(QStringLiteral("The file's name is not valid UTF-8, and the editor "
+                                "takes file names that must be."));
+            return;
+        }
         if (!command) {
             done(QStringLiteral("No text editor is set up: the desktop names none for "
                                 "plain text, and neither VISUAL nor EDITOR is set."));
