@@ -21,6 +21,7 @@ class MainWindow;
 class PanelController;
 class PanelView;
 class Preferences;
+class PreviewController;
 class QMenu;
 class QMenuBar;
 class QSplitter;
@@ -53,6 +54,9 @@ public:
     FunctionBar* functionBar() const { return m_functionBar; }
     QMenuBar* mainMenuBar() const;
     JobCenter& jobCenter() const { return m_center; }
+    // What F3 shows; openRemote's completion hands it a downloaded file
+    // (PreviewController::showDownloaded).
+    PreviewController& preview() const { return *m_preview; }
 
     CommandRegistry& commands() { return m_commands; }
     const CommandRegistry& commands() const { return m_commands; }
@@ -119,7 +123,7 @@ private:
     QPointer<QMenu> m_contextMenu;
     QPointer<QWidget> m_inWindowMenuBar;
     class QVBoxLayout* m_stack = nullptr;
-    // A server file downloaded for the preview; forgotten when the active
-    // panel or its cursor changes.
-    std::optional<Location> m_downloadedPreview;
+    // F3's preview (it keeps the downloaded server file it shows) and F4's editor.
+    std::unique_ptr<PreviewController> m_preview;
+    std::unique_ptr<class TextEditorLauncher> m_editor;
 };
