@@ -6,7 +6,6 @@
 #include "menubar/ui/MenuBarColors.h"
 #include "menubar/ui/MenuBarMetrics.h"
 #include "menubar/ui/MenuBarView.h"
-#include "window/CommandRules.h"
 #include "window/ui/MainWindow.h"
 
 #include <QApplication>
@@ -159,8 +158,8 @@ TEST_F(MenuBarDrawingTest, UnderlinedLettersOnlyInKeyboardMode) {
 
 TEST_F(MenuBarDrawingTest, EntriesHighlightedAndDisabled) {
     controller->commands().setEnabledRule(
-        [](const QString& command) { return CommandRules::isEnabled(command, {false}); });
-    press(Qt::Key_F, Qt::AltModifier); // Files, Copy… highlighted: disabled on a server panel
+        [](const QString& command) { return command != QLatin1String("copyFiles"); });
+    press(Qt::Key_F, Qt::AltModifier); // Files, Copy… highlighted and disabled
     const QList<DropDownEntry>& entries = model().entries();
     ASSERT_FALSE(entries[0].enabled);
     const int width = bar().dropView()->width();

@@ -27,6 +27,10 @@ public:
     virtual void panelDrop(const QList<Location>& urls, const Location& into, bool move) = 0;
     // Opening a file of a server folder; `editor` empty for the default application.
     virtual void openRemote(const FileItem& item, const QString& editor) = 0;
+    // Renames a server item (the in-place rename in a server folder); throws
+    // Error with the server's text, or Cancelled when the user gave up
+    // waiting. Without a window there is no session to reach.
+    virtual void renameRemote(const Location& from, const Location& to);
     // "Connect to Server…" chosen in the panel's places menu.
     virtual void showConnections(PanelViewController* panel) = 0;
     // The cursor row changed: forget a downloaded preview, and refresh the

@@ -20,14 +20,17 @@
 #include "window/ui/MenuBuilder.h"
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/PackCommands.h"
+#include "window/ui/RemoteFileCommands.h"
 #include "window/ui/UtilityCommands.h"
 #include "window/ui/WindowPrompter.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -250,8 +253,38 @@ void MainWindowController::panelDrop(const QList<Location>& urls, const Location
 }
 
 void MainWindowController::openRemote(const FileItem& item, const QString& editor) {
-    if (openRemoteHandler)
+    if (openRemoteHandler) {
         openRemoteHandler(item, editor);
+        return;
+    }
+    const QPointer<MainWindowController> self(this);
+    RemoteFileCommands::open(*m_context, item, [self, editor](const QByteArray& copy) {
+        if (self)
+            self->openDownloaded(copy, editor);
+    });
+}
+
+void MainWindowController::openDownloaded(const QByteArray& copy, const QString& editor) {
+    const Location file = Location::local(copy);
+    if (editor.isEmpty()) {
+        m_downloadedPreview = file;
+        active()->openWithDesktop(file);
+        return;
+    }
+    // The program and the path as two arguments: no shell reads either.
+    if (!QProcess::startDetached(editor, {QFile::decodeName(copy)})) {
+        AlertForm alert;
+        alert.message = QStringLiteral("Cannot open \u201C") +
+                        QFile::decodeName(file.lastComponent()) + QStringLiteral("\u201D");
+        alert.informative =
+            QStringLiteral("The program ") + editor + QStringLiteral(" could not be started.");
+        alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+        Alerts::run(alert, m_window);
+    }
+}
+
+void MainWindowController::renameRemote(const Location& from, const Location& to) {
+    RemoteFileCommands::rename(from, to);
 }
 
 void MainWindowController::showConnections(PanelViewController* panel) {

@@ -72,7 +72,9 @@ public:
     void saveFrame();
 
     // The requests of the panels that the server commands carry out;
-    // nothing happens for those not installed yet.
+    // nothing happens for those not installed. Opening a server file
+    // downloads it into a private copy (RemoteFileCommands::open) unless
+    // something else is installed.
     std::function<void(const FileItem& item, const QString& editor)> openRemoteHandler;
     std::function<void(PanelViewController* panel)> connectionsHandler;
 
@@ -82,6 +84,7 @@ public:
     void paste(PanelViewController* into, bool move) override;
     void panelDrop(const QList<Location>& urls, const Location& into, bool move) override;
     void openRemote(const FileItem& item, const QString& editor) override;
+    void renameRemote(const Location& from, const Location& to) override;
     void showConnections(PanelViewController* panel) override;
     void panelCursorDidChange(PanelViewController* panel) override;
     PanelViewController* otherPanel(PanelViewController* panel) override;
@@ -94,6 +97,9 @@ private:
     void updateTitle(int jobs);
     void restoreFrame();
     void installWindowCommands();
+    // A server file's private copy has arrived: the editor, or the desktop's
+    // default application for it.
+    void openDownloaded(const QByteArray& copy, const QString& editor);
 
     JobCenter& m_center;
     Preferences* m_defaults;
