@@ -54,6 +54,18 @@ bool accepts(int port) {
            0;
 }
 
+// The keys file the test server reads, from its configuration.
+QByteArray authorizedKeysOf(const RemoteServer& server) {
+    QFile config(QFile::decodeName(folderOf(server.key) + "/sshd_config"));
+    if (!config.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : config.readAll().split('\n')) {
+        if (line.startsWith("AuthorizedKeysFile "))
+            return line.mid(int(sizeof "AuthorizedKeysFile")).trimmed();
+    }
+    return {};
+}
+
 // A second sshd on this machine that only lets the test server's user
 // through to other hosts: the jump host of the configuration below.
 class JumpHost {
@@ -69,8 +81,8 @@ public:
         const QByteArray config = folder + "/jump_sshd_config";
         writeFile(config, "ListenAddress 127.0.0.1\nPort " + QByteArray::number(port) +
                               "\nHostKey " + hostKey + "\nPidFile " + folder +
-                              "/jump.pid\nAuthorizedKeysFile " + folderOf(target.key) +
-                              "/authorized_keys\nAllowUsers " + target.user.toUtf8() +
+                              "/jump.pid\nAuthorizedKeysFile " + authorizedKeysOf(target) +
+                              "\nAllowUsers " + target.user.toUtf8() +
                               "\nPermitRootLogin no\nUsePAM no\nPasswordAuthentication no\n"
                               "KbdInteractiveAuthentication no\nStrictModes no\n"
                               "AllowTcpForwarding yes\n");

@@ -2,10 +2,11 @@
 #include "QtPrint.h"
 #include "WindowFixture.h"
 
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
 #include "panels/ui/InPlaceRename.h"
 #include "panels/ui/PanelTableView.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/ui/PanelView.h"
 #include "servers/RemoteServers.h"
 #include "tasks/TaskContext.h"
 #include "window/ui/MainWindowController.h"
@@ -86,7 +87,7 @@ protected:
         showOnServer(window->right(), {});
     }
 
-    void showOnServer(PanelViewController* panel, const QByteArray& relative) {
+    void showOnServer(PanelController* panel, const QByteArray& relative) {
         const Location folder =
             session->url(m_server.serverPath(relative.isEmpty() ? base : base + '/' + relative));
         panel->navigate(folder);
@@ -100,7 +101,7 @@ protected:
         return relative.isEmpty() ? folder : folder + '/' + relative;
     }
 
-    void reloadAndWait(PanelViewController* panel) {
+    void reloadAndWait(PanelController* panel) {
         panel->reload();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isLoading(); }, 30000));
     }
@@ -308,7 +309,7 @@ TEST_P(RemoteCommandsTest, InPlaceRenameOnTheServer) {
     openOnServer(server, {"old.txt", "vanishing"});
     cursorOn(window->right(), "old.txt");
     ASSERT_TRUE(perform("renameFile"));
-    InPlaceRename* rename = InPlaceRename::of(window->right());
+    InPlaceRename* rename = InPlaceRename::of(window->view(window->right()));
     ASSERT_TRUE(rename->isEditing());
     rename->editor()->setText(u("new.txt"));
     QTest::keyClick(rename->editor(), Qt::Key_Return);
@@ -341,8 +342,7 @@ TEST_P(RemoteCommandsTest, OpeningAServerFileMakesAPrivateCopy) {
     REQUIRE_REMOTE_SERVER(server, GetParam());
     openOnServer(server, {"doc.txt"});
     QList<Location> opened;
-    for (PanelViewController* panel : {window->left(), window->right()})
-        panel->openWithDesktop = [&](const Location& file) { opened << file; };
+    window->desktopOpen = [&](const Location& file) { opened << file; };
     cursorOn(window->right(), "doc.txt");
     ASSERT_TRUE(perform("openItem"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 30000));

@@ -1,11 +1,11 @@
 #include "panels/ui/InPlaceRename.h"
 
 #include "base/Error.h"
+#include "panels/PanelController.h"
+#include "panels/PanelDelegate.h"
 #include "panels/PanelModel.h"
 #include "panels/ServerFolders.h"
-#include "panels/ui/PanelDelegate.h"
 #include "panels/ui/PanelTableView.h"
-#include "panels/ui/PanelViewController.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -17,35 +17,26 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-void PanelDelegate::renameRemote(const Location&, const Location&) {
-    throw ServerFolders::notConnected();
-}
+InPlaceRename::InPlaceRename(PanelController& panel, PanelTableView* table, QObject* parent)
+    : QObject(parent)
+    , m_panel(panel)
+    , m_table(table) {}
 
-void PanelViewController::beginRename() {
-    InPlaceRename::of(this)->begin();
+InPlaceRename* InPlaceRename::of(const QObject* view) {
+    return view->findChild<InPlaceRename*>(QString(), Qt::FindDirectChildrenOnly);
 }
-
-InPlaceRename* InPlaceRename::of(PanelViewController* panel) {
-    if (auto* existing = panel->findChild<InPlaceRename*>(QString(), Qt::FindDirectChildrenOnly))
-        return existing;
-    return new InPlaceRename(panel);
-}
-
-InPlaceRename::InPlaceRename(PanelViewController* panel)
-    : QObject(panel)
-    , m_panel(panel) {}
 
 void InPlaceRename::begin() {
     if (m_editor)
         return;
-    const std::optional<FileItem> item = m_panel->cursorItem();
+    const std::optional<FileItem> item = m_panel.cursorItem();
     if (!item || item->isParent)
         return;
-    PanelTableView* table = m_panel->tableView();
-    const QModelIndex cell = m_panel->model()->index(m_panel->cursorRow(), 0);
+    PanelTableView* table = m_table;
+    const QModelIndex cell = m_panel.model()->index(m_panel.cursorRow(), 0);
     table->scrollTo(cell);
 
-    m_panel->setRenaming(item);
+    m_panel.setRenaming(item);
     m_cancelled = false;
     m_originalText = QString::fromUtf8(item->name);
 
@@ -82,18 +73,18 @@ bool InPlaceRename::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void InPlaceRename::reloadSelecting(const QByteArray& name) {
-    if (!m_panel->isLoading())
-        m_panel->reload(name);
+    if (!m_panel.isLoading())
+        m_panel.reload(name);
 }
 
 void InPlaceRename::end(bool backToTable) {
-    const std::optional<FileItem> item = m_panel->renaming();
+    const std::optional<FileItem> item = m_panel.renaming();
     QLineEdit* editor = m_editor;
     if (!editor || !item)
         return;
     // Taken first: an alert below moves the focus and must not end the edit twice.
     m_editor = nullptr;
-    m_panel->setRenaming(std::nullopt);
+    m_panel.setRenaming(std::nullopt);
     const QString text = editor->text().trimmed();
     editor->removeEventFilter(this);
     editor->hide();
@@ -102,8 +93,8 @@ void InPlaceRename::end(bool backToTable) {
     if (m_cancelled || text.isEmpty() || text == m_originalText) {
         reloadSelecting(item->name);
     } else if (text.contains(QLatin1Char('/'))) {
-        m_panel->alert(QStringLiteral("Rename failed"),
-                       QStringLiteral("A name cannot contain \u201C/\u201D. Use F6 to move."));
+        m_panel.alert(QStringLiteral("Rename failed"),
+                      QStringLiteral("A name cannot contain \u201C/\u201D. Use F6 to move."));
         reloadSelecting(item->name);
     } else {
         const QByteArray newName = QFile::encodeName(text);
@@ -114,7 +105,7 @@ void InPlaceRename::end(bool backToTable) {
             const Location target = item->url.parent().appending(newName);
             if (item->url.isLocal())
                 renameNoReplace(item->url.path(), target.path());
-            else if (PanelDelegate* delegate = m_panel->delegate())
+            else if (PanelDelegate* delegate = m_panel.delegate())
                 delegate->renameRemote(item->url, target);
             else
                 throw ServerFolders::notConnected();
@@ -122,13 +113,13 @@ void InPlaceRename::end(bool backToTable) {
         } catch (const Cancelled&) {
             reloadSelecting(item->name);
         } catch (const Error& error) {
-            m_panel->alert(QStringLiteral("Rename failed"), error.description());
+            m_panel.alert(QStringLiteral("Rename failed"), error.description());
             reloadSelecting(item->name);
         }
     }
     m_cancelled = false;
     if (backToTable)
-        m_panel->focusTable();
+        m_table->setFocus(Qt::OtherFocusReason);
 }
 
 void InPlaceRename::renameNoReplace(const QByteArray& from, const QByteArray& to) {

@@ -6,9 +6,9 @@
 #include "files/InstanceFolder.h"
 #include "files/TreeRemoval.h"
 #include "jobs/JobCenter.h"
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
 #include "panels/ServerFolders.h"
-#include "panels/ui/PanelViewController.h"
 #include "servers/RemoteListing.h"
 #include "servers/RemoteSession.h"
 #include "window/ui/AlertDialog.h"
@@ -42,7 +42,7 @@ QList<QByteArray> namesOf(const QList<FileItem>& items) {
     return names;
 }
 
-QList<QByteArray> listedNames(const PanelViewController& panel) {
+QList<QByteArray> listedNames(const PanelController& panel) {
     QList<QByteArray> names;
     const PanelModel* model = panel.model();
     for (int row = 0; row < model->count(); ++row) {
@@ -187,7 +187,7 @@ void transfer(const CommandRun& run, bool move) {
     TransferPlan plan;
     plan.upload = activeLocal;
     plan.move = move;
-    const PanelViewController* server = plan.upload ? run.other : run.panel;
+    const PanelController* server = plan.upload ? run.other : run.panel;
     plan.session = RemoteSession::session(server->currentURL());
     if (!plan.session)
         return;
@@ -218,7 +218,7 @@ void transfer(const CommandRun& run, bool move) {
     }
     const QList<Location> reads = move ? QList<Location>{} : sources;
     const QList<Location> writes = move ? destinations + sources : destinations;
-    QPointer<PanelViewController> marked(run.panel);
+    QPointer<PanelController> marked(run.panel);
     if (run.context.jobCenter().start(
             verb + QLatin1Char(' ') + description, reads, writes, answer->queued,
             [plan](TaskContext& context) { return transferWork(plan, context); },
@@ -228,7 +228,7 @@ void transfer(const CommandRun& run, bool move) {
 }
 
 void newFolder(const CommandRun& run) {
-    PanelViewController* panel = run.panel;
+    PanelController* panel = run.panel;
     const std::optional<QString> answer =
         Dialogs::prompt(QStringLiteral("New Folder"), QString(), QString(),
                         QStringLiteral("Create"), run.context.window());
@@ -255,7 +255,7 @@ void newFolder(const CommandRun& run) {
 }
 
 void remove(const CommandRun& run) {
-    PanelViewController* panel = run.panel;
+    PanelController* panel = run.panel;
     const std::shared_ptr<RemoteSession> session = RemoteSession::session(panel->currentURL());
     if (!session)
         return;
@@ -272,7 +272,7 @@ void remove(const CommandRun& run) {
     QList<Location> writes;
     for (const FileItem& item : items)
         writes << item.url;
-    QPointer<PanelViewController> marked(panel);
+    QPointer<PanelController> marked(panel);
     if (run.context.jobCenter().start(
             QStringLiteral("Deleting ") + description, {}, writes, false,
             [session, items](TaskContext& context) { return removeWork(session, items, context); },
