@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/Error.h"
 #include "base/Location.h"
 #include "files/FileItem.h"
+#include "panels/ServerFolders.h"
 
 #include <QList>
 #include <QPoint>
@@ -34,6 +36,12 @@ public:
     virtual void openWithDesktop(const Location& file) = 0;
     // A file of a server folder; `editor` empty for the default application.
     virtual void openRemote(const FileItem& item, const QString& editor) = 0;
+    // Renames a server item (the in-place rename in a server folder); throws
+    // Error with the server's text, or Cancelled when the user gave up
+    // waiting. Without a window there is no session to reach.
+    virtual void renameRemote(const Location&, const Location&) {
+        throw ServerFolders::notConnected();
+    }
 
     // --- The window around the panel ---------------------------------------
     // The panel's table has just taken keyboard focus.

@@ -4,6 +4,7 @@
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "servers/RemoteListing.h"
+#include "servers/RemoteSession.h"
 #include "servers/RemoteTool.h"
 #include "tasks/TaskContext.h"
 
@@ -151,7 +152,13 @@ QByteArrayList SftpTransport::arguments() const {
     for (const QByteArray& line : qgetenv("WEXLO_SSH_OPTIONS").split('\n'))
         if (!line.isEmpty())
             args.append("-o" + line);
-    args << "-P" << QByteArray::number(m_login.port) << "-b"
+    // At the default port the user's ~/.ssh/config decides, as it does for
+    // ssh itself: a Host alias there may name another port, and "-P" would
+    // override it. Nothing else here touches what the configuration sets
+    // for the host (HostName, User, IdentityFile, ProxyJump, the agent).
+    if (m_login.port != RemoteSession::defaultPort(RemoteSession::Proto::sftp))
+        args << "-P" << QByteArray::number(m_login.port);
+    args << "-b"
          << "-";
     const QByteArray host = m_login.host.toUtf8();
     args.append(m_login.user.isEmpty() ? host : m_login.user.toUtf8() + '@' + host);

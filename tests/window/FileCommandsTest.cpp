@@ -356,11 +356,15 @@ TEST_F(FileCommandsTest, RenameCommandEditsInPlace) {
     EXPECT_EQ(window->left()->cursorItem()->name, QByteArray("notes.txt"));
 }
 
-// Until the server commands exist, the file commands are not offered on a
-// server panel; Pack and Unpack are local commands anyway.
-TEST_F(FileCommandsTest, FileCommandsAreNotOfferedOnAServerPanel) {
-    for (const char* command : {"copyFiles", "moveFiles", "renameFile", "newFolder", "trashFiles",
-                                "deleteFiles", "pasteAndMove", "packFiles", "unpackFiles"}) {
+// The file commands have server branches and are offered on a server panel;
+// Paste and Move, Pack and Unpack are local commands.
+TEST_F(FileCommandsTest, WhichFileCommandsAreOfferedOnAServerPanel) {
+    for (const char* command :
+         {"copyFiles", "moveFiles", "renameFile", "newFolder", "trashFiles", "deleteFiles"}) {
+        EXPECT_TRUE(CommandRules::isEnabled(u(command), {true})) << command;
+        EXPECT_TRUE(CommandRules::isEnabled(u(command), {false})) << command;
+    }
+    for (const char* command : {"pasteAndMove", "packFiles", "unpackFiles"}) {
         EXPECT_TRUE(CommandRules::isEnabled(u(command), {true})) << command;
         EXPECT_FALSE(CommandRules::isEnabled(u(command), {false})) << command;
     }

@@ -12,6 +12,7 @@
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRouter.h"
 #include "window/ui/Dialogs.h"
+#include "window/ui/RemoteFileCommands.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -301,21 +302,26 @@ void panelDrop(const CommandContext& context, const QList<Location>& urls, const
 
 void install(CommandRouter& router) {
     // With nothing to act on (the cursor on ".."), F5, F6 and F8 do nothing,
-    // wherever the panels are.
-    router.add(
-        QStringLiteral("copyFiles"),
-        {.ready = hasOperationItems, .local = [](const CommandRun& run) { transfer(run, false); }});
-    router.add(
-        QStringLiteral("moveFiles"),
-        {.ready = hasOperationItems, .local = [](const CommandRun& run) { transfer(run, true); }});
-    router.add(QStringLiteral("renameFile"), {.local = renameFile});
-    router.add(QStringLiteral("newFolder"), {.local = newFolder});
-    router.add(
-        QStringLiteral("trashFiles"),
-        {.ready = hasOperationItems, .local = [](const CommandRun& run) { remove(run, true); }});
-    router.add(
-        QStringLiteral("deleteFiles"),
-        {.ready = hasOperationItems, .local = [](const CommandRun& run) { remove(run, false); }});
+    // wherever the panels are. A server has no Trash: F8 deletes there too.
+    router.add(QStringLiteral("copyFiles"),
+               {.ready = hasOperationItems,
+                .local = [](const CommandRun& run) { transfer(run, false); },
+                .server = [](const CommandRun& run) { RemoteFileCommands::transfer(run, false); }});
+    router.add(QStringLiteral("moveFiles"),
+               {.ready = hasOperationItems,
+                .local = [](const CommandRun& run) { transfer(run, true); },
+                .server = [](const CommandRun& run) { RemoteFileCommands::transfer(run, true); }});
+    router.add(QStringLiteral("renameFile"), {.local = renameFile, .server = renameFile});
+    router.add(QStringLiteral("newFolder"),
+               {.local = newFolder, .server = RemoteFileCommands::newFolder});
+    router.add(QStringLiteral("trashFiles"),
+               {.ready = hasOperationItems,
+                .local = [](const CommandRun& run) { remove(run, true); },
+                .server = RemoteFileCommands::remove});
+    router.add(QStringLiteral("deleteFiles"),
+               {.ready = hasOperationItems,
+                .local = [](const CommandRun& run) { remove(run, false); },
+                .server = RemoteFileCommands::remove});
     router.add(QStringLiteral("pasteAndMove"), pasting(true));
 }
 } // namespace FileCommands

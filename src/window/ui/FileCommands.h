@@ -18,8 +18,8 @@ class PanelController;
 // (F8 / Shift+F8), paste and drops. Each takes its panel's operation items,
 // asks where needed and hands the work to a job whose completion reloads
 // both panels. Where their folders may be is their routes' business
-// (CommandRoutes): nothing is written into an archive, and none of them has
-// a branch for servers.
+// (CommandRoutes): nothing is written into an archive, and the branches for
+// server folders are RemoteFileCommands.
 namespace FileCommands {
 void install(CommandRouter& router);
 

@@ -25,16 +25,19 @@
 #include "window/ui/MenuBuilder.h"
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/PackCommands.h"
+#include "window/ui/RemoteFileCommands.h"
 #include "window/ui/UtilityCommands.h"
 #include "window/ui/ViewCommands.h"
 #include "window/ui/WindowPrompter.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -287,8 +290,46 @@ void MainWindowController::panelDrop(const QList<Location>& urls, const Location
 }
 
 void MainWindowController::openRemote(const FileItem& item, const QString& editor) {
-    if (openRemoteHandler)
+    if (openRemoteHandler) {
         openRemoteHandler(item, editor);
+        return;
+    }
+    const QPointer<MainWindowController> self(this);
+    RemoteFileCommands::open(*m_context, item, [self, editor](const QByteArray& copy) {
+        if (self)
+            self->openDownloaded(copy, editor);
+    });
+}
+
+void MainWindowController::openDownloaded(const QByteArray& copy, const QString& editor) {
+    const Location file = Location::local(copy);
+    if (editor.isEmpty()) {
+        // Return and F3: the copy is what the preview shows.
+        m_preview->showDownloaded(file);
+        return;
+    }
+    const QPointer<QWidget> window = m_window;
+    const QString name = QFile::decodeName(file.lastComponent());
+    auto failed = [window, name](const QString& why) {
+        if (why.isEmpty() || !window)
+            return;
+        AlertForm alert;
+        alert.message = QStringLiteral("Cannot open \u201C") + name + QStringLiteral("\u201D");
+        alert.informative = why;
+        alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+        Alerts::run(alert, window);
+    };
+    if (editor == ViewCommands::textEditor) {
+        m_editor->open(copy, failed);
+        return;
+    }
+    // The program and the path as two arguments: no shell reads either.
+    if (!QProcess::startDetached(editor, {QFile::decodeName(copy)}))
+        failed(QStringLiteral("The program ") + editor + QStringLiteral(" could not be started."));
+}
+
+void MainWindowController::renameRemote(const Location& from, const Location& to) {
+    RemoteFileCommands::rename(from, to);
 }
 
 void MainWindowController::panelCursorDidChange(PanelController* panel) {

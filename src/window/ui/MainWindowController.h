@@ -80,16 +80,18 @@ public:
     void saveFrame();
 
     // The requests of the panels that the server commands carry out;
-    // nothing happens for those not installed yet.
+    // nothing happens for those not installed. Opening a server file
+    // downloads it into a private copy (RemoteFileCommands::open) unless
+    // something else is installed.
     std::function<void(const FileItem& item, const QString& editor)> openRemoteHandler;
     std::function<void(PanelController* panel)> connectionsHandler;
-
     // PanelDelegate: the panels' failures and archive passwords in the
     // window's dialogs, files opened through the desktop.
     void alert(const QString& message, const QString& informative) override;
     std::optional<QString> archivePassword(const QString& archiveName, bool wrong) override;
     void openWithDesktop(const Location& file) override;
     void openRemote(const FileItem& item, const QString& editor) override;
+    void renameRemote(const Location& from, const Location& to) override;
     void panelDidBecomeActive(PanelController* panel) override;
     void panelContextMenu(PanelController* panel, const QPoint& globalPos) override;
     void paste(PanelController* into, bool move) override;
@@ -105,6 +107,9 @@ private:
     void updateTitle(int jobs);
     void restoreFrame();
     void installWindowCommands();
+    // A server file's private copy has arrived: the editor, or the desktop's
+    // default application for it.
+    void openDownloaded(const QByteArray& copy, const QString& editor);
 
     JobCenter& m_center;
     Preferences* m_defaults;
