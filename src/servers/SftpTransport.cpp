@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
+#include "servers/HostKeys.h"
 #include "servers/RemoteListing.h"
 #include "servers/RemoteTool.h"
 #include "tasks/TaskContext.h"
@@ -151,6 +152,12 @@ QByteArrayList SftpTransport::arguments() const {
     for (const QByteArray& line : qgetenv("WEXLO_SSH_OPTIONS").split('\n'))
         if (!line.isEmpty())
             args.append("-o" + line);
+    // After the overrides above, which win as the first value given: the
+    // program's own file first, where an accepted host key is recorded.
+    QByteArray known;
+    for (const QByteArray& file : HostKeys::files())
+        known += (known.isEmpty() ? "\"" : " \"") + file + '"';
+    args.append("-oUserKnownHostsFile=" + known);
     args << "-P" << QByteArray::number(m_login.port) << "-b"
          << "-";
     const QByteArray host = m_login.host.toUtf8();

@@ -20,6 +20,7 @@
 #include "window/ui/MenuBuilder.h"
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/PackCommands.h"
+#include "window/ui/ServerCommands.h"
 #include "window/ui/UtilityCommands.h"
 #include "window/ui/WindowPrompter.h"
 
@@ -80,9 +81,15 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
+    ServerCommands::install(m_commands, *m_context);
+    connectionsHandler = [this](PanelViewController* panel) {
+        ServerCommands::showConnections(*m_context, panel);
+    };
     installWindowCommands();
     m_commands.setEnabledRule([this](const QString& command) {
-        return CommandRules::isEnabled(command, {active()->currentURL().isLocal()});
+        return CommandRules::isEnabled(
+            command, {active()->currentURL().isLocal(),
+                      [this] { return ServerCommands::onEjectableVolume(*m_context); }});
     });
     m_commands.setCheckedRule([](const QString& command) {
         return command == QLatin1String("toggleHidden") && Settings::isOn(Settings::showHidden);
