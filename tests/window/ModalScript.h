@@ -3,9 +3,9 @@
 #include "window/ui/AlertDialog.h"
 #include "window/ui/ModalWaitWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>

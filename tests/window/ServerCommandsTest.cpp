@@ -179,7 +179,6 @@ TEST_F(ServerCommandsTest, RememberLoginKeepsTheShare) {
     EXPECT_EQ(saved[0].name, QStringLiteral("nas"));
     EXPECT_EQ(Keychain::get(c.id), QStringLiteral("pw"));
     Keychain::removeAll({c.id});
-
 }
 
 // Cancel in the host key question records nothing and logs in nowhere.
@@ -226,9 +225,10 @@ TEST_F(ServerCommandsTest, AnUnknownHostKeyDeclinedIsNotRecorded) {
 TEST_F(ServerCommandsTest, AChangedHostKeyIsRefused) {
     REQUIRE_REMOTE_SERVER(sshd, RemoteSession::Proto::sftp);
     isolateSshClient(sshd.key);
-    const QByteArray forged = HostKeys::pattern(QStringLiteral("127.0.0.1"), sshd.port) +
-                              " ssh-ed25519 "
-                              "AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n";
+    const QByteArray forged =
+        HostKeys::pattern(QStringLiteral("127.0.0.1"), sshd.port) +
+        " ssh-ed25519 "
+        "AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n";
     QFile file(QFile::decodeName(qgetenv("HOME") + "/known_hosts"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(forged);
@@ -259,8 +259,9 @@ TEST_F(ServerCommandsTest, FtpWithAUserAsksFirst) {
     ModalScript script;
     script.then(logIn(ftp.password));
     ServerCommands::connect(*context, window->left(), c);
-    EXPECT_EQ(script.seen, QStringList{credentials(
-                               c.host, QStringLiteral("Plain FTP sends the password unencrypted."))});
+    EXPECT_EQ(script.seen,
+              QStringList{credentials(
+                  c.host, QStringLiteral("Plain FTP sends the password unencrypted."))});
     EXPECT_TRUE(waitForServer(window->left()));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return window->right()->currentURL().path() == tree.path("right"); }, 20000));
@@ -332,8 +333,9 @@ TEST_F(ServerCommandsTest, SmbShareChoiceFolderAndDisconnect) {
         });
         ServerCommands::connect(*context, window->left(), c);
         ASSERT_EQ(script.seen.size(), 2) << script.seen.join(u'\n').toStdString();
-        EXPECT_EQ(script.seen[0],
-                  credentials(c.host, QStringLiteral("This server needs a user name and password.")));
+        EXPECT_EQ(
+            script.seen[0],
+            credentials(c.host, QStringLiteral("This server needs a user name and password.")));
         EXPECT_EQ(script.seen[1].section(u'|', 0, 1),
                   QStringLiteral("shareChooser|Choose a share on ") + c.host);
     }
@@ -364,8 +366,8 @@ TEST_F(ServerCommandsTest, SmbShareChoiceFolderAndDisconnect) {
         missing.remotePath = QStringLiteral("media/none");
         ModalScript script;
         ServerCommands::connect(*context, window->right(), missing);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return window->right()->currentURL().path() == share; }, 20000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return window->right()->currentURL().path() == share; }, 20000));
     }
     SCOPED_TRACE("Disconnect unmounts the share; both panels inside it go home");
     context->setActive(window->left());
