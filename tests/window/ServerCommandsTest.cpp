@@ -162,6 +162,24 @@ TEST_F(ServerCommandsTest, SftpRefusedThenAcceptedAndRemembered) {
     EXPECT_EQ(RemoteSession::session(sshd.session()->url("/")), nullptr);
 }
 
+// A stored password the server refuses: the question says it was not accepted.
+TEST_F(ServerCommandsTest, ARefusedStoredPasswordAsksAgain) {
+    REQUIRE_REMOTE_SERVER(sshd, RemoteSession::Proto::sftp);
+    REQUIRE_CONNECTION_SERVER(keyring, "keyring");
+    ConnectionServers::useSessionOf(keyring);
+    isolateSshClient();
+    openWindow();
+    Connection c = sftp(sshd);
+    c.savePassword = true;
+    ASSERT_TRUE(Keychain::set(QStringLiteral("stale"), c.id));
+    ModalScript script;
+    script.press(QStringLiteral("Connect")).press(QStringLiteral("Cancel"));
+    ServerCommands::connect(*context, window->left(), c);
+    EXPECT_EQ(script.seen.mid(1), QStringList{credentials(c.host, notAccepted)});
+    EXPECT_TRUE(window->left()->currentURL().isLocal());
+    Keychain::removeAll({c.id});
+}
+
 // Remembering a login: an SMB connection without a share keeps the chosen
 // one; a refusing keyring leaves the list alone after its alert.
 TEST_F(ServerCommandsTest, RememberLoginKeepsTheShare) {
