@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 // The folders a depth-first walk is inside, from the one it started in down
@@ -33,7 +34,12 @@ public:
     static constexpr std::size_t defaultMaxOpen = 32;
 
     // At least 3: the start, a folder and the one being opened in it.
-    explicit FolderChain(std::size_t maxOpen = defaultMaxOpen);
+    // `access` is how folders are opened: O_RDONLY to read them, O_PATH where
+    // names are only made and changed in them (no right to read needed).
+    explicit FolderChain(std::size_t maxOpen = defaultMaxOpen, int access = O_RDONLY);
+    // A bound that leaves room under this process's descriptor limit for a
+    // second chain and the files a walk opens itself (a copy's two trees).
+    static std::size_t shareOfLimit();
 
     // Starts over at an open folder, taking ownership of it. False, with
     // errno set, when it cannot be examined.
@@ -57,6 +63,10 @@ public:
     int fd();
     // The device of the deepest folder, as it was entered.
     dev_t device() const { return m_frames.back().device; }
+    // Whether the walk is inside this folder (the start included).
+    bool holds(dev_t device, ino_t inode) const {
+        return m_inside.contains({quint64(device), quint64(inode)});
+    }
     // Opens the entry `name` of the deepest folder with `flags`, giving up
     // one of the chain's descriptors should the process have none left.
     // -1 with errno on failure. Throws as fd() does.
@@ -81,6 +91,7 @@ private:
     void reopen(std::size_t index);
 
     std::size_t m_maxOpen;
+    int m_folderFlags;
     std::vector<Frame> m_frames;
     // Frames below the start whose descriptor is open; at most m_maxOpen - 1.
     std::vector<std::size_t> m_open;

@@ -2,7 +2,7 @@
 #include "ScriptedHost.h"
 #include "menubar/ui/DropPanel.h"
 #include "menubar/ui/MenuBarView.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "settings/Settings.h"
 #include "settings/ui/SettingsWindowController.h"
 #include "window/ui/MainWindow.h"

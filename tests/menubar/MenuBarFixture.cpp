@@ -2,8 +2,8 @@
 
 #include "menubar/ui/DropPanel.h"
 #include "menubar/ui/MenuBarView.h"
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
-#include "panels/ui/PanelViewController.h"
 #include "settings/Settings.h"
 #include "window/CommanderMenus.h"
 #include "window/ui/MainWindow.h"
@@ -68,7 +68,7 @@ void MenuBarWindowTest::tapAlt() {
     QTest::keyRelease(focus, Qt::Key_Alt);
 }
 
-QStringList MenuBarWindowTest::names(PanelViewController* panel) {
+QStringList MenuBarWindowTest::names(PanelController* panel) {
     QStringList result;
     for (int row = 0; row < panel->model()->count(); ++row)
         result << QString::fromUtf8(panel->model()->item(row).name);

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-class PanelViewController;
+class PanelController;
 class QMenuBar;
 
 // The main window with its in-window menu bar as the program builds them
@@ -33,7 +33,7 @@ protected:
     static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Alt pressed and released with nothing else.
     static void tapAlt();
-    static QStringList names(PanelViewController* panel);
+    static QStringList names(PanelController* panel);
     // Gives the window the activation back (offscreen, nothing else does).
     void activate();
 

@@ -3,8 +3,9 @@
 #include "menubar/MenuMnemonics.h"
 #include "menubar/ui/DropPanel.h"
 #include "menubar/ui/MenuBarView.h"
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/ui/PanelView.h"
 #include "search/ui/FindWindowController.h"
 #include "window/CommandRules.h"
 #include "window/ui/MainWindow.h"
@@ -72,7 +73,7 @@ TEST_F(MenuBarWindowTest, AltWithAnotherKeyInBetweenDoesNeither) {
 }
 
 TEST_F(MenuBarWindowTest, AltIsIgnoredWhileATextFieldIsEditedButF10Works) {
-    QLineEdit* field = controller->left()->pathField();
+    QLineEdit* field = controller->view(controller->left())->pathField();
     field->setFocus();
     ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == field; }));
     tapAlt();

@@ -4,8 +4,9 @@
 #include "menubar/ui/DropDownView.h"
 #include "menubar/ui/DropPanel.h"
 #include "menubar/ui/MenuBarView.h"
+#include "panels/PanelController.h"
 #include "panels/ui/PanelTableView.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/ui/PanelView.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -37,7 +38,9 @@ protected:
     QPoint onStrip(const QPoint& dropDownPoint) const {
         return bar().view()->mapFromGlobal(bar().dropView()->mapToGlobal(dropDownPoint));
     }
-    QWidget* rightTable() const { return controller->right()->tableView()->viewport(); }
+    QWidget* rightTable() const {
+        return controller->view(controller->right())->tableView()->viewport();
+    }
 };
 } // namespace
 

@@ -2,8 +2,8 @@
 #include "QtPrint.h"
 #include "WindowFixture.h"
 
+#include "panels/PanelController.h"
 #include "panels/ServerFolders.h"
-#include "panels/ui/PanelViewController.h"
 #include "servers/RemoteEntry.h"
 #include "window/CommandRoute.h"
 #include "window/ui/CommandContext.h"

@@ -3,7 +3,7 @@
 #include "RemoteServers.h"
 #include "WindowFixture.h"
 
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "servers/ConnectionStore.h"
 #include "servers/HostKeys.h"
 #include "servers/Keychain.h"
@@ -89,12 +89,12 @@ protected:
         c.user = server.user;
         return c;
     }
-    bool waitForServerFolder(PanelViewController* panel, const QByteArray& path) {
+    bool waitForServerFolder(PanelController* panel, const QByteArray& path) {
         return QTest::qWaitFor(
             [&] { return !panel->currentURL().isLocal() && panel->currentURL().path() == path; },
             20000);
     }
-    static bool waitForServer(PanelViewController* panel) {
+    static bool waitForServer(PanelController* panel) {
         return QTest::qWaitFor([panel] { return !panel->currentURL().isLocal(); }, 20000);
     }
     std::unique_ptr<WindowPrompter> prompter;
@@ -157,7 +157,7 @@ TEST_F(ServerCommandsTest, SftpRefusedThenAcceptedAndRemembered) {
     const QList<Connection> kept = ConnectionStore::standard().all();
     ASSERT_EQ(kept.size(), 1);
     EXPECT_FALSE(kept[0].savePassword);
-    for (PanelViewController* panel : {window->left(), window->right()})
+    for (PanelController* panel : {window->left(), window->right()})
         EXPECT_EQ(panel->currentURL(), Location::local(qgetenv("HOME")));
     EXPECT_EQ(RemoteSession::session(sshd.session()->url("/")), nullptr);
 }

@@ -6,7 +6,7 @@
 #include "jobs/JobCenter.h"
 #include "menubar/ui/MenuBar.h"
 #include "menubar/ui/MenuBarView.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "window/CommanderMenus.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/MainWindow.h"

@@ -1,21 +1,17 @@
 #include "window/ui/BrowseCommands.h"
 
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "search/ui/FindWindowController.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRegistry.h"
 #include "window/ui/CommandRouter.h"
 
 #include <QPointer>
-#include <QToolButton>
+#include <QWidget>
 
 #include <memory>
 
 namespace {
-void pressPlaces(PanelViewController& panel) {
-    panel.placesButton()->showMenu();
-}
-
 // The find window's Go to File: the window comes to the front and the active
 // panel shows the folder of `file` with the cursor on it.
 void reveal(const CommandContext& context, const Location& file) {
@@ -46,8 +42,8 @@ void install(CommandRegistry& commands, CommandRouter& router) {
         (*finder)->show(run.panel->currentURL());
     };
     router.add(QStringLiteral("findFiles"), {.local = find});
-    commands.add(QStringLiteral("showHotlist"), [&context] { pressPlaces(*context.active()); });
-    commands.add(QStringLiteral("showLeftPlaces"), [&context] { pressPlaces(*context.left()); });
-    commands.add(QStringLiteral("showRightPlaces"), [&context] { pressPlaces(*context.right()); });
+    commands.add(QStringLiteral("showHotlist"), [&context] { context.active()->showPlaces(); });
+    commands.add(QStringLiteral("showLeftPlaces"), [&context] { context.left()->showPlaces(); });
+    commands.add(QStringLiteral("showRightPlaces"), [&context] { context.right()->showPlaces(); });
 }
 } // namespace BrowseCommands

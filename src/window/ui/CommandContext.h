@@ -1,7 +1,7 @@
 #pragma once
 
 class JobCenter;
-class PanelViewController;
+class PanelController;
 class Prompter;
 class QWidget;
 
@@ -13,7 +13,7 @@ class QWidget;
 // through QPointer instead, as they may be gone by then.
 class CommandContext {
 public:
-    CommandContext(PanelViewController* left, PanelViewController* right, JobCenter& center,
+    CommandContext(PanelController* left, PanelController* right, JobCenter& center,
                    QWidget* window, Prompter& prompter)
         : m_left(left)
         , m_right(right)
@@ -22,15 +22,15 @@ public:
         , m_window(window)
         , m_prompter(prompter) {}
 
-    PanelViewController* left() const { return m_left; }
-    PanelViewController* right() const { return m_right; }
+    PanelController* left() const { return m_left; }
+    PanelController* right() const { return m_right; }
     // The panel whose table last took the focus.
-    PanelViewController* active() const { return m_active; }
-    PanelViewController* other(const PanelViewController* panel) const {
+    PanelController* active() const { return m_active; }
+    PanelController* other(const PanelController* panel) const {
         return panel == m_left ? m_right : m_left;
     }
     // The window sets it as the focus moves.
-    void setActive(PanelViewController* panel) { m_active = panel; }
+    void setActive(PanelController* panel) { m_active = panel; }
 
     JobCenter& jobCenter() const { return m_center; }
     // The main window: the parent of every dialog a command opens.
@@ -38,9 +38,9 @@ public:
     Prompter& prompter() const { return m_prompter; }
 
 private:
-    PanelViewController* m_left;
-    PanelViewController* m_right;
-    PanelViewController* m_active;
+    PanelController* m_left;
+    PanelController* m_right;
+    PanelController* m_active;
     JobCenter& m_center;
     QWidget* m_window;
     Prompter& m_prompter;

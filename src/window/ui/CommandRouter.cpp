@@ -1,6 +1,6 @@
 #include "window/ui/CommandRouter.h"
 
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "window/CommandRoutes.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRegistry.h"
@@ -29,7 +29,7 @@ void CommandRouter::add(const QString& command, PlaceHandlers handlers) {
 }
 
 void CommandRouter::run(const CommandRoute& route, const PlaceHandlers& handlers,
-                        PanelViewController* panel) const {
+                        PanelController* panel) const {
     const CommandRun run{m_context, panel, m_context.other(panel)};
     if (handlers.ready && !handlers.ready(run))
         return;
@@ -45,7 +45,7 @@ void CommandRouter::run(const CommandRoute& route, const PlaceHandlers& handlers
         m_context.prompter().present(*refusal);
 }
 
-CommandPlace CommandRouter::placeOf(const PanelViewController& panel) {
+CommandPlace CommandRouter::placeOf(const PanelController& panel) {
     if (panel.isInsideArchive())
         return CommandPlace::archive;
     return panel.currentURL().isLocal() ? CommandPlace::local : CommandPlace::server;

@@ -8,14 +8,14 @@
 
 class CommandContext;
 class CommandRegistry;
-class PanelViewController;
+class PanelController;
 
 // One run of a routed command: the panel whose folder it works in (the
 // active panel, or the panel pasted into) and the other panel.
 struct CommandRun {
     CommandContext& context;
-    PanelViewController* panel;
-    PanelViewController* other;
+    PanelController* panel;
+    PanelController* other;
 };
 
 // What a routed command does, by the place of its run (CommandRoute::placeOf).
@@ -50,10 +50,10 @@ public:
 
     // Runs `handlers` along `route` for the folder of `panel`.
     void run(const CommandRoute& route, const PlaceHandlers& handlers,
-             PanelViewController* panel) const;
+             PanelController* panel) const;
 
     // Where a panel's folder is.
-    static CommandPlace placeOf(const PanelViewController& panel);
+    static CommandPlace placeOf(const PanelController& panel);
 
     CommandContext& context() const { return m_context; }
 

@@ -4,7 +4,7 @@
 #include "base/PathNames.h"
 #include "files/FolderCreation.h"
 #include "jobs/FileOperation.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "settings/Settings.h"
 #include "window/CommandRoutes.h"
 #include "window/ui/AlertDialog.h"
@@ -92,8 +92,8 @@ void startTransferJob(const CommandContext& context, const QList<TransferEngine:
 // F5 / F6: the items of the run's panel into the other panel's folder, or
 // where the answer says.
 void transfer(const CommandRun& run, bool move) {
-    PanelViewController* source = run.panel;
-    PanelViewController* target = run.other;
+    PanelController* source = run.panel;
+    PanelController* target = run.other;
     const QList<FileItem> items = source->operationItems();
     const QString verb = move ? QStringLiteral("Move") : QStringLiteral("Copy");
     const QString proposed = FileCommands::folderText(target->currentURL());
@@ -108,7 +108,7 @@ void transfer(const CommandRun& run, bool move) {
                                                                   source->currentURL(), proposed,
                                                                   target->currentURL()),
                                       answer->text.endsWith(QLatin1Char('/')), move};
-    QPointer<PanelViewController> marked(source);
+    QPointer<PanelController> marked(source);
     if (FileOperation::run(job, verb + QLatin1Char(' ') + FileCommands::describe(items),
                            answer->queued, FileCommands::afterOperation(run.context),
                            run.context.jobCenter()) &&
@@ -124,7 +124,7 @@ void renameFile(const CommandRun& run) {
 
 // F7.
 void newFolder(const CommandRun& run) {
-    PanelViewController* panel = run.panel;
+    PanelController* panel = run.panel;
     const std::optional<QString> answer =
         Dialogs::prompt(QStringLiteral("New Folder"),
                         QStringLiteral("Nested paths such as a/b/c are created in one go."),
@@ -149,7 +149,7 @@ void newFolder(const CommandRun& run) {
 
 // F8 / Shift+F8.
 void remove(const CommandRun& run, bool toTrash) {
-    PanelViewController* panel = run.panel;
+    PanelController* panel = run.panel;
     const QList<FileItem> items = panel->operationItems();
     QWidget* window = run.context.window();
     const QString description = FileCommands::describe(items);
@@ -171,7 +171,7 @@ void remove(const CommandRun& run, bool toTrash) {
     const QString title =
         toTrash ? QStringLiteral("Moving ") + description + QStringLiteral(" to the Trash")
                 : QStringLiteral("Deleting ") + description;
-    QPointer<PanelViewController> marked(panel);
+    QPointer<PanelController> marked(panel);
     if (FileOperation::run(FileOperation::Remove{locationsOf(items), toTrash}, title, false,
                            FileCommands::afterOperation(run.context), run.context.jobCenter()) &&
         marked)
@@ -247,10 +247,10 @@ Location duplicateName(const Location& location) {
 }
 
 std::function<void()> afterOperation(const CommandContext& context) {
-    const QPointer<PanelViewController> left(context.left());
-    const QPointer<PanelViewController> right(context.right());
+    const QPointer<PanelController> left(context.left());
+    const QPointer<PanelController> right(context.right());
     return [left, right] {
-        for (const QPointer<PanelViewController>& panel : {left, right}) {
+        for (const QPointer<PanelController>& panel : {left, right}) {
             if (panel && !panel->isLoading())
                 panel->reload();
         }
@@ -276,7 +276,7 @@ QString folderText(const Location& folder) {
     return text;
 }
 
-void paste(const CommandRouter& router, PanelViewController* into, bool move) {
+void paste(const CommandRouter& router, PanelController* into, bool move) {
     router.run(CommandRoutes::paste(), pasting(move), into);
 }
 
@@ -287,12 +287,12 @@ void panelDrop(const CommandContext& context, const QList<Location>& urls, const
     QList<TransferEngine::Pair> pairs;
     for (const Location& source : urls)
         pairs << TransferEngine::Pair{source, into.appending(source.lastComponent())};
-    const QPointer<PanelViewController> left(context.left());
-    const QPointer<PanelViewController> right(context.right());
+    const QPointer<PanelController> left(context.left());
+    const QPointer<PanelController> right(context.right());
     startTransferJob(context, pairs, move,
                      (move ? QStringLiteral("Move ") : QStringLiteral("Copy ")) + describe(urls),
                      [left, right] {
-                         for (const QPointer<PanelViewController>& panel : {left, right}) {
+                         for (const QPointer<PanelController>& panel : {left, right}) {
                              if (panel)
                                  panel->unmarkAll();
                          }

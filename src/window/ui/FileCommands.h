@@ -11,7 +11,7 @@
 
 class CommandContext;
 class CommandRouter;
-class PanelViewController;
+class PanelController;
 
 // The window's commands on local files: copy and move to the other panel
 // (F5 / F6), rename in place (Shift+F6), new folder (F7), Trash and delete
@@ -25,7 +25,7 @@ void install(CommandRouter& router);
 
 // The panel's request to paste the clipboard's files into `into` (Ctrl+V),
 // routed as Paste and Move is.
-void paste(const CommandRouter& router, PanelViewController* into, bool move);
+void paste(const CommandRouter& router, PanelController* into, bool move);
 // An accepted drop. The panel takes drops only into local folders outside
 // archives, so no route is asked.
 void panelDrop(const CommandContext& context, const QList<Location>& urls, const Location& into,

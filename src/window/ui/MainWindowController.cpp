@@ -2,7 +2,8 @@
 
 #include "jobs/JobCenter.h"
 #include "jobs/ui/JobsStatusView.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
+#include "panels/ui/PanelView.h"
 #include "platform/ui/Desktop.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
@@ -13,6 +14,7 @@
 #include "window/ui/BrowseCommands.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRouter.h"
+#include "window/ui/Dialogs.h"
 #include "window/ui/FileCommands.h"
 #include "window/ui/FunctionBar.h"
 #include "window/ui/MainWindow.h"
@@ -25,6 +27,7 @@
 #include "window/ui/WindowPrompter.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,8 +46,10 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_jobsStrip = new JobsStatusView(center);
 
     const bool showHidden = Settings::isOn(Settings::showHidden);
-    m_left = new PanelViewController(QStringLiteral("left"), nullptr, m_defaults);
-    m_right = new PanelViewController(QStringLiteral("right"), nullptr, m_defaults);
+    m_leftView = new PanelView(QStringLiteral("left"), nullptr, m_defaults);
+    m_rightView = new PanelView(QStringLiteral("right"), nullptr, m_defaults);
+    m_left = m_leftView->controller();
+    m_right = m_rightView->controller();
 
     m_window = new MainWindow;
     m_window->setWindowTitle(QStringLiteral("Quorvane"));
@@ -54,25 +59,17 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_context = std::make_unique<CommandContext>(m_left, m_right, center, m_window, *m_prompter);
     m_router = std::make_unique<CommandRouter>(*m_context, m_commands);
 
-    for (PanelViewController* panel : {m_left, m_right}) {
+    for (PanelController* panel : {m_left, m_right}) {
         panel->setDelegate(this);
         panel->setShowHidden(showHidden);
-        // The panels' failures in the window's one alert form.
-        panel->alert = [this](const QString& message, const QString& informative) {
-            AlertForm alert;
-            alert.message = message;
-            alert.informative = informative;
-            alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
-            Alerts::run(alert, m_window);
-        };
     }
 
     m_split = new QSplitter(Qt::Horizontal);
     m_split->setObjectName(QStringLiteral("split"));
     m_split->setChildrenCollapsible(false);
     m_split->setHandleWidth(1);
-    m_split->addWidget(m_left);
-    m_split->addWidget(m_right);
+    m_split->addWidget(m_leftView);
+    m_split->addWidget(m_rightView);
 
     // Every command area registers before the bars are built from the table.
     NavigationCommands::install(m_commands, *m_context);
@@ -82,9 +79,6 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     PackCommands::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
     ServerCommands::install(m_commands, *m_context);
-    connectionsHandler = [this](PanelViewController* panel) {
-        ServerCommands::showConnections(*m_context, panel);
-    };
     installWindowCommands();
     m_commands.setEnabledRule([this](const QString& command) {
         return CommandRules::isEnabled(
@@ -123,8 +117,8 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
             &MainWindowController::applySettings);
     applySettings();
 
-    m_left->viewDidLoad();
-    m_right->viewDidLoad();
+    m_left->openSelectedTab();
+    m_right->openSelectedTab();
 }
 
 MainWindowController::~MainWindowController() {
@@ -133,12 +127,16 @@ MainWindowController::~MainWindowController() {
     delete m_window; // takes the panels and the strip with it
 }
 
-PanelViewController* MainWindowController::active() const {
+PanelController* MainWindowController::active() const {
     return m_context->active();
 }
 
-PanelViewController* MainWindowController::other(PanelViewController* panel) const {
+PanelController* MainWindowController::other(PanelController* panel) const {
     return m_context->other(panel);
+}
+
+PanelView* MainWindowController::view(const PanelController* panel) const {
+    return panel == m_left ? m_leftView : m_rightView;
 }
 
 QMenuBar* MainWindowController::mainMenuBar() const {
@@ -180,7 +178,7 @@ void MainWindowController::setInWindowMenuBar(QWidget* bar) {
 
 void MainWindowController::applySettings() {
     const bool showHidden = Settings::isOn(Settings::showHidden);
-    for (PanelViewController* panel : {m_left, m_right}) {
+    for (PanelController* panel : {m_left, m_right}) {
         if (panel->showHidden() == showHidden)
             continue;
         panel->setShowHidden(showHidden);
@@ -232,7 +230,25 @@ void MainWindowController::updateTitle(int jobs) {
     Desktop::setLauncherCount(jobs);
 }
 
-void MainWindowController::panelDidBecomeActive(PanelViewController* panel) {
+void MainWindowController::alert(const QString& message, const QString& informative) {
+    // The panels' failures in the window's one alert form.
+    AlertForm alert;
+    alert.message = message;
+    alert.informative = informative;
+    alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+    Alerts::run(alert, m_window);
+}
+
+std::optional<QString> MainWindowController::archivePassword(const QString& archiveName,
+                                                             bool wrong) {
+    return Dialogs::archivePassword(archiveName, wrong, QStringLiteral("Open"), m_window);
+}
+
+void MainWindowController::openWithDesktop(const Location& file) {
+    QDesktopServices::openUrl(file.toUrl());
+}
+
+void MainWindowController::panelDidBecomeActive(PanelController* panel) {
     m_downloadedPreview.reset();
     m_context->setActive(panel);
     m_left->setActive(panel == m_left);
@@ -240,15 +256,15 @@ void MainWindowController::panelDidBecomeActive(PanelViewController* panel) {
     Q_EMIT activePanelChanged(panel);
 }
 
-QMenu* MainWindowController::panelContextMenu(PanelViewController* panel) {
+void MainWindowController::panelContextMenu(PanelController* panel, const QPoint& globalPos) {
     delete m_contextMenu;
     const CommandMenu entries{QString(),
                               CommanderMenus::panelContextEntries(panel->currentURL().isLocal())};
     m_contextMenu = MenuBuilder::menu(entries, m_commands, m_window);
-    return m_contextMenu;
+    m_contextMenu->exec(globalPos);
 }
 
-void MainWindowController::paste(PanelViewController* into, bool move) {
+void MainWindowController::paste(PanelController* into, bool move) {
     FileCommands::paste(*m_router, into, move);
 }
 
@@ -256,21 +272,20 @@ void MainWindowController::panelDrop(const QList<Location>& urls, const Location
     FileCommands::panelDrop(*m_context, urls, into, move);
 }
 
+void MainWindowController::showConnections(PanelController* panel) {
+    ServerCommands::showConnections(*m_context, panel);
+}
+
 void MainWindowController::openRemote(const FileItem& item, const QString& editor) {
     if (openRemoteHandler)
         openRemoteHandler(item, editor);
 }
 
-void MainWindowController::showConnections(PanelViewController* panel) {
-    if (connectionsHandler)
-        connectionsHandler(panel);
-}
-
-void MainWindowController::panelCursorDidChange(PanelViewController* panel) {
+void MainWindowController::panelCursorDidChange(PanelController* panel) {
     if (panel == active())
         m_downloadedPreview.reset();
 }
 
-PanelViewController* MainWindowController::otherPanel(PanelViewController* panel) {
+PanelController* MainWindowController::otherPanel(PanelController* panel) {
     return other(panel);
 }

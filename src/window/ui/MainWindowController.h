@@ -1,11 +1,12 @@
 #pragma once
 
 #include "base/Location.h"
-#include "panels/ui/PanelDelegate.h"
+#include "panels/PanelDelegate.h"
 #include "window/ui/CommandRegistry.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -17,7 +18,8 @@ class FunctionBar;
 class JobCenter;
 class JobsStatusView;
 class MainWindow;
-class PanelViewController;
+class PanelController;
+class PanelView;
 class Preferences;
 class QMenu;
 class QMenuBar;
@@ -40,10 +42,12 @@ public:
     ~MainWindowController() override;
 
     MainWindow* window() const { return m_window; }
-    PanelViewController* left() const { return m_left; }
-    PanelViewController* right() const { return m_right; }
-    PanelViewController* active() const;
-    PanelViewController* other(PanelViewController* panel) const;
+    PanelController* left() const { return m_left; }
+    PanelController* right() const { return m_right; }
+    PanelController* active() const;
+    PanelController* other(PanelController* panel) const;
+    // The widgets showing `panel` (one of the two).
+    PanelView* view(const PanelController* panel) const;
     QSplitter* split() const { return m_split; }
     JobsStatusView* jobsStrip() const { return m_jobsStrip; }
     FunctionBar* functionBar() const { return m_functionBar; }
@@ -71,24 +75,27 @@ public:
     // Writes the window frame under "MainWindow".
     void saveFrame();
 
-    // The requests of the panels that the server commands carry out;
-    // nothing happens for those not installed yet.
+    // A panel's request to open a server file, carried out by the server
+    // commands; nothing happens while none is installed.
     std::function<void(const FileItem& item, const QString& editor)> openRemoteHandler;
-    std::function<void(PanelViewController* panel)> connectionsHandler;
 
-    // PanelDelegate
-    void panelDidBecomeActive(PanelViewController* panel) override;
-    QMenu* panelContextMenu(PanelViewController* panel) override;
-    void paste(PanelViewController* into, bool move) override;
-    void panelDrop(const QList<Location>& urls, const Location& into, bool move) override;
+    // PanelDelegate: the panels' failures and archive passwords in the
+    // window's dialogs, files opened through the desktop.
+    void alert(const QString& message, const QString& informative) override;
+    std::optional<QString> archivePassword(const QString& archiveName, bool wrong) override;
+    void openWithDesktop(const Location& file) override;
     void openRemote(const FileItem& item, const QString& editor) override;
-    void showConnections(PanelViewController* panel) override;
-    void panelCursorDidChange(PanelViewController* panel) override;
-    PanelViewController* otherPanel(PanelViewController* panel) override;
+    void showConnections(PanelController* panel) override;
+    void panelDidBecomeActive(PanelController* panel) override;
+    void panelContextMenu(PanelController* panel, const QPoint& globalPos) override;
+    void paste(PanelController* into, bool move) override;
+    void panelDrop(const QList<Location>& urls, const Location& into, bool move) override;
+    void panelCursorDidChange(PanelController* panel) override;
+    PanelController* otherPanel(PanelController* panel) override;
 
 Q_SIGNALS:
     // The active panel changed.
-    void activePanelChanged(PanelViewController* panel);
+    void activePanelChanged(PanelController* panel);
 
 private:
     void updateTitle(int jobs);
@@ -100,8 +107,10 @@ private:
     CommandRegistry m_commands;
     std::unique_ptr<WindowPrompter> m_prompter;
     MainWindow* m_window;
-    PanelViewController* m_left;
-    PanelViewController* m_right;
+    PanelView* m_leftView;
+    PanelView* m_rightView;
+    PanelController* m_left;
+    PanelController* m_right;
     std::unique_ptr<CommandContext> m_context;
     std::unique_ptr<CommandRouter> m_router;
     QSplitter* m_split;

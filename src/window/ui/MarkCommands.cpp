@@ -1,13 +1,13 @@
 #include "window/ui/MarkCommands.h"
 
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRegistry.h"
 #include "window/ui/Dialogs.h"
 
 namespace {
 void askPattern(const CommandContext& context, bool on) {
-    PanelViewController* panel = context.active();
+    PanelController* panel = context.active();
     const std::optional<QString> pattern = Dialogs::prompt(
         on ? QStringLiteral("Mark files") : QStringLiteral("Unmark files"),
         QStringLiteral("Wildcards: * and ?. Separate several patterns with spaces."),

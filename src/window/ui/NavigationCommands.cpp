@@ -1,11 +1,10 @@
 #include "window/ui/NavigationCommands.h"
 
 #include "base/PathNames.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRegistry.h"
 
-#include <QLineEdit>
 #include <QWidget>
 
 #include <pwd.h>
@@ -44,11 +43,7 @@ void install(CommandRegistry& commands, CommandContext& context) {
     });
     commands.add(QStringLiteral("goHome"),
                  [&context] { context.active()->navigate(Location::local(homeFolder())); });
-    commands.add(QStringLiteral("goToPath"), [&context] {
-        QLineEdit* field = context.active()->pathField();
-        field->setFocus(Qt::ShortcutFocusReason);
-        field->selectAll();
-    });
+    commands.add(QStringLiteral("goToPath"), [&context] { context.active()->editPath(); });
     commands.add(QStringLiteral("goBack"), [&context] { context.active()->goBack(); });
     commands.add(QStringLiteral("goForward"), [&context] { context.active()->goForward(); });
     commands.add(QStringLiteral("goParent"), [&context] { context.active()->goUp(); });
@@ -63,7 +58,7 @@ void install(CommandRegistry& commands, CommandContext& context) {
     commands.add(QStringLiteral("nextTab"), [&context] { context.active()->cycleTab(1); });
     commands.add(QStringLiteral("previousTab"), [&context] { context.active()->cycleTab(-1); });
     commands.add(QStringLiteral("refresh"), [&context] {
-        for (PanelViewController* panel : {context.left(), context.right()}) {
+        for (PanelController* panel : {context.left(), context.right()}) {
             if (!panel->isLoading())
                 panel->reload();
         }

@@ -6,7 +6,7 @@
 #include "files/FolderCreation.h"
 #include "jobs/FileOperation.h"
 #include "jobs/JobCenter.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "window/ui/CommandAlerts.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRouter.h"
@@ -124,8 +124,8 @@ QStringList unpackArchives(const QList<Location>& archives, const Location& dest
 }
 
 void packFiles(const CommandRun& run) {
-    PanelViewController* source = run.panel;
-    PanelViewController* target = run.other;
+    PanelController* source = run.panel;
+    PanelController* target = run.other;
     QWidget* window = run.context.window();
     const QList<FileItem> items = source->operationItems();
     if (items.isEmpty())
@@ -166,7 +166,7 @@ void packFiles(const CommandRun& run) {
     }
     const Location folder = source->currentURL();
     const std::function<void()> after = FileCommands::afterOperation(run.context);
-    QPointer<PanelViewController> other(target);
+    QPointer<PanelController> other(target);
     const bool started = run.context.jobCenter().start(
         QStringLiteral("Packing ") + description, reads, {archive}, false,
         [names, folder, archive](TaskContext& context) {
@@ -185,8 +185,8 @@ void packFiles(const CommandRun& run) {
 }
 
 void unpackFiles(const CommandRun& run) {
-    PanelViewController* source = run.panel;
-    PanelViewController* target = run.other;
+    PanelController* source = run.panel;
+    PanelController* target = run.other;
     QList<Location> archives;
     for (const FileItem& item : source->operationItems()) {
         if (!item.isDirectory)

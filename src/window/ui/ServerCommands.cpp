@@ -2,7 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Location.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "servers/ConnectionStore.h"
 #include "servers/HostKeys.h"
 #include "servers/Keychain.h"
@@ -112,8 +112,8 @@ void install(CommandRegistry& commands, CommandContext& context) {
     commands.add(QStringLiteral("clearCredentials"), [&context] { clearCredentials(context); });
 }
 
-void showConnections(CommandContext& context, PanelViewController* panel) {
-    QPointer<PanelViewController> target(panel);
+void showConnections(CommandContext& context, PanelController* panel) {
+    QPointer<PanelController> target(panel);
     const ConnectionManager::Outcome outcome = [&] {
         ConnectionManager manager(ConnectionStore::standard(), context.window());
         return manager.show();
@@ -130,8 +130,8 @@ void showConnections(CommandContext& context, PanelViewController* panel) {
         target->focusTable();
 }
 
-void browseNetwork(CommandContext& context, PanelViewController* panel) {
-    QPointer<PanelViewController> target(panel);
+void browseNetwork(CommandContext& context, PanelController* panel) {
+    QPointer<PanelController> target(panel);
     std::optional<Connection> found = [&] {
         NetworkBrowserWindow browser(context.window());
         return browser.show();
@@ -148,9 +148,9 @@ void browseNetwork(CommandContext& context, PanelViewController* panel) {
     connect(context, target, *found);
 }
 
-void connect(CommandContext& context, PanelViewController* panel, Connection connection) {
+void connect(CommandContext& context, PanelController* panel, Connection connection) {
     QWidget* parent = context.window();
-    QPointer<PanelViewController> target(panel);
+    QPointer<PanelController> target(panel);
     std::optional<QString> password;
     if (connection.savePassword)
         password = Keychain::get(connection.id);
@@ -241,7 +241,7 @@ void connect(CommandContext& context, PanelViewController* panel, Connection con
                     target->navigate(fallback);
             });
             if (!connection.localPath.isEmpty())
-                if (PanelViewController* other = context.other(target))
+                if (PanelController* other = context.other(target))
                     other->navigate(Location::local(expandTilde(connection.localPath)));
             target->focusTable();
             return;
@@ -296,7 +296,7 @@ bool onEjectableVolume(const CommandContext& context) {
 }
 
 void disconnect(CommandContext& context) {
-    PanelViewController* active = context.active();
+    PanelController* active = context.active();
     if (!active->currentURL().isLocal()) {
         // The session stays open for a quick return.
         active->navigate(home());
@@ -305,7 +305,7 @@ void disconnect(CommandContext& context) {
     const std::optional<EjectableVolume> volume = EjectableVolume::of(active->currentURL().path());
     if (!volume)
         return;
-    for (PanelViewController* panel : {context.left(), context.right()}) {
+    for (PanelController* panel : {context.left(), context.right()}) {
         const Location& at = panel->currentURL();
         if (at.isLocal() && (at.path() == volume->path || at.path().startsWith(volume->path + '/')))
             panel->navigate(home());
@@ -348,7 +348,7 @@ void clearCredentials(CommandContext& context) {
     }
     Keychain::removeAll(ids);
     store.setAll(all);
-    for (PanelViewController* panel : {context.left(), context.right()})
+    for (PanelController* panel : {context.left(), context.right()})
         if (!panel->currentURL().isLocal())
             panel->navigate(home());
     RemoteSession::forgetAll();

@@ -8,7 +8,7 @@
 
 class CommandContext;
 class CommandRegistry;
-class PanelViewController;
+class PanelController;
 class QWidget;
 
 // The window's commands that reach servers from the Net menu and the places
@@ -19,12 +19,12 @@ namespace ServerCommands {
 void install(CommandRegistry& commands, CommandContext& context);
 
 // The connection manager for `panel`, then what it chose.
-void showConnections(CommandContext& context, PanelViewController* panel);
+void showConnections(CommandContext& context, PanelController* panel);
 // The network browser for `panel`, then a connect to the chosen server.
-void browseNetwork(CommandContext& context, PanelViewController* panel);
+void browseNetwork(CommandContext& context, PanelController* panel);
 // The connect flow: logins asked for and retried until the server accepts,
 // the user cancels or the server fails otherwise.
-void connect(CommandContext& context, PanelViewController* panel, Connection connection);
+void connect(CommandContext& context, PanelController* panel, Connection connection);
 // Saves the connection with `password` in the keyring; false (after an
 // alert) when the keyring refused, and then the list is unchanged.
 bool rememberLogin(QWidget* parent, Connection connection, const QString& password,

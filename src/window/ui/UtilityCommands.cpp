@@ -1,8 +1,8 @@
 #include "window/ui/UtilityCommands.h"
 
 #include "base/Error.h"
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
-#include "panels/ui/PanelViewController.h"
 #include "platform/ui/Desktop.h"
 #include "settings/Settings.h"
 #include "settings/ui/SettingsWindowController.h"
@@ -16,11 +16,11 @@
 #include <QStringList>
 
 namespace {
-QString pathText(const PanelViewController& panel, const Location& location) {
+QString pathText(const PanelController& panel, const Location& location) {
     return location.isLocal() ? location.displayPath() : panel.display(location);
 }
 
-void copyPath(PanelViewController& panel) {
+void copyPath(PanelController& panel) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     const QList<FileItem> items = panel.operationItems();
@@ -32,7 +32,7 @@ void copyPath(PanelViewController& panel) {
     clipboard->setText(lines.join(u'\n'));
 }
 
-void revealInFileManager(PanelViewController& panel) {
+void revealInFileManager(PanelController& panel) {
     QList<Location> shown;
     for (const FileItem& item : panel.operationItems())
         shown << item.url;
@@ -53,7 +53,7 @@ void openTerminal(const CommandRun& run) {
     }
 }
 
-void calculateFolderSizes(PanelViewController& panel) {
+void calculateFolderSizes(PanelController& panel) {
     QList<FileItem> rows;
     const PanelModel& model = *panel.model();
     for (int row = 0; row < model.count(); ++row)
