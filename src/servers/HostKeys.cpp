@@ -56,6 +56,32 @@ QByteArray pattern(const QString& host, int port) {
     return port == 22 ? bare : '[' + bare + "]:" + QByteArray::number(port);
 }
 
+Target resolve(const QString& host, int port, TaskContext& ctx) {
+    QByteArrayList args = {"-G", "-p", QByteArray::number(port)};
+    for (const QByteArray& line : qgetenv("WEXLO_SSH_OPTIONS").split('\n'))
+        if (!line.isEmpty())
+            args << "-o" + line;
+    args << "--" << bareHost(host);
+    Target target{host, port, true};
+    const QByteArray out = RemoteTool::run(ctx, "/usr/bin/ssh", "openssh-client", args, {}, {});
+    for (const QByteArray& line : out.split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space < 0)
+            continue;
+        const QByteArray key = line.left(space);
+        const QByteArray value = line.mid(space + 1).trimmed();
+        if (key == "hostname")
+            target.host = QString::fromUtf8(value);
+        else if (key == "port")
+            target.port = value.toInt();
+        else if ((key == "proxyjump" || key == "proxycommand") && value != "none")
+            target.direct = false;
+        else if (key == "hostkeyalias")
+            target.direct = false;
+    }
+    return target;
+}
+
 bool isKnown(const QString& host, int port, TaskContext& ctx) {
     for (const QByteArray& file : files()) {
         if (::access(file.constData(), R_OK) != 0)

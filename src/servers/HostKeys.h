@@ -30,6 +30,17 @@ QByteArray ownFile();
 // inside), as known_hosts names a server.
 QByteArray pattern(const QString& host, int port);
 
+// Where the SSH client really goes for a host as typed, after the user's
+// ssh configuration (an alias's HostName and Port). `direct` is false when
+// the client reaches it through a proxy (ProxyJump, ProxyCommand), where no
+// key can be read from here: the client's own rule applies then.
+struct Target {
+    QString host;
+    int port = 22;
+    bool direct = true;
+};
+Target resolve(const QString& host, int port, TaskContext& ctx);
+
 // Whether any of files() holds a key for the host and port. Blocks.
 bool isKnown(const QString& host, int port, TaskContext& ctx);
 // The key the server offers, preferring Ed25519, then ECDSA, then RSA (the

@@ -69,9 +69,10 @@ void cannotConnect(QWidget* parent, const QString& host, const QString& descript
 bool trustHostKey(QWidget* parent, const QString& host, int port) {
     const std::optional<HostKeys::Offered> offered = ModalWait::run(
         connectingTitle(host), [&](TaskContext& ctx) -> std::optional<HostKeys::Offered> {
-            if (HostKeys::isKnown(host, port, ctx))
+            const HostKeys::Target target = HostKeys::resolve(host, port, ctx);
+            if (!target.direct || HostKeys::isKnown(target.host, target.port, ctx))
                 return std::nullopt;
-            return HostKeys::scan(host, port, ctx);
+            return HostKeys::scan(target.host, target.port, ctx);
         });
     if (!offered)
         return true;
