@@ -16,6 +16,12 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-connect-XXXXXXXX")
 pid=
 wm=
 cleanup() {
+    local status=$?
+    if [ "$status" -ne 0 ] && [ -f "$root/out.log" ]; then
+        echo "program output:" >&2
+        tail -n 20 "$root/out.log" >&2
+        [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && echo "the program has exited" >&2
+    fi
     for p in $pid $wm; do
         kill "$p" 2>/dev/null || true
         wait "$p" 2>/dev/null || true
@@ -63,6 +69,20 @@ focus_dialog() {
     xdotool windowactivate --sync "$w" >/dev/null 2>&1 || return 1
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ]
 }
+# The same for an alert, told from the modal wait's small window (84 high),
+# which carries the same title while the program talks to the server.
+focus_alert() {
+    local w HEIGHT
+    for w in $(xdotool search --onlyvisible --pid "$pid" --name "^Quorvane$" 2>/dev/null | grep -vx "$main"); do
+        eval "$(xdotool getwindowgeometry --shell "$w" | grep '^HEIGHT=')"
+        if [ "${HEIGHT:-0}" -gt 120 ]; then
+            xdotool windowactivate --sync "$w" >/dev/null 2>&1 || return 1
+            [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ]
+            return
+        fi
+    done
+    return 1
+}
 shared() { ls "$XDG_CACHE_HOME/wexlo" | grep -qv -e '^askpass.sh$' -e '^known_hosts$'; }
 
 openbox >/dev/null 2>&1 &
@@ -92,8 +112,7 @@ grep -q "127.0.0.1" "$XDG_CONFIG_HOME"/quorvane/*.conf || { echo "the connection
 xdotool key Return
 eventually not_titled "^Connect to Server"
 # The host key question.
-eventually has_windows 2
-eventually focus_dialog "^Quorvane$"
+eventually focus_alert
 if known; then echo "the key was recorded before the answer" >&2; exit 1; fi
 xdotool key Return
 eventually titled "^Log in to 127.0.0.1"
