@@ -58,4 +58,7 @@ public:
     virtual void panelCursorDidChange(PanelController* panel) = 0;
     // The panel that Tab moves the keyboard focus to.
     virtual PanelController* otherPanel(PanelController* panel) = 0;
+    // "Connect to Server…" chosen in the panel's places menu. A window
+    // without server commands offers nothing.
+    virtual void showConnections(PanelController* panel) { (void)panel; }
 };

@@ -20,7 +20,7 @@ namespace {
 using Mode = MenuBarModel::Mode;
 using Open = MenuBarModel::Open;
 
-constexpr int configurationMenu = 4;
+constexpr int configurationMenu = 5;
 
 bool near(QColor a, QColor b, int tolerance = 12) {
     return std::abs(a.red() - b.red()) <= tolerance &&

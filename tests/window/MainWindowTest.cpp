@@ -275,8 +275,9 @@ TEST_F(MainWindowTest, MenusHoldOnlyWhatIsBuilt) {
         menus << menu->text();
     EXPECT_EQ(menus, (QStringList{QStringLiteral("Quorvane"), QStringLiteral("Files"),
                                   QStringLiteral("Edit"), QStringLiteral("Mark"),
-                                  QStringLiteral("Commands"), QStringLiteral("Show"),
-                                  QStringLiteral("Configuration"), QStringLiteral("Window")}));
+                                  QStringLiteral("Commands"), QStringLiteral("Net"),
+                                  QStringLiteral("Show"), QStringLiteral("Configuration"),
+                                  QStringLiteral("Window")}));
     // Every item that is shown runs something.
     for (QAction* item : window->actions())
         EXPECT_TRUE(controller->commands().isBuilt(item->objectName()) ||

@@ -26,6 +26,7 @@
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/PackCommands.h"
 #include "window/ui/RemoteFileCommands.h"
+#include "window/ui/ServerCommands.h"
 #include "window/ui/UtilityCommands.h"
 #include "window/ui/ViewCommands.h"
 #include "window/ui/WindowPrompter.h"
@@ -94,9 +95,12 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     ViewCommands::install(
         m_commands, *m_context, *m_preview, *m_editor,
         [this](const FileItem& item, const QString& editor) { openRemote(item, editor); });
+    ServerCommands::install(m_commands, *m_context);
     installWindowCommands();
     m_commands.setEnabledRule([this](const QString& command) {
-        return CommandRules::isEnabled(command, {active()->currentURL().isLocal()});
+        return CommandRules::isEnabled(
+            command, {active()->currentURL().isLocal(),
+                      [this] { return ServerCommands::onEjectableVolume(*m_context); }});
     });
     m_commands.setCheckedRule([](const QString& command) {
         return command == QLatin1String("toggleHidden") && Settings::isOn(Settings::showHidden);
@@ -287,6 +291,10 @@ void MainWindowController::paste(PanelController* into, bool move) {
 
 void MainWindowController::panelDrop(const QList<Location>& urls, const Location& into, bool move) {
     FileCommands::panelDrop(*m_context, urls, into, move);
+}
+
+void MainWindowController::showConnections(PanelController* panel) {
+    ServerCommands::showConnections(*m_context, panel);
 }
 
 void MainWindowController::openRemote(const FileItem& item, const QString& editor) {

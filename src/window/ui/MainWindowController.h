@@ -79,12 +79,10 @@ public:
     // Writes the window frame under "MainWindow".
     void saveFrame();
 
-    // The requests of the panels that the server commands carry out;
-    // nothing happens for those not installed. Opening a server file
-    // downloads it into a private copy (RemoteFileCommands::open) unless
-    // something else is installed.
+    // A panel's request to open a server file; a private copy is downloaded
+    // (RemoteFileCommands::open) unless something else is installed.
     std::function<void(const FileItem& item, const QString& editor)> openRemoteHandler;
-    std::function<void(PanelController* panel)> connectionsHandler;
+
     // PanelDelegate: the panels' failures and archive passwords in the
     // window's dialogs, files opened through the desktop.
     void alert(const QString& message, const QString& informative) override;
@@ -92,6 +90,7 @@ public:
     void openWithDesktop(const Location& file) override;
     void openRemote(const FileItem& item, const QString& editor) override;
     void renameRemote(const Location& from, const Location& to) override;
+    void showConnections(PanelController* panel) override;
     void panelDidBecomeActive(PanelController* panel) override;
     void panelContextMenu(PanelController* panel, const QPoint& globalPos) override;
     void paste(PanelController* into, bool move) override;
