@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 // Texts in failure messages.
 inline std::ostream& operator<<(std::ostream& out, const QString& text) {
     return out << text.toStdString();
@@ -155,6 +158,36 @@ TEST_F(FileCommandsTest, OverwriteAllAndSkipAllHoldForTheWholeCopy) {
         removeTree(tree.path("right"));
         tree.create({"right/"});
     }
+}
+
+// The added answers through the real question: the buttons are pressed by
+// their titles after the five of the question.
+TEST_F(FileCommandsTest, KeepBothAndOverwriteOlderInTheConflictQuestion) {
+    tree.create({"left/x1=new", "right/x1=old", "right/x1 copy=first copy"});
+    open();
+    cursorOn(window->left(), "x1");
+    {
+        AlertScript script;
+        script.press(u("Copy")).press(u("Keep Both"));
+        ASSERT_TRUE(perform("copyFiles"));
+        ASSERT_TRUE(waitForJobs());
+        ASSERT_EQ(script.seen.size(), 2) << script.seen.join(u("\n"));
+    }
+    EXPECT_EQ(read("right/x1"), "old");
+    EXPECT_EQ(read("right/x1 copy"), "first copy");
+    EXPECT_EQ(read("right/x1 copy 2"), "new");
+
+    // The existing file is older: replaced.
+    const struct timespec earlier[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("right/x1").constData(), earlier, 0), 0);
+    {
+        AlertScript script;
+        script.press(u("Copy")).press(u("Overwrite Older"));
+        ASSERT_TRUE(perform("copyFiles"));
+        ASSERT_TRUE(waitForJobs());
+        ASSERT_EQ(script.seen.size(), 2) << script.seen.join(u("\n"));
+    }
+    EXPECT_EQ(read("right/x1"), "new");
 }
 
 TEST_F(FileCommandsTest, PasteIntoTheSameFolderMakesCopyNames) {

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/PathNames.h"
+#include "files/CopyName.h"
 #include "files/FolderCreation.h"
 #include "jobs/FileOperation.h"
 #include "panels/PanelController.h"
@@ -229,18 +230,10 @@ QString describe(const QList<Location>& locations) {
 
 Location duplicateName(const Location& location) {
     const Location folder = location.parent();
-    FileItem item;
-    item.name = location.lastComponent();
-    item.isDirectory = isFolder(location.path());
-    const QByteArray base = item.baseName();
-    const QByteArray ext = item.ext();
+    const QByteArray name = location.lastComponent();
+    const bool folderItem = isFolder(location.path());
     for (int n = 1;; ++n) {
-        QByteArray name = base + " copy";
-        if (n >= 2)
-            name += ' ' + QByteArray::number(n);
-        if (!ext.isEmpty())
-            name += '.' + ext;
-        const Location candidate = folder.appending(name);
+        const Location candidate = folder.appending(CopyName::nth(name, folderItem, n));
         if (!exists(candidate.path()))
             return candidate;
     }
