@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "archives/Archiver.h"
+#include "base/Error.h"
 #include "kit/TestEnvironment.h"
 #include "panels/PanelController.h"
 #include "panels/PanelModel.h"
@@ -27,6 +28,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Texts in failure messages.
 inline std::ostream& operator<<(std::ostream& out, const QString& text) {
@@ -325,6 +327,30 @@ TEST_F(FileCommandsTest, TrashAsksUnlessConfirmTrashIsOff) {
         EXPECT_FALSE(exists("left/b.txt"));
         EXPECT_FALSE(QFileInfo::exists(trashFolder() + u("b.txt")));
     }
+}
+
+// "Link Here": links hold the absolute path of their target; a name already
+// taken is never replaced and is named in the one alert.
+TEST_F(FileCommandsTest, LinkHereMakesSymbolicLinksAndReportsTakenNames) {
+    tree.create({"left/a.txt=A", "left/caf\xe9=odd", "left/b.txt=B", "right/b.txt=mine"});
+    open();
+    AlertScript script;
+    script.press(u("OK"));
+    window->panelLink({Location::local(tree.path("left/a.txt")),
+                       Location::local(tree.path("left/caf\xe9")),
+                       Location::local(tree.path("left/b.txt"))},
+                      window->right()->currentURL());
+    for (const char* name : {"a.txt", "caf\xe9"}) {
+        char target[4096] = {};
+        const QByteArray link = tree.path(QByteArray("right/") + name);
+        ASSERT_GT(::readlink(link.constData(), target, sizeof target - 1), 0) << name;
+        EXPECT_EQ(QByteArray(target), tree.path(QByteArray("left/") + name));
+    }
+    EXPECT_EQ(read("right/b.txt"), "mine");
+    ASSERT_EQ(script.seen.size(), 1);
+    EXPECT_EQ(script.seen[0], u("Some links could not be made|cannot link \u201Cb.txt\u201D: ") +
+                                  Error::posix(EEXIST).description());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->right()->model()->count() == 4; }));
 }
 
 TEST_F(FileCommandsTest, DropsBecomeJobsTitledByTheirItems) {

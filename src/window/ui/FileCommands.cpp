@@ -4,6 +4,7 @@
 #include "base/PathNames.h"
 #include "files/CopyName.h"
 #include "files/FolderCreation.h"
+#include "files/SymbolicLinks.h"
 #include "jobs/FileOperation.h"
 #include "panels/PanelController.h"
 #include "settings/Settings.h"
@@ -290,6 +291,16 @@ void panelDrop(const CommandContext& context, const QList<Location>& urls, const
                                  panel->unmarkAll();
                          }
                      });
+}
+
+void panelLink(const CommandContext& context, const QList<Location>& urls, const Location& into) {
+    if (urls.isEmpty())
+        return;
+    const QStringList failures = SymbolicLinks::make(urls, into);
+    afterOperation(context)();
+    if (!failures.isEmpty())
+        CommandAlerts::notify(context.window(), QStringLiteral("Some links could not be made"),
+                              failures.join(QLatin1Char('\n')));
 }
 
 void install(CommandRouter& router) {

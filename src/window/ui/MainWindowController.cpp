@@ -268,6 +268,10 @@ void MainWindowController::panelDrop(const QList<Location>& urls, const Location
     FileCommands::panelDrop(*m_context, urls, into, move);
 }
 
+void MainWindowController::panelLink(const QList<Location>& urls, const Location& into) {
+    FileCommands::panelLink(*m_context, urls, into);
+}
+
 void MainWindowController::openRemote(const FileItem& item, const QString& editor) {
     if (openRemoteHandler)
         openRemoteHandler(item, editor);
