@@ -53,6 +53,8 @@ public:
     virtual void paste(PanelController* into, bool move) = 0;
     // An accepted drop of file locations onto the panel.
     virtual void panelDrop(const QList<Location>& urls, const Location& into, bool move) = 0;
+    // A drop answered with "Link Here": symbolic links to `urls` in `into`.
+    virtual void panelLink(const QList<Location>& urls, const Location& into) = 0;
     // The cursor row changed: forget a downloaded preview, and refresh the
     // preview when this panel is the active one.
     virtual void panelCursorDidChange(PanelController* panel) = 0;

@@ -1,10 +1,12 @@
 #include "QtPrint.h"
+#include "settings/DropSetting.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "settings/ui/SettingsWindowController.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,4 +51,32 @@ TEST(SettingsWindow, FollowsChangesMadeElsewhere) {
     EXPECT_TRUE(controller.checkbox(Settings::showHidden)->isChecked());
     Settings::set(Settings::showHidden, false);
     EXPECT_FALSE(controller.checkbox(Settings::showHidden)->isChecked());
+}
+
+TEST(SettingsWindow, TheDropChoiceIsStoredAsPickedAndFollowsChangesMadeElsewhere) {
+    SettingsWindowController& controller = SettingsWindowController::shared();
+    controller.showWindow();
+    QComboBox* choice = controller.dropChoice();
+    ASSERT_NE(choice, nullptr);
+    QStringList titles;
+    for (int index = 0; index < choice->count(); ++index)
+        titles << choice->itemText(index);
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Move on the same volume, copy to another"),
+                           QStringLiteral("Always copy"), QStringLiteral("Ask with a menu")}));
+    EXPECT_EQ(choice->currentIndex(), 0);
+    QSignalSpy spy(&Notifier::shared(), &Notifier::settingsChanged);
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Down);
+    QTest::keyClick(choice, Qt::Key_Down);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(Preferences::standard().value(QStringLiteral("plainDrop")).toString(),
+              QStringLiteral("ask"));
+    EXPECT_EQ(DropSetting::choice(), DropSetting::Choice::ask);
+    DropSetting::set(DropSetting::Choice::copy);
+    EXPECT_EQ(choice->currentText(), QStringLiteral("Always copy"));
+    // Something this version does not know reads as the first choice.
+    Preferences::standard().setValue(QStringLiteral("plainDrop"), QStringLiteral("sideways"));
+    EXPECT_EQ(DropSetting::choice(), DropSetting::Choice::byVolume);
+    DropSetting::set(DropSetting::Choice::byVolume);
 }

@@ -179,7 +179,8 @@ void PanelTableView::dropEvent(QDropEvent* event) {
     viewport()->update();
     const Qt::DropAction action = PanelDragDrop::acceptDrop(
         m_panel, event->mimeData(), dropPointAt(event->position().toPoint()),
-        event->possibleActions(), event->modifiers());
+        event->possibleActions(), event->modifiers(), this,
+        viewport()->mapToGlobal(event->position().toPoint()));
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;

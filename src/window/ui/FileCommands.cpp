@@ -2,7 +2,9 @@
 
 #include "base/Error.h"
 #include "base/PathNames.h"
+#include "files/CopyName.h"
 #include "files/FolderCreation.h"
+#include "files/SymbolicLinks.h"
 #include "jobs/FileOperation.h"
 #include "panels/PanelController.h"
 #include "settings/Settings.h"
@@ -230,18 +232,10 @@ QString describe(const QList<Location>& locations) {
 
 Location duplicateName(const Location& location) {
     const Location folder = location.parent();
-    FileItem item;
-    item.name = location.lastComponent();
-    item.isDirectory = isFolder(location.path());
-    const QByteArray base = item.baseName();
-    const QByteArray ext = item.ext();
+    const QByteArray name = location.lastComponent();
+    const bool folderItem = isFolder(location.path());
     for (int n = 1;; ++n) {
-        QByteArray name = base + " copy";
-        if (n >= 2)
-            name += ' ' + QByteArray::number(n);
-        if (!ext.isEmpty())
-            name += '.' + ext;
-        const Location candidate = folder.appending(name);
+        const Location candidate = folder.appending(CopyName::nth(name, folderItem, n));
         if (!exists(candidate.path()))
             return candidate;
     }
@@ -298,6 +292,16 @@ void panelDrop(const CommandContext& context, const QList<Location>& urls, const
                                  panel->unmarkAll();
                          }
                      });
+}
+
+void panelLink(const CommandContext& context, const QList<Location>& urls, const Location& into) {
+    if (urls.isEmpty())
+        return;
+    const QStringList failures = SymbolicLinks::make(urls, into);
+    afterOperation(context)();
+    if (!failures.isEmpty())
+        CommandAlerts::notify(context.window(), QStringLiteral("Some links could not be made"),
+                              failures.join(QLatin1Char('\n')));
 }
 
 void install(CommandRouter& router) {

@@ -31,6 +31,10 @@ void paste(const CommandRouter& router, PanelController* into, bool move);
 void panelDrop(const CommandContext& context, const QList<Location>& urls, const Location& into,
                bool move);
 
+// A drop answered with "Link Here": symbolic links to `urls` in `into`,
+// made at once; both panels reload and failures are shown in one alert.
+void panelLink(const CommandContext& context, const QList<Location>& urls, const Location& into);
+
 // “name” for one item, "N items" for any other count.
 QString describe(const QList<QByteArray>& names);
 QString describe(const QList<FileItem>& items);

@@ -297,6 +297,10 @@ void MainWindowController::showConnections(PanelController* panel) {
     ServerCommands::showConnections(*m_context, panel);
 }
 
+void MainWindowController::panelLink(const QList<Location>& urls, const Location& into) {
+    FileCommands::panelLink(*m_context, urls, into);
+}
+
 void MainWindowController::openRemote(const FileItem& item, const QString& editor) {
     if (openRemoteHandler) {
         openRemoteHandler(item, editor);

@@ -95,6 +95,7 @@ public:
     void panelContextMenu(PanelController* panel, const QPoint& globalPos) override;
     void paste(PanelController* into, bool move) override;
     void panelDrop(const QList<Location>& urls, const Location& into, bool move) override;
+    void panelLink(const QList<Location>& urls, const Location& into) override;
     void panelCursorDidChange(PanelController* panel) override;
     PanelController* otherPanel(PanelController* panel) override;
 
