@@ -2,6 +2,8 @@
 
 #include <Qt>
 
+#include <utility>
+
 namespace {
 using Target = CommandEntry::Target;
 constexpr int cmd = CommandEntry::commandKey;
@@ -17,6 +19,12 @@ CommandEntry item(const char* title, int key, int modifiers, const char* command
     entry.modifiers = modifiers;
     entry.command = QString::fromUtf8(command);
     entry.target = target;
+    return entry;
+}
+
+// `entry` with `keys` beside its own key.
+CommandEntry withLinuxKeys(CommandEntry entry, QList<QKeyCombination> keys) {
+    entry.linuxKeys = std::move(keys);
     return entry;
 }
 
@@ -56,10 +64,13 @@ CommandMenu markMenu(bool forWindow) {
                 forWindow ? item("Mark All", Qt::Key_A, cmd, "markAll")
                           : item("Mark All", Qt::Key_A, cmd, "selectAll", Target::responder),
                 item("Unmark All", Qt::Key_A, cmd | shift, "unmarkAll"),
-                item("Invert Marks", Qt::Key_I, cmd, "invertMarks"),
+                withLinuxKeys(item("Invert Marks", Qt::Key_I, cmd, "invertMarks"),
+                              {Qt::KeypadModifier | Qt::Key_Asterisk}),
                 separator(),
-                item("Mark by Pattern…", Qt::Key_Plus, cmd, "markPattern"),
-                item("Unmark by Pattern…", Qt::Key_Minus, cmd, "unmarkPattern"),
+                withLinuxKeys(item("Mark by Pattern…", Qt::Key_Plus, cmd, "markPattern"),
+                              {Qt::KeypadModifier | Qt::Key_Plus}),
+                withLinuxKeys(item("Unmark by Pattern…", Qt::Key_Minus, cmd, "unmarkPattern"),
+                              {Qt::KeypadModifier | Qt::Key_Minus}),
             }};
 }
 

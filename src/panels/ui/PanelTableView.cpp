@@ -7,6 +7,7 @@
 #include "panels/ui/PanelDragDrop.h"
 #include "panels/ui/PanelKeys.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -58,7 +59,24 @@ void PanelTableView::keyPressEvent(QKeyEvent* event) {
     }
     if (PanelKeys::handle(m_panel, visibleRowCount(), event))
         return;
+    if (event->modifiers() == Qt::KeypadModifier && triggerWindowKey(event))
+        return;
     QTableView::keyPressEvent(event);
+}
+
+bool PanelTableView::triggerWindowKey(const QKeyEvent* event) {
+    // On X11 the window's shortcuts never see the keypad modifier (Qt matches
+    // the keys a layout can produce, which drop it), so a keypad key the
+    // window gives a command to, such as keypad + for marking by pattern,
+    // arrives here and is handed to that command.
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* action : window()->actions()) {
+        if (action->isEnabled() && action->shortcuts().contains(pressed)) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 void PanelTableView::selectAll() {

@@ -48,6 +48,9 @@ protected:
                                                          const QEvent* event) const override;
 
 private:
+    // Runs the window's command for a keypad key; false when it has none.
+    bool triggerWindowKey(const QKeyEvent* event);
+
     PanelController& m_panel;
     QString m_search;
     QElapsedTimer m_searchTimer;
