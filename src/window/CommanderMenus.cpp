@@ -81,8 +81,10 @@ CommandMenu commandsMenu() {
                 item("Calculate Folder Sizes", Qt::Key_Return, opt | shift, "calculateFolderSizes"),
                 item("Find Files…", Qt::Key_F7, opt, "findFiles"),
                 separator(),
-                item("Back", Qt::Key_BracketLeft, cmd, "goBack"),
-                item("Forward", Qt::Key_BracketRight, cmd, "goForward"),
+                withLinuxKeys(item("Back", Qt::Key_BracketLeft, cmd, "goBack"),
+                              {Qt::AltModifier | Qt::Key_Left}),
+                withLinuxKeys(item("Forward", Qt::Key_BracketRight, cmd, "goForward"),
+                              {Qt::AltModifier | Qt::Key_Right}),
                 item("Parent Folder", Qt::Key_Up, cmd, "goParent"),
                 item("Home", Qt::Key_H, cmd | shift, "goHome"),
                 item("Go to Path…", Qt::Key_L, cmd, "goToPath"),
@@ -107,7 +109,9 @@ CommandMenu netMenu() {
 }
 
 CommandMenu showMenu() {
-    CommandEntry hidden = item("Show Hidden Files", Qt::Key_Period, cmd | shift, "toggleHidden");
+    CommandEntry hidden =
+        withLinuxKeys(item("Show Hidden Files", Qt::Key_Period, cmd | shift, "toggleHidden"),
+                      {Qt::ControlModifier | Qt::Key_H});
     hidden.checkable = true;
     return {QStringLiteral("Show"),
             {
@@ -148,7 +152,8 @@ CommandMenu applicationMenu() {
                 separator(),
                 item("Settings…", 0, 0, "showSettings"),
                 separator(),
-                item("Hide Quorvane", Qt::Key_H, cmd, "hide", Target::application),
+                // Ctrl+H shows hidden files on Linux, so hiding has no key.
+                item("Hide Quorvane", 0, 0, "hide", Target::application),
                 item("Quit Quorvane", Qt::Key_Q, cmd, "terminate", Target::application),
             }};
 }

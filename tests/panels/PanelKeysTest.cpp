@@ -3,12 +3,14 @@
 
 #include "panels/PanelModel.h"
 #include "panels/ui/PanelTableView.h"
+#include "panels/ui/QuickSearch.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -111,6 +113,66 @@ TEST_F(PanelTest, TypingANameMovesTheCursorToIt) {
     open(tree.path());
     QTest::keyClicks(view->tableView(), QStringLiteral("br"));
     EXPECT_EQ(cursorName(), QByteArray("Bravo"));
+}
+
+TEST_F(PanelTest, QuickSearchFindsFromTheTopAndShowsWhatWasTyped) {
+    tree.create({"blob1", "blob10", "blob2", "blob4", "other"});
+    open(tree.path());
+    PanelTableView* table = view->tableView();
+    QuickSearch* search = table->quickSearch();
+    // The rows: "..", blob1, blob2, blob4, blob10, other (numbers in order).
+    struct Row {
+        const char* cursor;
+        const char* typed;
+        const char* lands;
+        const char* shows;
+    };
+    const Row rows[] = {
+        {"blob4", "blob1", "blob1", "blob1"}, // not blob10, the next one below the cursor
+        {"other", "blob1", "blob1", "blob1"}, {"blob2", "BLOB10", "blob10", "BLOB10"},
+        {"blob10", "blo", "blob1", "blo"}, // a prefix: the first from the top
+        {"other", "bbb", "blob4", "b"},    // the same letter again steps on...
+        {"other", "bbbbb", "blob1", "b"},  // ...wrapping round past the end
+        {"blob2", "xyz", "blob2", "xyz"},  // nothing found: the cursor stays
+    };
+    for (const Row& row : rows) {
+        search->close();
+        panel->moveCursor(rowOf(row.cursor));
+        QTest::keyClicks(table, QString::fromUtf8(row.typed));
+        EXPECT_EQ(cursorName(), QByteArray(row.lands)) << row.typed << " from " << row.cursor;
+        EXPECT_TRUE(search->field()->isVisible()) << row.typed;
+        EXPECT_EQ(search->field()->text(), QString::fromUtf8(row.shows)) << row.typed;
+    }
+
+    // Backspace shortens the search instead of leaving the folder.
+    search->close();
+    QTest::keyClicks(table, QStringLiteral("blob10"));
+    EXPECT_EQ(cursorName(), QByteArray("blob10"));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(search->field()->text(), QStringLiteral("blob1"));
+    EXPECT_EQ(cursorName(), QByteArray("blob1"));
+    EXPECT_EQ(panel->currentURL().path(), tree.path());
+
+    // Escape closes the field and nothing else.
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(search->field()->isVisible());
+    EXPECT_EQ(cursorName(), QByteArray("blob1"));
+    // A new search starts afresh.
+    QTest::keyClicks(table, QStringLiteral("o"));
+    EXPECT_EQ(cursorName(), QByteArray("other"));
+
+    // A key that does not type (Up) closes it and moves as usual.
+    key(Qt::Key_Up);
+    EXPECT_FALSE(search->field()->isVisible());
+    EXPECT_EQ(cursorName(), QByteArray("blob10"));
+
+    // And a pause closes it by itself.
+    QTest::keyClicks(table, QStringLiteral("blob2"));
+    ASSERT_TRUE(search->field()->isVisible());
+    EXPECT_TRUE(waitFor([&] { return !search->field()->isVisible(); }));
+    QTest::keyClicks(table, QStringLiteral("blob1"));
+    EXPECT_EQ(search->field()->text(), QStringLiteral("blob1"));
+    EXPECT_EQ(cursorName(), QByteArray("blob1"));
 }
 
 TEST_F(PanelTest, RightClickSelectsTheRowAndAsksTheWindowForAMenu) {

@@ -442,3 +442,23 @@ TEST_F(MainWindowTest, TheKeypadMarksAndInvertsButTypesInTextFields) {
     EXPECT_EQ(field->text(), QStringLiteral("+*"));
     EXPECT_EQ(controller->left()->model()->marks().size(), 3);
 }
+
+TEST_F(MainWindowTest, CtrlHShowsHiddenFilesAndAltArrowsGoBackAndForward) {
+    press(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(Settings::isOn(Settings::showHidden));
+    ASSERT_TRUE(
+        eventually([&] { return names(controller->left()).contains(QStringLiteral(".secret")); }));
+    EXPECT_FALSE(window->isMinimized());
+    press(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_FALSE(Settings::isOn(Settings::showHidden));
+    ASSERT_TRUE(
+        eventually([&] { return !names(controller->left()).contains(QStringLiteral(".secret")); }));
+
+    goTo(controller->left(), leftTree.path("docs"));
+    press(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(
+        eventually([&] { return controller->left()->currentURL().path() == leftTree.path(); }));
+    press(Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(eventually(
+        [&] { return controller->left()->currentURL().path() == leftTree.path("docs"); }));
+}
