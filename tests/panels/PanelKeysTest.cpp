@@ -14,6 +14,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
+
 TEST_F(PanelTest, SpaceMarksAndAdvancesUnlessTheSettingIsOff) {
     tree.create({"a", "b", "c"});
     open(tree.path());

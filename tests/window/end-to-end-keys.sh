@@ -46,11 +46,15 @@ state=$root/state
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$state" ] && sed 's/^/  state: /' "$state" >&2
+    for log in out wm; do
+        [ -s "$root/$log.log" ] && sed "s/^/  $log: /" "$root/$log.log" >&2
+    done
+    echo "  windows of the program: $(windows 2>/dev/null)" >&2
     exit 1
 }
-# Polls `condition` (a command) for up to 20 seconds.
+# Polls `condition` (a command) for up to 60 seconds (the machine may be busy).
 eventually() {
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         if "$@"; then return 0; fi
         sleep 0.1
     done
@@ -59,6 +63,7 @@ eventually() {
 line() { [ -f "$state" ] && grep -qxF -- "$1" "$state"; }
 expect_line() { eventually line "$1"; }
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 has_windows() { [ "$(windows)" -ge "$1" ]; }
 only_main() { [ "$(windows)" -eq 1 ]; }
 present() { for f in "$@"; do [ -e "$root/to/$f" ] || return 1; done; }
@@ -74,6 +79,8 @@ copy_marked() {
 
 openbox >"$root/wm.log" 2>&1 &
 wm=$!
+# The window manager first, so that it maps the window from the start.
+eventually wm_ready
 QUORVANE_INTROSPECT="$state" "$exe" >"$root/out.log" 2>&1 &
 pid=$!
 eventually has_windows 1

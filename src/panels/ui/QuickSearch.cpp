@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 // Space between the field and the edges of the table.
 constexpr int margin = 4;
