@@ -7,16 +7,14 @@
 #   end-to-end-keys.sh QUORVANE_EXECUTABLE
 set -euo pipefail
 
-if [ "${1:-}" != --on-display ]; then
-    exec xvfb-run -a -s "-screen 0 1400x900x24" "$0" --on-display "$@"
-fi
-exe=$2
+exe=$1
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-keys-XXXXXXXX")
 pid=
 wm=
+xvfb=
 cleanup() {
-    for p in $pid $wm; do
+    for p in $pid $wm $xvfb; do
         kill "$p" 2>/dev/null || true
         wait "$p" 2>/dev/null || true
     done
@@ -46,7 +44,7 @@ state=$root/state
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$state" ] && sed 's/^/  state: /' "$state" >&2
-    for log in out wm; do
+    for log in out wm xvfb; do
         [ -s "$root/$log.log" ] && sed "s/^/  $log: /" "$root/$log.log" >&2
     done
     echo "  windows of the program: $(windows 2>/dev/null)" >&2
@@ -77,6 +75,14 @@ copy_marked() {
     xdotool windowfocus --sync "$main"
 }
 
+# A display of its own: Xvfb picks a free number itself and writes it to
+# the given descriptor, so runs started at the same time never share one.
+Xvfb -displayfd 5 -screen 0 1400x900x24 -nolisten tcp 5>"$root/display" 2>"$root/xvfb.log" &
+xvfb=$!
+has_display() { [ -s "$root/display" ]; }
+eventually has_display
+DISPLAY=:$(cat "$root/display")
+export DISPLAY
 openbox >"$root/wm.log" 2>&1 &
 wm=$!
 # The window manager first, so that it maps the window from the start.
