@@ -1,6 +1,7 @@
 #include "archives/StagingFolder.h"
 
 #include "base/Error.h"
+#include "base/PathNames.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderWalk.h"
 #include "files/StaleTemporaries.h"
@@ -201,10 +202,10 @@ void StagingFolder::restoreAbsoluteLinks() {
         if (entry.type != DT_LNK)
             return;
         const QByteArray target = linkTarget(entry.folderFd, entry.name);
-        if (target == m_path)
-            replaceLink(entry.folderFd, entry.name, "/");
-        else if (target.startsWith(m_path + '/'))
-            replaceLink(entry.folderFd, entry.name, target.mid(m_path.size()));
+        if (!PathNames::isBelowOrAt(target, m_path))
+            return;
+        const QByteArray inside = target.mid(m_path.size());
+        replaceLink(entry.folderFd, entry.name, inside.isEmpty() ? QByteArray("/") : inside);
     });
 }
 

@@ -35,8 +35,14 @@ public:
     Location parent() const;
     // The last path component; empty at the root.
     QByteArray lastComponent() const;
-    // True when `other` is this location or lies below it (same server).
+    // True when `other` is this location or lies below it (same server),
+    // by PathNames::isBelowOrAt.
     bool contains(const Location& other) const;
+    // A local location with dot segments resolved, doubled and trailing
+    // slashes dropped (PathNames::standardized). A server location stays as
+    // it is: its path is the server's to interpret (an empty one is the login
+    // folder, and ".." may be resolved there through a link).
+    Location standardized() const;
 
     // Local: file URL with the path's bytes percent-encoded, so it survives a
     // round trip through a URL list. Server: scheme, user, host, port, path.

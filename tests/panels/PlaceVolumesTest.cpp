@@ -20,7 +20,7 @@ void PrintTo(const Volume& v, std::ostream* out) {
 TEST(PlaceVolumesTest, ShowsDisksAndSharesButNotTheSystemsOwnMounts) {
     const QByteArrayList notFolders = {"/etc/hosts"};
     const auto isFolder = [&](const QByteArray& path) { return !notFolders.contains(path); };
-    const QList<PlaceVolumes::Mount> mounts = {
+    const QList<MountTable::Mount> mounts = {
         {"/", "overlay", {}},
         {"/proc", "proc", {}},
         {"/sys/fs/cgroup", "cgroup2", {}},

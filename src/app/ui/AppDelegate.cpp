@@ -2,6 +2,7 @@
 
 #include "app/ui/Snapshot.h"
 #include "archives/Archiver.h"
+#include "base/FileStatus.h"
 #include "files/StaleTemporaries.h"
 #include "jobs/JobCenter.h"
 #include "panels/ui/PanelViewController.h"
@@ -16,7 +17,6 @@
 
 #include <cstdlib>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 AppDelegate::AppDelegate(QByteArrayList arguments)
@@ -85,8 +85,7 @@ std::optional<QByteArray> AppDelegate::openCommandLineFolder() {
                 ++i; // its path is no folder to open
             continue;
         }
-        struct stat info {};
-        if (::stat(argument.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (FileStatus::isFolder(argument)) {
             QByteArray path = argument;
             if (!path.startsWith('/')) {
                 char* here = ::getcwd(nullptr, 0);

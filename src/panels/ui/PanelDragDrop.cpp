@@ -127,7 +127,7 @@ Decision decide(const PanelViewController& panel, const QMimeData* data, const D
         return decision;
     for (const Location& source : std::as_const(decision.sources)) {
         const QByteArray path = PathNames::standardized(source.path());
-        if (target == path || PathNames::isBelow(target, path))
+        if (PathNames::isBelowOrAt(target, path))
             return decision;
     }
     decision.action = dragOperation(decision.sources, decision.target, allowed, modifiers);

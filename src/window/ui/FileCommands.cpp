@@ -1,7 +1,8 @@
 #include "window/ui/FileCommands.h"
 
 #include "base/Error.h"
-#include "base/PathNames.h"
+#include "base/FileStatus.h"
+#include "base/TypedPath.h"
 #include "files/FolderCreation.h"
 #include "jobs/FileOperation.h"
 #include "panels/ui/PanelViewController.h"
@@ -14,13 +15,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QPointer>
 #include <QUrl>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -33,20 +31,6 @@ QList<Location> locationsOf(const QList<FileItem>& items) {
     for (const FileItem& item : items)
         locations << item.url;
     return locations;
-}
-
-bool exists(const QByteArray& path) {
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
-}
-
-bool isFolder(const QByteArray& path) {
-    struct stat st;
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-Location standardized(const Location& location) {
-    return Location::local(PathNames::standardized(location.path()));
 }
 
 // The file locations on the clipboard, in order; anything else is ignored.
@@ -72,9 +56,8 @@ std::optional<QByteArray> firstComponent(const QByteArray& relative) {
     return std::nullopt;
 }
 
-// Until the server commands exist, the file commands are not offered on a
-// server panel: the enabling rule hides them there, and this guard covers a
-// direct call.
+// The file commands work on local folders: the enabling rule hides them on a
+// server panel, and this guard covers a direct call.
 bool activeIsLocal(MainWindowController& w) {
     return w.active()->currentURL().isLocal();
 }
@@ -126,7 +109,7 @@ Location duplicateName(const Location& location) {
     const Location folder = location.parent();
     FileItem item;
     item.name = location.lastComponent();
-    item.isDirectory = isFolder(location.path());
+    item.isDirectory = FileStatus::isFolder(location.path());
     const QByteArray base = item.baseName();
     const QByteArray ext = item.ext();
     for (int n = 1;; ++n) {
@@ -136,7 +119,7 @@ Location duplicateName(const Location& location) {
         if (!ext.isEmpty())
             name += '.' + ext;
         const Location candidate = folder.appending(name);
-        if (!exists(candidate.path()))
+        if (!FileStatus::exists(candidate.path()))
             return candidate;
     }
 }
@@ -172,12 +155,7 @@ Location typedLocation(const QString& text, const Location& base, const QString&
                        const Location& proposedLocation) {
     if (!proposed.isEmpty() && text == proposed)
         return proposedLocation;
-    QByteArray path = QFile::encodeName(text);
-    if (path == "~" || path.startsWith("~/"))
-        path = QFile::encodeName(QDir::homePath()) + path.mid(1);
-    if (path.startsWith('/'))
-        return Location::local(path);
-    return base.appending(path);
+    return TypedPath::resolved(QFile::encodeName(text), base);
 }
 
 QString folderText(const Location& folder) {
@@ -245,9 +223,8 @@ void newFolder(MainWindowController& w) {
         return;
     }
     const QByteArray typed = QFile::encodeName(*answer);
-    const bool relative = !typed.startsWith('/') && typed != "~" && !typed.startsWith("~/");
     if (!panel->isLoading())
-        panel->reload(relative ? firstComponent(typed) : std::nullopt);
+        panel->reload(TypedPath::isRelative(typed) ? firstComponent(typed) : std::nullopt);
     PanelViewController* other = w.other(panel);
     if (!other->isLoading())
         other->reload();
@@ -310,7 +287,7 @@ void paste(MainWindowController& w, PanelViewController* into, bool move) {
         Location destination = into->currentURL().appending(source.lastComponent());
         // A copy onto itself becomes a copy beside itself. A move onto itself
         // is left for the engine to refuse.
-        if (!move && standardized(destination) == standardized(source))
+        if (!move && destination.standardized() == source.standardized())
             destination = duplicateName(destination);
         pairs << TransferEngine::Pair{source, destination};
     }

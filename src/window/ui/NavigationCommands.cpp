@@ -1,6 +1,5 @@
 #include "window/ui/NavigationCommands.h"
 
-#include "base/PathNames.h"
 #include "panels/ui/PanelViewController.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MainWindowController.h"
@@ -11,13 +10,6 @@
 #include <unistd.h>
 
 namespace {
-// Dot segments resolved and no trailing slash; server locations as they are.
-Location standardized(const Location& location) {
-    if (!location.isLocal())
-        return location;
-    return Location::local(PathNames::standardized(location.path()));
-}
-
 QByteArray homeFolder() {
     QByteArray home = qgetenv("HOME");
     if (home.isEmpty()) {
@@ -34,13 +26,13 @@ void install(MainWindowController& w) {
     CommandRegistry& commands = w.commands();
     commands.add(QStringLiteral("swapPanels"), [&w] {
         // Both locations first: the navigations below change them.
-        const Location left = standardized(w.left()->currentURL());
-        const Location right = standardized(w.right()->currentURL());
+        const Location left = w.left()->currentURL().standardized();
+        const Location right = w.right()->currentURL().standardized();
         w.left()->navigate(right);
         w.right()->navigate(left);
     });
     commands.add(QStringLiteral("targetEqualsSource"),
-                 [&w] { w.other(w.active())->navigate(standardized(w.active()->currentURL())); });
+                 [&w] { w.other(w.active())->navigate(w.active()->currentURL().standardized()); });
     commands.add(QStringLiteral("goHome"),
                  [&w] { w.active()->navigate(Location::local(homeFolder())); });
     commands.add(QStringLiteral("goToPath"), [&w] {

@@ -3,6 +3,7 @@
 #include "archives/Archiver.h"
 #include "archives/StagingFolder.h"
 #include "base/Error.h"
+#include "base/FileStatus.h"
 #include "files/FolderCreation.h"
 #include "jobs/FileOperation.h"
 #include "jobs/JobCenter.h"
@@ -19,8 +20,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -81,11 +80,6 @@ bool hasWritableExtension(const QByteArray& name) {
             return true;
     }
     return false;
-}
-
-bool exists(const QByteArray& path) {
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
 }
 
 QStringList unpackArchives(const QList<Location>& archives, const Location& destination,
@@ -180,7 +174,7 @@ void packFiles(MainWindowController& w) {
                               QStringLiteral("Use one of: ") + extensionList());
         return;
     }
-    if (exists(archive.path()) &&
+    if (FileStatus::exists(archive.path()) &&
         CommandAlerts::ask(
             w.window(),
             QStringLiteral("Replace \u201C") + QString::fromUtf8(archive.lastComponent()) +
