@@ -3,7 +3,7 @@
 #include "base/Error.h"
 #include "base/PathNames.h"
 #include "files/DirectoryReader.h"
-#include "files/FolderWalk.h"
+#include "files/FolderChain.h"
 #include "files/StaleTemporaries.h"
 
 #include <QRandomGenerator>
@@ -198,7 +198,7 @@ StagingFolder::~StagingFolder() {
 void StagingFolder::restoreAbsoluteLinks() {
     ::lseek(m_folderFd.get(), 0, SEEK_SET);
     const QList<QByteArray> names = readDirectoryNames(m_folderFd.get());
-    FolderWalk::walk(m_folderFd.get(), names, [this](const FolderWalk::Entry& entry) {
+    FolderChain::walk(m_folderFd.get(), names, [this](const FolderChain::Entry& entry) {
         if (entry.type != DT_LNK)
             return;
         const QByteArray target = linkTarget(entry.folderFd, entry.name);
