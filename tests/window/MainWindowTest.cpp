@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, JobCenterAsksAndReportsThroughTheWindow) {
                              }));
     EXPECT_EQ(asked.message, QStringLiteral("“Copy “a”” is using the same files"));
     ASSERT_EQ(asked.buttons.size(), 2);
-    EXPECT_EQ(asked.buttons[0].title, QStringLiteral("Add to Queue"));
+    EXPECT_EQ(asked.buttons[0], QStringLiteral("Add to Queue"));
     ASSERT_EQ(center.jobCount(), 2);
     EXPECT_TRUE(center.jobs()[1]->queued);
 
@@ -333,7 +333,7 @@ TEST_F(MainWindowTest, JobCenterAsksAndReportsThroughTheWindow) {
     *release = true;
     ASSERT_TRUE(eventually([&] { return !report.message.isEmpty(); }));
     EXPECT_TRUE(report.message.startsWith(QStringLiteral("Move “b”: 12 problem")));
-    EXPECT_TRUE(report.informative.endsWith(QStringLiteral("…and 2 more")));
+    EXPECT_TRUE(report.informativeText.endsWith(QStringLiteral("…and 2 more")));
     EXPECT_TRUE(eventually([&] { return center.jobs().empty(); }));
 }
 

@@ -109,11 +109,11 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
     alert.message = count == 1
                         ? QStringLiteral("1 operation is still running")
                         : QString::number(count) + QStringLiteral(" operations are still running");
-    alert.informative =
+    alert.informativeText =
         QStringLiteral("Quitting stops them. Items already finished stay where they are.");
     alert.style = AlertForm::Style::critical;
-    alert.buttons = {AlertForm::Button(QStringLiteral("Cancel and Quit"), true),
-                     AlertForm::Button(QStringLiteral("Cancel"))};
+    alert.addButton(QStringLiteral("Cancel and Quit"), {.destructive = true});
+    alert.addButton(QStringLiteral("Cancel"));
     if (Alerts::run(alert, m_controller ? m_controller->window() : nullptr) != 0)
         return TerminateReply::cancel;
     // This instance's folder stays, and the next launch removes it: the jobs

@@ -247,16 +247,15 @@ void remove(MainWindowController& w, bool toTrash) {
             CommandAlerts::ask(w.window(),
                                QStringLiteral("Move ") + description +
                                    QStringLiteral(" to the Trash?"),
-                               QString(), AlertForm::Style::warning,
-                               {AlertForm::Button(QStringLiteral("Move to Trash")),
-                                AlertForm::Button(QStringLiteral("Cancel"))}) != 0)
+                               QString(), Alert::Style::warning,
+                               {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}) != 0)
             return;
-    } else if (CommandAlerts::ask(
-                   w.window(),
-                   QStringLiteral("Permanently delete ") + description + QLatin1Char('?'),
-                   QStringLiteral("This cannot be undone."), AlertForm::Style::critical,
-                   {AlertForm::Button(QStringLiteral("Delete"), true),
-                    AlertForm::Button(QStringLiteral("Cancel"))}) != 0) {
+    } else if (CommandAlerts::ask(w.window(),
+                                  QStringLiteral("Permanently delete ") + description +
+                                      QLatin1Char('?'),
+                                  QStringLiteral("This cannot be undone."), Alert::Style::critical,
+                                  {QStringLiteral("Delete"), QStringLiteral("Cancel")},
+                                  {{.destructive = true}}) != 0) {
         return;
     }
     const QString title =

@@ -56,8 +56,8 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
         panel->alert = [this](const QString& message, const QString& informative) {
             AlertForm alert;
             alert.message = message;
-            alert.informative = informative;
-            alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+            alert.informativeText = informative;
+            alert.buttons = {QStringLiteral("OK")};
             Alerts::run(alert, m_window);
         };
     }

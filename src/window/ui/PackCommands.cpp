@@ -179,9 +179,8 @@ void packFiles(MainWindowController& w) {
             w.window(),
             QStringLiteral("Replace \u201C") + QString::fromUtf8(archive.lastComponent()) +
                 QStringLiteral("\u201D?"),
-            QStringLiteral("An archive with this name already exists."), AlertForm::Style::critical,
-            {AlertForm::Button(QStringLiteral("Replace"), true),
-             AlertForm::Button(QStringLiteral("Cancel"))}) != 0)
+            QStringLiteral("An archive with this name already exists."), Alert::Style::critical,
+            {QStringLiteral("Replace"), QStringLiteral("Cancel")}, {{.destructive = true}}) != 0)
         return;
 
     QList<Location> reads;

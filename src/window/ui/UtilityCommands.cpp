@@ -46,8 +46,8 @@ void openTerminal(MainWindowController& w) {
     } catch (const Error& error) {
         AlertForm alert;
         alert.message = QStringLiteral("Cannot open a terminal");
-        alert.informative = error.description();
-        alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+        alert.informativeText = error.description();
+        alert.buttons = {QStringLiteral("OK")};
         Alerts::run(alert, w.window());
     }
 }
