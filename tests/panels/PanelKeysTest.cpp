@@ -26,7 +26,7 @@ TEST_F(PanelTest, SpaceMarksAndAdvancesUnlessTheSettingIsOff) {
     EXPECT_EQ(cursorName(), QByteArray("c"));
     EXPECT_TRUE(panel->model()->isMarked("c"));
 
-    Settings::set(Settings::spaceAdvances, false);
+    Settings::set(Settings::spaceAdvances, false, Preferences::standard());
     key(Qt::Key_Home);
     key(Qt::Key_Down);
     key(Qt::Key_Space); // unmarks a, stays there

@@ -8,6 +8,7 @@
 #include "panels/ui/InPlaceRename.h"
 #include "panels/ui/PanelTableView.h"
 #include "panels/ui/PanelViewController.h"
+#include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "tasks/TaskContext.h"
 #include "window/CommandRules.h"
@@ -268,7 +269,7 @@ TEST_F(FileCommandsTest, TrashAsksUnlessConfirmTrashIsOff) {
         EXPECT_EQ(center.jobCount(), 0);
         EXPECT_TRUE(exists("left/a.txt"));
     }
-    Settings::set(Settings::confirmTrash, false);
+    Settings::set(Settings::confirmTrash, false, Preferences::standard());
     {
         AlertScript script;
         ASSERT_TRUE(perform("trashFiles"));

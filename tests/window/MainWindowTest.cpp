@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, ShowHiddenFilesReloadsBothPanelsKeepingTheCursor) {
     controller->left()->focusTable();
 
     press(Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(Settings::isOn(Settings::showHidden));
+    EXPECT_TRUE(Settings::isOn(Settings::showHidden, Preferences::standard()));
     ASSERT_TRUE(
         eventually([&] { return names(controller->left()).contains(QStringLiteral(".secret")); }));
     EXPECT_TRUE(controller->right()->showHidden());
@@ -184,7 +184,7 @@ TEST_F(MainWindowTest, ShowHiddenFilesReloadsBothPanelsKeepingTheCursor) {
     // And back, from the settings window.
     QCheckBox* box = SettingsWindowController::shared().checkbox(Settings::showHidden);
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); // on the box
-    EXPECT_FALSE(Settings::isOn(Settings::showHidden));
+    EXPECT_FALSE(Settings::isOn(Settings::showHidden, Preferences::standard()));
     ASSERT_TRUE(
         eventually([&] { return !names(controller->left()).contains(QStringLiteral(".secret")); }));
     for (QMenu* menu : controller->mainMenuBar()->findChildren<QMenu*>())
@@ -344,14 +344,14 @@ TEST_F(MainWindowTest, OneMenuBarShows) {
     controller->setInWindowMenuBar(inWindow);
     EXPECT_TRUE(inWindow->isVisible());
     EXPECT_FALSE(controller->mainMenuBar()->isVisible());
-    Settings::set(Settings::windowMenu, false);
+    Settings::set(Settings::windowMenu, false, Preferences::standard());
     EXPECT_FALSE(inWindow->isVisible());
     EXPECT_TRUE(controller->mainMenuBar()->isVisible());
     // The main menu's keys work either way.
     press(Qt::Key_U, Qt::ControlModifier);
     EXPECT_TRUE(
         eventually([&] { return controller->left()->currentURL().path() == rightTree.path(); }));
-    Settings::set(Settings::windowMenu, true);
+    Settings::set(Settings::windowMenu, true, Preferences::standard());
     EXPECT_TRUE(inWindow->isVisible());
     EXPECT_FALSE(controller->mainMenuBar()->isVisible());
     press(Qt::Key_U, Qt::ControlModifier);

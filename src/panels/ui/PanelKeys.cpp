@@ -29,7 +29,7 @@ bool handle(PanelViewController& panel, QKeyEvent* event) {
     case Qt::Key_Space:
         if (mods != Qt::NoModifier)
             return false;
-        panel.toggleMarkAtCursor(Settings::isOn(Settings::spaceAdvances));
+        panel.toggleMarkAtCursor(Settings::isOn(Settings::spaceAdvances, *panel.defaults()));
         return true;
     case Qt::Key_Escape:
         if (!panel.isLoading())

@@ -1,6 +1,7 @@
 #include "settings/ui/SettingsWindowController.h"
 
 #include "settings/Notifier.h"
+#include "settings/Preferences.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@ SettingsWindowController& SettingsWindowController::shared() {
     // Widgets must go before the application object does; a static object
     // would be destroyed after it.
     static SettingsWindowController* controller = [] {
-        auto* created = new SettingsWindowController;
+        auto* created = new SettingsWindowController(Preferences::standard());
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, created, [created] {
             created->m_checkboxes.clear();
             delete created->m_window;
@@ -25,8 +26,9 @@ SettingsWindowController& SettingsWindowController::shared() {
     return *controller;
 }
 
-SettingsWindowController::SettingsWindowController()
-    : m_window(new QWidget(nullptr, Qt::Window)) {
+SettingsWindowController::SettingsWindowController(Preferences& preferences)
+    : m_preferences(preferences)
+    , m_window(new QWidget(nullptr, Qt::Window)) {
     m_window->setObjectName(QStringLiteral("settingsWindow"));
     m_window->setWindowTitle(QStringLiteral("Settings"));
     m_window->resize(460, 100);
@@ -87,10 +89,10 @@ void SettingsWindowController::showWindow() {
 
 void SettingsWindowController::toggled(QCheckBox* checkbox) {
     const int tag = checkbox->property("tag").toInt();
-    Settings::set(Settings::Index(tag), checkbox->isChecked());
+    Settings::set(Settings::Index(tag), checkbox->isChecked(), m_preferences);
 }
 
 void SettingsWindowController::refresh() {
     for (int tag = 0; tag < m_checkboxes.size(); ++tag)
-        m_checkboxes[tag]->setChecked(Settings::isOn(Settings::Index(tag)));
+        m_checkboxes[tag]->setChecked(Settings::isOn(Settings::Index(tag), m_preferences));
 }

@@ -243,7 +243,7 @@ void remove(MainWindowController& w, bool toTrash) {
         return;
     const QString description = describe(items);
     if (toTrash) {
-        if (Settings::isOn(Settings::confirmTrash) &&
+        if (Settings::isOn(Settings::confirmTrash, w.defaults()) &&
             CommandAlerts::ask(w.window(),
                                QStringLiteral("Move ") + description +
                                    QStringLiteral(" to the Trash?"),

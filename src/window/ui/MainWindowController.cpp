@@ -39,7 +39,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     , m_defaults(defaults ? defaults : &Preferences::standard()) {
     m_jobsStrip = new JobsStatusView(center);
 
-    const bool showHidden = Settings::isOn(Settings::showHidden);
+    const bool showHidden = Settings::isOn(Settings::showHidden, *m_defaults);
     m_left = new PanelViewController(QStringLiteral("left"), nullptr, m_defaults);
     m_right = new PanelViewController(QStringLiteral("right"), nullptr, m_defaults);
     m_active = m_left;
@@ -80,8 +80,9 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_commands.setEnabledRule([this](const QString& command) {
         return CommandRules::isEnabled(command, {m_active->currentURL().isLocal()});
     });
-    m_commands.setCheckedRule([](const QString& command) {
-        return command == QLatin1String("toggleHidden") && Settings::isOn(Settings::showHidden);
+    m_commands.setCheckedRule([this](const QString& command) {
+        return command == QLatin1String("toggleHidden") &&
+               Settings::isOn(Settings::showHidden, *m_defaults);
     });
     m_functionBar = new FunctionBar(m_commands);
 
@@ -163,7 +164,7 @@ void MainWindowController::setInWindowMenuBar(QWidget* bar) {
 }
 
 void MainWindowController::applySettings() {
-    const bool showHidden = Settings::isOn(Settings::showHidden);
+    const bool showHidden = Settings::isOn(Settings::showHidden, *m_defaults);
     for (PanelViewController* panel : {m_left, m_right}) {
         if (panel->showHidden() == showHidden)
             continue;
@@ -174,13 +175,13 @@ void MainWindowController::applySettings() {
     // Exactly one menu bar shows: the in-window one while "windowMenu" is on,
     // else the main menu, unless the desktop shows that in a global menu.
     // Without an in-window bar the main menu is the one.
-    const bool inWindow = m_inWindowMenuBar && Settings::isOn(Settings::windowMenu);
+    const bool inWindow = m_inWindowMenuBar && Settings::isOn(Settings::windowMenu, *m_defaults);
     if (m_inWindowMenuBar)
         m_inWindowMenuBar->setVisible(inWindow);
     QMenuBar* bar = mainMenuBar();
     if (!bar->isNativeMenuBar())
         bar->setVisible(!inWindow && !bar->actions().isEmpty());
-    m_functionBar->setVisible(Settings::isOn(Settings::functionBar) &&
+    m_functionBar->setVisible(Settings::isOn(Settings::functionBar, *m_defaults) &&
                               m_functionBar->buttonCount() > 0);
 }
 

@@ -45,6 +45,9 @@ public:
     FunctionBar* functionBar() const { return m_functionBar; }
     QMenuBar* mainMenuBar() const;
     JobCenter& jobCenter() const { return m_center; }
+    // Where the settings are read and written, and the panels and the frame
+    // remembered.
+    Preferences& defaults() const { return *m_defaults; }
 
     CommandRegistry& commands() { return m_commands; }
     const CommandRegistry& commands() const { return m_commands; }

@@ -70,9 +70,10 @@ void install(MainWindowController& w) {
     commands.add(QStringLiteral("openTerminal"), [&w] { openTerminal(w); });
     commands.add(QStringLiteral("calculateFolderSizes"),
                  [&w] { calculateFolderSizes(*w.active()); });
-    commands.add(QStringLiteral("toggleHidden"), [] {
+    commands.add(QStringLiteral("toggleHidden"), [&w] {
         // The notification that Settings::set posts does the rest (applySettings).
-        Settings::set(Settings::showHidden, !Settings::isOn(Settings::showHidden));
+        Settings::set(Settings::showHidden, !Settings::isOn(Settings::showHidden, w.defaults()),
+                      w.defaults());
     });
     commands.add(QStringLiteral("showSettings"),
                  [] { SettingsWindowController::shared().showWindow(); });
