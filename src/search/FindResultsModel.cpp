@@ -13,6 +13,7 @@ FindResultsModel::FindResultsModel(QObject* parent)
 void FindResultsModel::clear() {
     beginResetModel();
     m_results.clear();
+    m_facts.clear();
     endResetModel();
 }
 
@@ -22,7 +23,16 @@ void FindResultsModel::append(const QList<Location>& found) {
     const int first = int(m_results.size());
     beginInsertRows({}, first, first + int(found.size()) - 1);
     m_results.append(found);
+    for (const Location& url : found)
+        m_facts.append(factsOf(url));
     endInsertRows();
+}
+
+FindResultsModel::Facts FindResultsModel::factsOf(const Location& url) {
+    struct stat st {};
+    if (::lstat(url.path().constData(), &st) != 0)
+        return {};
+    return {true, S_ISDIR(st.st_mode), qint64(st.st_size), qint64(st.st_mtim.tv_sec)};
 }
 
 int FindResultsModel::rowCount(const QModelIndex& parent) const {
@@ -42,18 +52,17 @@ QString FindResultsModel::text(int row, int column) const {
         return QFile::decodeName(url.lastComponent());
     case folder:
         return url.parent().displayPath();
-    case size:
-    case date: {
-        struct stat st {};
-        const bool known = ::lstat(url.path().constData(), &st) == 0;
-        if (column == size) {
-            if (known && S_ISDIR(st.st_mode))
-                return {};
-            return ByteCountFormatter::format(known ? qint64(st.st_size) : 0);
-        }
-        if (!known)
+    case size: {
+        const Facts& facts = m_facts[row];
+        if (facts.folder)
             return {};
-        return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec)
+        return ByteCountFormatter::format(facts.size);
+    }
+    case date: {
+        const Facts& facts = m_facts[row];
+        if (!facts.known)
+            return {};
+        return QDateTime::fromSecsSinceEpoch(facts.modified)
             .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     }
     default:

@@ -6,8 +6,9 @@
 #include <QList>
 
 // The rows of the find window: the found locations in arrival order, with
-// name, folder, size and date read from the file system when a cell is asked
-// for (a file may change or vanish while the list is shown).
+// name, folder, size and date. Size and date are read from the file system
+// once, as a location arrives: painting and scrolling a long list then cost
+// no system calls, and a row shows the file as it was when found.
 class FindResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,5 +29,14 @@ public:
     QString text(int row, int column) const;
 
 private:
+    struct Facts {
+        bool known = false; // false when the file was gone on arrival
+        bool folder = false;
+        qint64 size = 0;
+        qint64 modified = 0; // seconds since the epoch
+    };
+    static Facts factsOf(const Location& url);
+
     QList<Location> m_results;
+    QList<Facts> m_facts; // by row, beside m_results
 };
