@@ -10,18 +10,19 @@ bool isEnabled(const QString& command, const ActivePanel& active) {
                                        QStringLiteral("packFiles"),
                                        QStringLiteral("unpackFiles"),
                                        QStringLiteral("calculateFolderSizes"),
-                                       QStringLiteral("findFiles")};
-    // Their server branches come with the server commands; until then they
-    // are not offered on a server panel.
-    static const QStringList localUntilServerCommands{
-        QStringLiteral("copyFiles"),   QStringLiteral("moveFiles"),  QStringLiteral("renameFile"),
-        QStringLiteral("newFolder"),   QStringLiteral("trashFiles"), QStringLiteral("deleteFiles"),
-        QStringLiteral("pasteAndMove")};
+                                       QStringLiteral("findFiles"),
+                                       QStringLiteral("copyFiles"),
+                                       QStringLiteral("moveFiles"),
+                                       QStringLiteral("renameFile"),
+                                       QStringLiteral("newFolder"),
+                                       QStringLiteral("trashFiles"),
+                                       QStringLiteral("deleteFiles"),
+                                       QStringLiteral("pasteAndMove")};
     if (command.isEmpty())
         return true;
     if (command == QLatin1String("disconnect"))
         return !active.isLocal || active.onEjectableVolume();
-    if (localOnly.contains(command) || localUntilServerCommands.contains(command))
+    if (localOnly.contains(command))
         return active.isLocal;
     return true;
 }

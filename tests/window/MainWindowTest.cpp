@@ -284,7 +284,7 @@ TEST_F(MainWindowTest, MenusHoldOnlyWhatIsBuilt) {
                     item->objectName() == QLatin1String("copy") ||
                     item->objectName() == QLatin1String("paste"))
             << item->objectName().toStdString();
-    // The file commands are built; viewing and editing are not yet.
+    // Only commands that exist get a function key: F5 to F8.
     EXPECT_EQ(controller->functionBar()->buttonCount(), 4);
     EXPECT_TRUE(controller->functionBar()->isVisible());
     EXPECT_TRUE(controller->mainMenuBar()->isVisible());

@@ -15,9 +15,9 @@ class PanelViewController;
 // The window's commands on local files: copy and move to the other panel,
 // rename, new folder, Trash and delete, paste and drops. Each takes the
 // active panel's operation items, asks where needed and hands the work to a
-// job whose completion reloads both panels. Server panels are not offered
-// these commands yet: copy and move towards a server panel, and paste into
-// one, are refused with an alert.
+// job whose completion reloads both panels. They work on local folders: a
+// server panel does not offer them, and copy and move towards a server
+// panel, and paste into one, are refused with an alert.
 namespace FileCommands {
 void install(MainWindowController& w);
 

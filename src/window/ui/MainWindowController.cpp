@@ -226,7 +226,6 @@ void MainWindowController::updateTitle(int jobs) {
 }
 
 void MainWindowController::panelDidBecomeActive(PanelViewController* panel) {
-    m_downloadedPreview.reset();
     m_active = panel;
     m_left->setActive(panel == m_left);
     m_right->setActive(panel == m_right);
@@ -251,20 +250,13 @@ void MainWindowController::panelDrop(const QList<Location>& urls, const Location
         dropHandler(urls, into, move);
 }
 
-void MainWindowController::openRemote(const FileItem& item, const QString& editor) {
-    if (openRemoteHandler)
-        openRemoteHandler(item, editor);
-}
+// The window opens no file of a server folder, has no connection window and
+// keeps nothing per cursor row: these requests of the panels ask nothing of it.
+void MainWindowController::openRemote(const FileItem&, const QString&) {}
 
-void MainWindowController::showConnections(PanelViewController* panel) {
-    if (connectionsHandler)
-        connectionsHandler(panel);
-}
+void MainWindowController::showConnections(PanelViewController*) {}
 
-void MainWindowController::panelCursorDidChange(PanelViewController* panel) {
-    if (panel == m_active)
-        m_downloadedPreview.reset();
-}
+void MainWindowController::panelCursorDidChange(PanelViewController*) {}
 
 PanelViewController* MainWindowController::otherPanel(PanelViewController* panel) {
     return other(panel);

@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class FunctionBar;
 class JobCenter;
@@ -73,12 +72,9 @@ public:
     // Writes the window frame under "MainWindow".
     void saveFrame();
 
-    // The requests of the panels that the file and server commands carry
-    // out; nothing happens for those not installed yet.
+    // The requests of the panels that the file commands carry out.
     std::function<void(PanelViewController* into, bool move)> pasteHandler;
     std::function<void(const QList<Location>& urls, const Location& into, bool move)> dropHandler;
-    std::function<void(const FileItem& item, const QString& editor)> openRemoteHandler;
-    std::function<void(PanelViewController* panel)> connectionsHandler;
 
     // PanelDelegate
     void panelDidBecomeActive(PanelViewController* panel) override;
@@ -113,7 +109,4 @@ private:
     QPointer<QMenu> m_contextMenu;
     QPointer<QWidget> m_inWindowMenuBar;
     class QVBoxLayout* m_stack = nullptr;
-    // A server file downloaded for the preview; forgotten when the active
-    // panel or its cursor changes.
-    std::optional<Location> m_downloadedPreview;
 };
