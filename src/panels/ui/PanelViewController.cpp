@@ -13,7 +13,6 @@
 #include "panels/ui/PlacesMenu.h"
 #include "platform/FolderWatcher.h"
 #include "settings/Preferences.h"
-#include "window/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -43,9 +42,7 @@ PanelViewController::PanelViewController(QString id, QWidget* parent, Preference
         box.exec();
     };
     openWithDesktop = [](const Location& file) { QDesktopServices::openUrl(file.toUrl()); };
-    archivePassword = [this](const QString& name, bool wrong) {
-        return Dialogs::archivePassword(name, wrong, QStringLiteral("Open"), this);
-    };
+    archivePassword = [](const QString&, bool) { return std::optional<QString>(); };
 
     connect(m_loader, &PanelLoader::loadingProgress, this, &PanelViewController::showLoading);
     connect(m_loader, &PanelLoader::loadingEnded, this, &PanelViewController::updateStatus);

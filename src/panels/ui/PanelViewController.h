@@ -189,8 +189,9 @@ public:
     // the window's dialogs and by tests.
     std::function<void(const QString& message, const QString& informative)> alert;
     std::function<void(const Location& file)> openWithDesktop;
-    // Asks for the password of an archive being opened (default: the archive
-    // password dialog); no answer means the user gave up.
+    // Asks for the password of an archive being opened; no answer means the
+    // user gave up (the default, as the panel opens no dialog of its own: the
+    // window puts its archive password dialog here).
     std::function<std::optional<QString>(const QString& archiveName, bool wrong)> archivePassword;
 
     // Called by the table.

@@ -11,6 +11,7 @@
 #include "window/CommanderMenus.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/BrowseCommands.h"
+#include "window/ui/Dialogs.h"
 #include "window/ui/FileCommands.h"
 #include "window/ui/FunctionBar.h"
 #include "window/ui/MainWindow.h"
@@ -59,6 +60,9 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
             alert.informativeText = informative;
             alert.buttons = {QStringLiteral("OK")};
             Alerts::run(alert, m_window);
+        };
+        panel->archivePassword = [this](const QString& name, bool wrong) {
+            return Dialogs::archivePassword(name, wrong, QStringLiteral("Open"), m_window);
         };
     }
 
