@@ -4,9 +4,10 @@
 // moves and page scrolls take through it (see panels.sh).
 #include "base/Location.h"
 #include "files/FileItem.h"
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
 #include "panels/ui/PanelTableView.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/ui/PanelView.h"
 #include "settings/Preferences.h"
 
 #include <QApplication>
@@ -40,22 +41,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QByteArray folder = QByteArray(argv[1]);
 
-    PanelViewController panel(QStringLiteral("left"));
-    panel.alert = [](const QString& message, const QString& informative) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(message), qPrintable(informative));
-    };
-    panel.resize(900, 700);
-    panel.show();
+    // Without a delegate the panel's alerts go to standard error.
+    PanelView view(QStringLiteral("left"));
+    PanelController& panel = *view.controller();
+    view.resize(900, 700);
+    view.show();
     // An empty folder first, so that the window exists and is painted once.
     panel.navigate(Location::local("/"));
     QApplication::processEvents();
-    panel.tableView()->viewport()->repaint();
+    view.tableView()->viewport()->repaint();
 
     const qint64 heapBefore = heapInUse();
     QElapsedTimer timer;
     timer.start();
     panel.navigate(Location::local(folder), std::nullopt, false, true);
-    panel.tableView()->viewport()->repaint();
+    view.tableView()->viewport()->repaint();
     const double openSeconds = timer.nsecsElapsed() / 1e9;
 
     const PanelModel* model = panel.model();
@@ -66,24 +66,24 @@ int main(int argc, char** argv) {
     const qint64 entries = model->allItems().size();
 
     // Cursor moves and page scrolls, each followed by its repaint.
-    QWidget* table = panel.tableView();
+    QWidget* table = view.tableView();
     const int moves = 2000;
     timer.restart();
     for (int i = 0; i < moves; ++i) {
         pressKey(table, Qt::Key_Down);
-        panel.tableView()->viewport()->repaint();
+        view.tableView()->viewport()->repaint();
     }
     const double moveMs = timer.nsecsElapsed() / 1e6 / moves;
     const int pages = 500;
     timer.restart();
     for (int i = 0; i < pages; ++i) {
         pressKey(table, Qt::Key_PageDown);
-        panel.tableView()->viewport()->repaint();
+        view.tableView()->viewport()->repaint();
     }
     const double pageMs = timer.nsecsElapsed() / 1e6 / pages;
     timer.restart();
     pressKey(table, Qt::Key_End);
-    panel.tableView()->viewport()->repaint();
+    view.tableView()->viewport()->repaint();
     const double endMs = timer.nsecsElapsed() / 1e6;
 
     std::printf("entries %lld\n", static_cast<long long>(entries));

@@ -1,5 +1,26 @@
 #include "app/CommandLine.h"
 
+namespace {
+
+// The first "--help" or "--version" among the window's options, read the way
+// the window reads them (see AppDelegate::openCommandLineFolder).
+CommandLine::Mode informationMode(const QByteArrayList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QByteArray& argument = arguments[i];
+        if (argument == "--")
+            break;
+        if (argument == "--help")
+            return CommandLine::Mode::help;
+        if (argument == "--version")
+            return CommandLine::Mode::version;
+        if (argument == "--snapshot")
+            ++i;
+    }
+    return CommandLine::Mode::window;
+}
+
+} // namespace
+
 CommandLine CommandLine::parse(const QByteArrayList& arguments) {
     CommandLine result;
     if (arguments.contains("--selftest")) {
@@ -16,6 +37,8 @@ CommandLine CommandLine::parse(const QByteArrayList& arguments) {
         result.host = arguments.at(at + 1);
         if (at + 2 < arguments.size())
             result.user = arguments.at(at + 2);
+        return result;
     }
+    result.mode = informationMode(arguments);
     return result;
 }

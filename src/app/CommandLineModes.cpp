@@ -1,5 +1,7 @@
 #include "app/CommandLineModes.h"
 
+#include "app/CommandLineHelp.h"
+
 #include "selftest/SelfTest.h"
 #include "servers/NetworkDiscovery.h"
 #include "servers/SMB.h"
@@ -19,6 +21,12 @@ namespace {
 
 void printLine(const QString& line) {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+}
+
+int printText(const QByteArray& text) {
+    const bool written =
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size());
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 constexpr int discoverySeconds = 5;
@@ -74,6 +82,14 @@ int runSmbShares(const CommandLine& commandLine) {
         printLine(QStringLiteral("error: ") + QString::fromLocal8Bit(e.what()));
     }
     return 0;
+}
+
+int runHelp() {
+    return printText(CommandLineHelp::helpText());
+}
+
+int runVersion() {
+    return printText(CommandLineHelp::versionText());
 }
 
 } // namespace CommandLineModes

@@ -1,3 +1,4 @@
+#include "app/AppInfo.h"
 #include "app/CommandLine.h"
 #include "app/CommandLineModes.h"
 #include "app/ui/AppDelegate.h"
@@ -33,16 +34,24 @@ int main(int argc, char** argv) {
         QCoreApplication core(argc, argv);
         return CommandLineModes::runSmbShares(commandLine);
     }
+    case CommandLine::Mode::help:
+        return CommandLineModes::runHelp();
+    case CommandLine::Mode::version:
+        return CommandLineModes::runVersion();
     case CommandLine::Mode::window:
         break;
     }
 
     QApplication application(argc, argv);
+    // The short name stays: it is the X11 window class the desktop entry's
+    // StartupWMClass names.
     QApplication::setApplicationName(QStringLiteral("quorvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     QApplication::setOrganizationName(QStringLiteral("quorvane"));
-    QApplication::setDesktopFileName(QStringLiteral("quorvane"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvane")));
+    // The desktop entry's name without ".desktop": Wayland compositors and
+    // docks match the window to its entry (and so its icon) by it.
+    QApplication::setDesktopFileName(QString::fromLatin1(AppInfo::id));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(AppInfo::id)));
     app = &application;
     delegate = std::make_unique<AppDelegate>(arguments);
     delegate->applicationDidFinishLaunching();

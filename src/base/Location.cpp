@@ -67,9 +67,7 @@ bool Location::contains(const Location& other) const {
 }
 
 Location Location::standardized() const {
-    if (!isLocal())
-        return *this;
-    return local(PathNames::standardized(m_path));
+    return withPath(PathNames::standardized(m_path));
 }
 
 QUrl Location::toUrl() const {

@@ -38,10 +38,9 @@ public:
     // True when `other` is this location or lies below it (same server),
     // by PathNames::isBelowOrAt.
     bool contains(const Location& other) const;
-    // A local location with dot segments resolved, doubled and trailing
-    // slashes dropped (PathNames::standardized). A server location stays as
-    // it is: its path is the server's to interpret (an empty one is the login
-    // folder, and ".." may be resolved there through a link).
+    // The same place with dot segments resolved and doubled and trailing
+    // slashes dropped from its path (PathNames::standardized), on the same
+    // server: a server location stays one.
     Location standardized() const;
 
     // Local: file URL with the path's bytes percent-encoded, so it survives a

@@ -92,9 +92,8 @@ QByteArray joined(const QByteArray& folder, const QByteArray& name) {
 
 QByteArray partialName(const QByteArray& destination) {
     QByteArray name = lastComponent(destination);
-    QByteArray folder = destination.left(destination.size() - name.size());
-    if (folder.isEmpty())
-        folder = "./";
+    // A bare name (relative to a folder's descriptor) gives a bare name.
+    const QByteArray folder = destination.left(destination.size() - name.size());
     const QByteArray tag = QByteArray::number(QRandomGenerator::global()->generate(), 16)
                                .rightJustified(8, '0')
                                .toUpper();

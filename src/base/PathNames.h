@@ -22,6 +22,7 @@ QByteArray lastComponent(const QByteArray& path);
 QByteArray joined(const QByteArray& folder, const QByteArray& name);
 // The name of a copy in progress next to `destination`:
 // ".NAME.XXXXXXXX.partial" with 8 random upper-case hexadecimal digits. NAME
-// is shortened when the whole would exceed the 255-byte name limit.
+// is shortened when the whole would exceed the 255-byte name limit. For a
+// bare name, a bare name in the same folder.
 QByteArray partialName(const QByteArray& destination);
 } // namespace PathNames

@@ -9,11 +9,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
 // O_NONBLOCK: opening must never wait, whatever has taken the name's place.
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+constexpr int folderFlags = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
 std::pair<quint64, quint64> identity(dev_t device, ino_t inode) {
     return {quint64(device), quint64(inode)};
@@ -83,8 +84,17 @@ void FolderChain::walk(int topFd, const QByteArrayList& names, const Visit& visi
     }
 }
 
-FolderChain::FolderChain(std::size_t maxOpen)
-    : m_maxOpen(std::max<std::size_t>(maxOpen, 2)) {}
+FolderChain::FolderChain(std::size_t maxOpen, int access)
+    : m_maxOpen(std::max<std::size_t>(maxOpen, 2))
+    , m_folderFlags(access | folderFlags) {}
+
+std::size_t FolderChain::shareOfLimit() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return defaultMaxOpen;
+    // A quarter each: two chains leave half the limit to the rest of the process.
+    return std::clamp<std::size_t>(std::size_t(limit.rlim_cur / 4), 3, defaultMaxOpen);
+}
 
 bool FolderChain::start(UniqueFd folder) {
     clear();
@@ -105,7 +115,7 @@ void FolderChain::clear() {
 int FolderChain::push(const char* name) {
     const std::size_t parent = m_frames.size() - 1;
     fd();
-    UniqueFd child(openBelow(parent, name, folderFlags));
+    UniqueFd child(openBelow(parent, name, m_folderFlags));
     if (!child.valid())
         return errno;
     struct stat st;
@@ -207,7 +217,7 @@ void FolderChain::reopen(std::size_t index) {
             nearest = open;
     for (std::size_t i = nearest + 1; i <= index; ++i) {
         Frame& frame = m_frames[i];
-        UniqueFd fd(openBelow(i - 1, frame.name.constData(), folderFlags));
+        UniqueFd fd(openBelow(i - 1, frame.name.constData(), m_folderFlags));
         if (!fd.valid()) {
             if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
                 throw replaced();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 // The folders a depth-first walk is inside, from the one it started in down
@@ -59,7 +60,12 @@ public:
 
     // At least 2: the start and the deepest folder. Only at 2 does the chain
     // hold a third for the moment a folder is opened below the deepest.
-    explicit FolderChain(std::size_t maxOpen = defaultMaxOpen);
+    // `access` is how folders are opened: O_RDONLY to read them, O_PATH where
+    // names are only made and changed in them (no right to read needed).
+    explicit FolderChain(std::size_t maxOpen = defaultMaxOpen, int access = O_RDONLY);
+    // A bound that leaves room under this process's descriptor limit for a
+    // second chain and the files a walk opens itself (a copy's two trees).
+    static std::size_t shareOfLimit();
 
     // Starts over at an open folder, taking ownership of it. False, with
     // errno set, when it cannot be examined.
@@ -83,6 +89,10 @@ public:
     int fd();
     // The device of the deepest folder, as it was entered.
     dev_t device() const { return m_frames.back().device; }
+    // Whether the walk is inside this folder (the start included).
+    bool holds(dev_t device, ino_t inode) const {
+        return m_inside.contains({quint64(device), quint64(inode)});
+    }
     // Opens the entry `name` of the deepest folder with `flags`, giving up
     // one of the chain's descriptors should the process have none left.
     // -1 with errno on failure. Throws as fd() does.
@@ -109,6 +119,7 @@ private:
     void reopen(std::size_t index);
 
     std::size_t m_maxOpen;
+    int m_folderFlags;
     std::vector<Frame> m_frames;
     // Frames below the start whose descriptor is open; at most m_maxOpen - 1.
     std::vector<std::size_t> m_open;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/UniqueFd.h"
 #include "files/FileDataCopy.h"
 
 #include <QByteArray>
@@ -7,10 +8,12 @@
 #include <sys/stat.h>
 
 // Copies one non-folder item (a file, a link, a FIFO or a device node) to a
-// path that must not exist yet, with its metadata: owner where permitted,
-// mode, extended attributes (access control lists included) and times to the
-// nanosecond. Links are copied as links. A failed or stopped copy removes
-// what it created and throws (Error, or Cancelled when `progress` says stop).
+// name that must not exist yet in an open folder, with its metadata: owner
+// where permitted, mode, extended attributes (access control lists included)
+// and times to the nanosecond. Links are copied as links. Both sides are
+// named relative to folder descriptors and no link is followed on either. A
+// failed or stopped copy removes what it created and throws (Error, or
+// Cancelled when `progress` says stop).
 class ItemCopy {
 public:
     // See FileDataCopy: how far into the current file the copy has got.
@@ -19,14 +22,26 @@ public:
     bool useCloning = true;
     double chunkSeconds = 0.05;
 
-    // `source` was examined as `st` (not following links). Returns false when
-    // the destination could not hold some of the metadata (see MetadataCopy).
-    [[nodiscard]] bool copy(const QByteArray& source, const struct stat& st,
-                            const QByteArray& destination, const Progress& progress);
+    struct Made {
+        // False when the destination could not hold some of the metadata
+        // (see MetadataCopy).
+        bool allKept = true;
+        // For a regular file, a descriptor holding an exclusive flock on the
+        // new file, so that a cleaner of leftovers from crashed runs can tell
+        // it from a file nobody works on: the caller keeps it until the file
+        // is renamed into place or removed. Empty for other items.
+        UniqueFd lock;
+    };
+
+    // `name` in `sourceFolder` was examined as `st` (not following links);
+    // the copy is made as `destinationName` in `destinationFolder`.
+    [[nodiscard]] Made copy(int sourceFolder, const QByteArray& name, const struct stat& st,
+                            int destinationFolder, const QByteArray& destinationName,
+                            const Progress& progress);
 
 private:
-    bool copyRegular(const QByteArray& source, const QByteArray& destination,
-                     const Progress& progress);
+    Made copyRegular(int sourceFolder, const QByteArray& name, int destinationFolder,
+                     const QByteArray& destinationName, const Progress& progress);
 
     FileDataCopy m_data;
 };

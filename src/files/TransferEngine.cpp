@@ -4,6 +4,8 @@
 #include "base/PathNames.h"
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
+#include "files/FileIdentity.h"
+#include "files/FolderChain.h"
 #include "files/FolderCreation.h"
 #include "files/FolderSizer.h"
 #include "files/MetadataCopy.h"
@@ -11,15 +13,173 @@
 #include "platform/Trash.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <optional>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
+// A copy that would lie deeper than this could not be reached by path
+// afterwards: the walk stops there with one line instead.
+constexpr qsizetype longestPath = PATH_MAX - 1;
+
 QByteArray displayName(const QByteArray& path) {
     return PathNames::lastComponent(path);
 }
+
+// Where a pair's source or destination is: its folder, opened as the kernel
+// resolves the path the user chose (links and all), and its name there.
+// Everything after this is relative to descriptors.
+struct Place {
+    UniqueFd folder;
+    QByteArray folderPath;
+    QByteArray name;
+};
+
+Place placeOf(const QByteArray& path) {
+    const Location location = Location::local(path);
+    Place place;
+    place.folderPath = location.parent().path();
+    place.name = location.lastComponent();
+    if (place.name.isEmpty())
+        place.name = "."; // the root
+    // O_PATH: names are looked up and made in it; it need not be readable.
+    place.folder = UniqueFd(::open(place.folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!place.folder.valid())
+        throw Error::posix(errno);
+    return place;
+}
+
+// 0 or errno. `noReplace`: the destination was seen missing, and whatever
+// has appeared there since is not ours to replace.
+int renameEntry(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to,
+                bool noReplace) {
+    if (noReplace) {
+        if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) ==
+            0)
+            return 0;
+        // EINVAL: a file system that does not know the flag.
+        if (errno != EINVAL)
+            return errno;
+    }
+    return ::renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
+}
+
+// A descriptor holding an flock on the regular file `name` in `folder`, or
+// none: a file of ours under a temporary name is locked while it waits, so
+// that a cleaner of crash leftovers leaves it be. Links and nodes cannot be.
+// Never waits: a file someone else has locked is left alone by cleaners too.
+UniqueFd lockEntry(int folder, const QByteArray& name, const struct stat& st) {
+    if (!S_ISREG(st.st_mode))
+        return {};
+    UniqueFd fd(::openat(folder, name.constData(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.valid())
+        ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+Error replacedFolder() {
+    return Error::wexlo(Error::folderReplaced,
+                        QStringLiteral("the folder was moved or replaced while it was copied"));
+}
+
+// False when the move crosses file systems (or mounts) and must be a copy instead.
+bool renameInPlace(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to,
+                   bool noReplace) {
+    const int err = renameEntry(fromFolder, from, toFolder, to, noReplace);
+    if (err == 0)
+        return true;
+    if (err == EXDEV)
+        return false;
+    throw Error::posix(err);
+}
 } // namespace
+
+// The two trees of one pair, walked side by side by descriptors: the source
+// folders are read (O_RDONLY); in the destination names are only made and
+// changed (O_PATH), so a folder one may write to but not read still takes a
+// copy. The walk keeps its own stack, so no depth exhausts the thread's.
+struct TransferEngine::Walk {
+    Walk(Place source, Place destination, bool moving)
+        : sources(FolderChain::shareOfLimit(), O_RDONLY)
+        , destinations(FolderChain::shareOfLimit(), O_PATH)
+        , sourcePath(std::move(source.folderPath))
+        , destinationPath(std::move(destination.folderPath))
+        , move(moving) {
+        if (!sources.start(std::move(source.folder)) ||
+            !destinations.start(std::move(destination.folder)))
+            throw Error::posix(errno);
+        sourceAbove = identitiesUpFrom(sources.fd());
+        destinationAbove = identitiesUpFrom(destinations.fd());
+    }
+
+    // One pair of folders entered.
+    struct Folder {
+        QByteArray name;
+        QList<QByteArray> entries;
+        qsizetype next = 0;
+        bool created = false;
+        // The source folder as entered, before anything moved out of it.
+        struct stat st {};
+        qsizetype sourcePathBefore = 0;
+        qsizetype destinationPathBefore = 0;
+    };
+
+    // The refusals, by identity rather than path, so that a bind mount, a
+    // hard link or a link above either side cannot hide them. `destination`
+    // is null when nothing is there.
+    void check(const struct stat& source, const struct stat* destination) const {
+        const FileIdentity s = FileIdentity::of(source);
+        if (destination && FileIdentity::of(*destination) == s)
+            throw Error::wexlo(Error::refused,
+                               QStringLiteral("source and destination are the same"));
+        if (S_ISDIR(source.st_mode) &&
+            (destinationAbove.contains(s) || destinations.holds(s.device, s.inode)))
+            throw intoItself();
+        if (destination && S_ISDIR(destination->st_mode)) {
+            const FileIdentity d = FileIdentity::of(*destination);
+            if (sourceAbove.contains(d) || sources.holds(d.device, d.inode))
+                throw Error::wexlo(Error::refused,
+                                   QStringLiteral("destination contains the source"));
+        }
+    }
+
+    static Error intoItself() {
+        return Error::wexlo(Error::refused, QStringLiteral("cannot copy a folder into itself"));
+    }
+
+    // Enters the folder `name` on one side; its status as entered is
+    // returned. A folder the walk is already inside there (a bind mount of
+    // one above) would be copied into its own copy without end.
+    static struct stat enter(FolderChain& chain, const QByteArray& name) {
+        if (const int result = chain.push(name.constData()))
+            throw result == FolderChain::cycle ? intoItself() : Error::posix(result);
+        struct stat st;
+        if (::fstat(chain.fd(), &st) != 0) {
+            const int err = errno;
+            chain.pop();
+            throw Error::posix(err);
+        }
+        return st;
+    }
+
+    FolderChain sources;
+    FolderChain destinations;
+    // The folder holding each top and every folder above it.
+    QSet<FileIdentity> sourceAbove;
+    QSet<FileIdentity> destinationAbove;
+    std::vector<Folder> folders;
+    // The paths of the folders the walk is in: for progress, questions and
+    // the path limit, never for an operation.
+    QByteArray sourcePath;
+    QByteArray destinationPath;
+    bool move;
+};
 
 QList<TransferEngine::Pair> TransferEngine::plan(const QList<Location>& sources,
                                                  const Location& target,
@@ -68,7 +228,7 @@ void TransferEngine::transfer(const QList<Pair>& pairs, bool move) {
             return;
         const QByteArray source = pairs[i].source.path();
         try {
-            transferOne(source, pairs[i].destination.path(), move, Level::top);
+            transferOne(source, pairs[i].destination.path(), move);
         } catch (const Cancelled&) {
             return;
         } catch (const Error& e) {
@@ -82,61 +242,61 @@ void TransferEngine::transfer(const QList<Pair>& pairs, bool move) {
     }
 }
 
-void TransferEngine::transferOne(const QByteArray& source, const QByteArray& destination, bool move,
-                                 Level level) {
+void TransferEngine::transferOne(const QByteArray& source, const QByteArray& destination,
+                                 bool move) {
+    Place from = placeOf(source);
+    Place to = placeOf(destination);
+    const QByteArray name = from.name;
+    const QByteArray destinationName = to.name;
+    Walk walk(std::move(from), std::move(to), move);
+    transferItem(walk, name, destinationName, Level::top);
+    walkFolders(walk);
+}
+
+void TransferEngine::transferItem(Walk& walk, const QByteArray& name,
+                                  const QByteArray& destinationName, Level level) {
     checkCancelled();
-    m_currentURL = Location::local(source);
+    const QByteArray sourcePath = PathNames::joined(walk.sourcePath, name);
+    m_currentURL = Location::local(sourcePath);
     report(false);
 
-    // At the top the paths are cleaned and may reach the same place through
-    // links, so they are compared both as written and resolved. Below it both
-    // grow by the same names and the walk never follows a link, so comparing
-    // them as they are is enough.
-    const bool top = level == Level::top;
-    QByteArray s = top ? PathNames::standardized(source) : source;
-    QByteArray d = top ? PathNames::standardized(destination) : destination;
-    for (int pass = 0; pass < (top ? 2 : 1); ++pass) {
-        if (pass == 1) {
-            s = PathNames::resolvedParent(s);
-            d = PathNames::resolvedParent(d);
-        }
-        if (s == d)
-            throw Error::wexlo(Error::refused,
-                               QStringLiteral("source and destination are the same"));
-        if (PathNames::isBelow(d, s))
-            throw Error::wexlo(Error::refused, QStringLiteral("cannot copy a folder into itself"));
-        if (PathNames::isBelow(s, d))
-            throw Error::wexlo(Error::refused, QStringLiteral("destination contains the source"));
-    }
+    const QByteArray destinationPath = PathNames::joined(walk.destinationPath, destinationName);
+    if (destinationPath.size() > longestPath)
+        throw Error(
+            Error::posixDomain, ENAMETOOLONG,
+            QStringLiteral("File name too long (the path would exceed %1 bytes)").arg(longestPath));
 
+    const int from = walk.sources.fd();
+    const int to = walk.destinations.fd();
     struct stat sourceStat;
-    if (::lstat(source.constData(), &sourceStat) != 0)
+    if (::fstatat(from, name.constData(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0)
         throw Error::posix(errno);
     const bool sourceIsFolder = S_ISDIR(sourceStat.st_mode);
-
     struct stat destinationStat;
-    if (level == Level::newFolder || ::lstat(destination.constData(), &destinationStat) != 0) {
-        if (level != Level::newFolder && errno != ENOENT)
-            throw Error::posix(errno);
+    const bool exists =
+        level != Level::newFolder &&
+        ::fstatat(to, destinationName.constData(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0;
+    if (level != Level::newFolder && !exists && errno != ENOENT)
+        throw Error::posix(errno);
+    walk.check(sourceStat, exists ? &destinationStat : nullptr);
+
+    if (!exists) {
         if (!sourceIsFolder) {
-            transferFile(source, sourceStat, destination, move, false);
+            transferFile(walk, name, sourceStat, destinationName, false, true);
             return;
         }
-        if (move && renameInPlace(source, destination))
+        if (walk.move && renameInPlace(from, name, to, destinationName, true))
             return;
-        // Private until its contents and the source's metadata are in.
-        if (::mkdir(destination.constData(), 0700) != 0)
-            throw Error::posix(errno);
-        transferContents(source, destination, move, true);
+        enterFolders(walk, name, destinationName, sourceStat, nullptr);
         return;
     }
 
     const bool destinationIsFolder = S_ISDIR(destinationStat.st_mode);
     if (sourceIsFolder && destinationIsFolder) {
-        transferContents(source, destination, move, false);
+        enterFolders(walk, name, destinationName, sourceStat, &destinationStat);
         return;
     }
-    switch (onConflict(Location::local(source), Location::local(destination))) {
+    switch (onConflict(Location::local(sourcePath), Location::local(destinationPath))) {
     case ConflictChoice::skip:
         return;
     case ConflictChoice::cancel:
@@ -145,132 +305,203 @@ void TransferEngine::transferOne(const QByteArray& source, const QByteArray& des
         break;
     }
     if (!sourceIsFolder) {
-        transferFile(source, sourceStat, destination, move, destinationIsFolder);
+        transferFile(walk, name, sourceStat, destinationName, destinationIsFolder, false);
         return;
     }
     // A folder replaces a file or a link. The file is set aside under a
     // temporary name and removed only once the folder stands in its place;
     // if it cannot (an unreadable folder, a refused rename), it comes back.
-    const QByteArray aside = PathNames::partialName(destination);
-    if (::rename(destination.constData(), aside.constData()) != 0)
-        throw Error::posix(errno);
+    const QByteArray aside = PathNames::partialName(destinationName);
+    if (const int err = renameEntry(to, destinationName, to, aside, true))
+        throw Error::posix(err);
+    const UniqueFd asideLock = lockEntry(to, aside, destinationStat);
     try {
-        if (move && renameInPlace(source, destination)) {
-            ::unlink(aside.constData());
+        if (walk.move && renameInPlace(from, name, to, destinationName, true)) {
+            ::unlinkat(to, aside.constData(), 0);
             return;
         }
-        if (!UniqueFd(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
-                 .valid())
-            throw Error::posix(errno);
-        if (::mkdir(destination.constData(), 0700) != 0)
-            throw Error::posix(errno);
+        enterFolders(walk, name, destinationName, sourceStat, nullptr, aside);
     } catch (...) {
-        ::rename(aside.constData(), destination.constData());
+        renameEntry(to, aside, to, destinationName, true);
         throw;
     }
-    ::unlink(aside.constData());
-    transferContents(source, destination, move, true);
 }
 
-void TransferEngine::transferContents(const QByteArray& source, const QByteArray& destination,
-                                      bool move, bool created) {
-    UniqueFd sourceFd(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!sourceFd.valid()) {
-        const int err = errno;
-        // Nothing can go into the folder just made for it: do not leave it behind.
-        if (created)
-            ::rmdir(destination.constData());
-        throw Error::posix(err);
-    }
-    const QList<QByteArray> names = readDirectoryNamesByInode(sourceFd.get());
-    for (const QByteArray& name : names) {
+// Enters the source folder `name` and its copy `destinationName`, made anew
+// unless `mergeInto` (the existing folder as examined) is given, and puts
+// them on the walk's stack. `aside` is a file set aside for the new folder,
+// removed once that is made. On failure nothing is entered and a folder made
+// here is gone again.
+void TransferEngine::enterFolders(Walk& walk, const QByteArray& name,
+                                  const QByteArray& destinationName, const struct stat& seen,
+                                  const struct stat* mergeInto, const QByteArray& aside) {
+    Walk::Folder folder;
+    folder.name = name;
+    folder.created = mergeInto == nullptr;
+    // Its times are read now, before a move takes its entries out.
+    folder.st = Walk::enter(walk.sources, name);
+    try {
+        // What was checked must be what is walked.
+        if (FileIdentity::of(folder.st) != FileIdentity::of(seen))
+            throw replacedFolder();
+        // Read whole before anything is made: an unreadable folder leaves no copy.
+        folder.entries = readDirectoryNamesByInode(walk.sources.fd());
+        const int to = walk.destinations.fd();
+        if (folder.created) {
+            // Private until its contents and the source's metadata are in.
+            if (::mkdirat(to, destinationName.constData(), 0700) != 0)
+                throw Error::posix(errno);
+            if (!aside.isEmpty())
+                ::unlinkat(to, aside.constData(), 0);
+        }
         try {
-            transferOne(PathNames::joined(source, name), PathNames::joined(destination, name), move,
-                        created ? Level::newFolder : Level::existingFolder);
+            const struct stat entered = Walk::enter(walk.destinations, destinationName);
+            if (mergeInto && FileIdentity::of(entered) != FileIdentity::of(*mergeInto)) {
+                walk.destinations.pop();
+                throw replacedFolder();
+            }
+        } catch (...) {
+            if (folder.created)
+                ::unlinkat(to, destinationName.constData(), AT_REMOVEDIR);
+            throw;
+        }
+    } catch (...) {
+        walk.sources.pop();
+        throw;
+    }
+    folder.sourcePathBefore = walk.sourcePath.size();
+    folder.destinationPathBefore = walk.destinationPath.size();
+    walk.sourcePath = PathNames::joined(walk.sourcePath, name);
+    walk.destinationPath = PathNames::joined(walk.destinationPath, destinationName);
+    walk.folders.push_back(std::move(folder));
+}
+
+void TransferEngine::walkFolders(Walk& walk) {
+    while (!walk.folders.empty()) {
+        Walk::Folder& folder = walk.folders.back();
+        if (folder.next == folder.entries.size()) {
+            leaveFolders(walk);
+            continue;
+        }
+        // Copies: the item may enter folders, which moves this one.
+        const QByteArray name = folder.entries[folder.next++];
+        const Level level = folder.created ? Level::newFolder : Level::existingFolder;
+        try {
+            transferItem(walk, name, name, level);
         } catch (const Error& e) {
             addError(name, e.description());
         }
     }
-    if (created) {
-        // Last, so the folder keeps the source's dates and stays writable
-        // while it is filled.
-        struct stat st;
-        UniqueFd destinationFd(
-            ::open(destination.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!destinationFd.valid() || ::fstat(sourceFd.get(), &st) != 0)
-            throw Error::posix(errno);
-        if (!MetadataCopy::copy(sourceFd.get(), st, destinationFd.get()))
-            m_unkept.note(displayName(source), Location::local(destination).parent());
-    }
-    if (move) {
-        // Skipped or failed entries keep the source folder in place.
-        if (::lseek(sourceFd.get(), 0, SEEK_SET) != 0)
-            throw Error::posix(errno);
-        if (readDirectoryNames(sourceFd.get()).isEmpty() && ::rmdir(source.constData()) != 0)
-            throw Error::posix(errno);
-    }
 }
 
-void TransferEngine::transferFile(const QByteArray& source, const struct stat& st,
-                                  const QByteArray& destination, bool move, bool replacingFolder) {
-    // On one file system a rename replaces an existing file in one step.
-    if (move && !replacingFolder && renameInPlace(source, destination))
+// Finishes the folders the walk is in and climbs out of them. A folder made
+// here gets the source's metadata last, so that it keeps the source's dates
+// and stays writable while it is filled; a moved source folder goes once it
+// is empty (skipped or failed entries keep it in place).
+void TransferEngine::leaveFolders(Walk& walk) {
+    const Walk::Folder folder = std::move(walk.folders.back());
+    walk.folders.pop_back();
+    std::optional<Error> failure;
+    bool empty = false;
+    try {
+        if (folder.created) {
+            UniqueFd made(
+                ::openat(walk.destinations.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!made.valid())
+                throw Error::posix(errno);
+            if (!MetadataCopy::copy(walk.sources.fd(), folder.st, made.get()))
+                m_unkept.note(folder.name, Location::local(walk.destinationPath.left(
+                                               folder.destinationPathBefore)));
+        }
+        if (walk.move) {
+            if (::lseek(walk.sources.fd(), 0, SEEK_SET) != 0)
+                throw Error::posix(errno);
+            empty = readDirectoryNames(walk.sources.fd()).isEmpty();
+        }
+    } catch (const Error& e) {
+        failure = e;
+    }
+    // Without the folders above, the walk cannot go on: their fd() throws,
+    // which ends the pair.
+    walk.sources.pop();
+    walk.destinations.pop();
+    walk.sourcePath.truncate(folder.sourcePathBefore);
+    walk.destinationPath.truncate(folder.destinationPathBefore);
+    if (!failure && empty &&
+        ::unlinkat(walk.sources.fd(), folder.name.constData(), AT_REMOVEDIR) != 0)
+        failure = Error::posix(errno);
+    if (!failure)
         return;
-    QByteArray partial = PathNames::partialName(destination);
+    // The top folder's line is written by the caller, as for any failed pair.
+    if (walk.folders.empty())
+        throw *failure;
+    addError(folder.name, failure->description());
+}
+
+void TransferEngine::transferFile(Walk& walk, const QByteArray& name, const struct stat& st,
+                                  const QByteArray& destinationName, bool replacingFolder,
+                                  bool destinationMissing) {
+    const int from = walk.sources.fd();
+    const int to = walk.destinations.fd();
+    // On one file system a rename replaces an existing file in one step.
+    if (walk.move && !replacingFolder &&
+        renameInPlace(from, name, to, destinationName, destinationMissing))
+        return;
+    QByteArray partial = PathNames::partialName(destinationName);
+    UniqueFd lock;
     for (int attempt = 0;; ++attempt) {
         try {
-            copyFile(source, st, partial);
+            lock = copyFile(walk, name, st, partial);
             break;
         } catch (const Error& e) {
             // Someone else's file at the random name: draw another.
             if (!e.isPosix(EEXIST) || attempt == 3)
                 throw;
-            partial = PathNames::partialName(destination);
+            partial = PathNames::partialName(destinationName);
         }
     }
+    // The temporary file goes before its lock does.
+    const auto discard = [&] {
+        ::unlinkat(to, partial.constData(), 0);
+        lock.reset();
+    };
     // A folder the user chose to replace goes only once the copy is complete.
     if (replacingFolder) {
         try {
-            removeTree(destination, isCancelled);
+            removeTreeAt(to, destinationName, isCancelled);
         } catch (...) {
-            ::unlink(partial.constData());
+            discard();
             throw;
         }
     }
-    if (::rename(partial.constData(), destination.constData()) != 0) {
-        const int err = errno;
-        ::unlink(partial.constData());
+    if (const int err = renameEntry(to, partial, to, destinationName, destinationMissing)) {
+        discard();
         throw Error::posix(err);
     }
+    lock.reset();
     // The copy is in place; only now may the source go.
-    if (move && ::unlink(source.constData()) != 0)
+    if (walk.move && ::unlinkat(from, name.constData(), 0) != 0)
         throw Error::posix(errno);
 }
 
-void TransferEngine::copyFile(const QByteArray& source, const struct stat& st,
-                              const QByteArray& destination) {
+UniqueFd TransferEngine::copyFile(Walk& walk, const QByteArray& name, const struct stat& st,
+                                  const QByteArray& destinationName) {
     m_fileBase = bytesDone;
-    m_currentURL = Location::local(source);
+    m_currentURL = Location::local(PathNames::joined(walk.sourcePath, name));
     const qint64 size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
     m_copier.useCloning = useCloning;
     m_copier.chunkSeconds = reportInterval;
-    const bool allKept = m_copier.copy(source, st, destination, [this](qint64 copied) {
-        bytesDone = m_fileBase + copied;
-        report(false);
-        return !isCancelled();
-    });
-    if (!allKept)
-        m_unkept.note(displayName(source), Location::local(destination).parent());
+    ItemCopy::Made made = m_copier.copy(walk.sources.fd(), name, st, walk.destinations.fd(),
+                                        destinationName, [this](qint64 copied) {
+                                            bytesDone = m_fileBase + copied;
+                                            report(false);
+                                            return !isCancelled();
+                                        });
+    if (!made.allKept)
+        m_unkept.note(name, Location::local(walk.destinationPath));
     bytesDone = m_fileBase + size;
     report(false);
-}
-
-bool TransferEngine::renameInPlace(const QByteArray& from, const QByteArray& to) {
-    if (::rename(from.constData(), to.constData()) == 0)
-        return true;
-    if (errno == EXDEV)
-        return false;
-    throw Error::posix(errno);
+    return std::move(made.lock);
 }
 
 void TransferEngine::checkCancelled() const {

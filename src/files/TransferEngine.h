@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Location.h"
+#include "base/UniqueFd.h"
 #include "files/ItemCopy.h"
 #include "files/UnkeptAttributes.h"
 
@@ -17,9 +18,12 @@
 // writes into the user's folders for copy, move, rename, trash and delete.
 // Every copied file is written under a temporary name next to its destination
 // and renamed into place, so a failed or cancelled copy leaves the old file
-// and nothing else. Per-item failures become lines in `errors`; the run goes
-// on. Attributes a destination could not hold are no failure: they make one
-// line in `warnings()`. One engine per operation, used by one (worker) thread.
+// and nothing else. Below the folders holding a pair's source and destination
+// both trees are walked by descriptors, one name at a time and never through
+// a link, and items are told apart by device and inode, not by path. Per-item
+// failures become lines in `errors`; the run goes on. Attributes a
+// destination could not hold are no failure: they make one line in
+// `warnings()`. One engine per operation, used by one (worker) thread.
 class TransferEngine {
 public:
     enum class ConflictChoice { overwrite, skip, cancel };
@@ -64,19 +68,25 @@ public:
     void remove(const QList<Location>& urls, bool toTrash);
 
 private:
+    // The two trees of one pair being walked; defined with the walk.
+    struct Walk;
     // Where an item goes inside the walk: at the top of a pair, into a folder
     // that existed before, or into a folder this run just made (private to
     // us, so nothing can be in the way there and the check is skipped).
     enum class Level { top, existingFolder, newFolder };
-    void transferOne(const QByteArray& source, const QByteArray& destination, bool move,
-                     Level level);
-    void transferContents(const QByteArray& source, const QByteArray& destination, bool move,
-                          bool created);
-    void transferFile(const QByteArray& source, const struct stat& st,
-                      const QByteArray& destination, bool move, bool replacingFolder);
-    void copyFile(const QByteArray& source, const struct stat& st, const QByteArray& destination);
-    // False when the move crosses file systems and must be a copy instead.
-    static bool renameInPlace(const QByteArray& from, const QByteArray& to);
+    void transferOne(const QByteArray& source, const QByteArray& destination, bool move);
+    void transferItem(Walk& walk, const QByteArray& name, const QByteArray& destinationName,
+                      Level level);
+    void enterFolders(Walk& walk, const QByteArray& name, const QByteArray& destinationName,
+                      const struct stat& seen, const struct stat* mergeInto,
+                      const QByteArray& aside = {});
+    void walkFolders(Walk& walk);
+    void leaveFolders(Walk& walk);
+    void transferFile(Walk& walk, const QByteArray& name, const struct stat& st,
+                      const QByteArray& destinationName, bool replacingFolder,
+                      bool destinationMissing);
+    UniqueFd copyFile(Walk& walk, const QByteArray& name, const struct stat& st,
+                      const QByteArray& destinationName);
     void checkCancelled() const;
     void report(bool force);
     void addError(const QByteArray& name, const QString& description);

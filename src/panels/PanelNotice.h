@@ -7,7 +7,7 @@
 // the copy of an opened archive deleted), so it now shows another one. Said
 // in the panel, without a dialog, so that nobody sends a copy or a delete to
 // a folder they did not choose without knowing it. Arguments are display
-// forms (PanelViewController::display).
+// forms (PanelController::display).
 namespace PanelNotice {
 // "“/data/x/y” went away; showing “/data/x”"
 QString folderWentAway(const QString& gone, const QString& shown);

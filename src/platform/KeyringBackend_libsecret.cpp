@@ -5,10 +5,11 @@
 namespace {
 
 // Items carry exactly the two attributes the lookups match on; the schema
-// name is matched too, so items of other programs are never touched.
+// name (the application id's) is matched too, so items of other programs are
+// never touched.
 const SecretSchema* schema() {
     static const SecretSchema value = {
-        "org.quorvane.ServerPassword",
+        "io.github.quorvane.Quorvane.ServerPassword",
         SECRET_SCHEMA_NONE,
         {
             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},

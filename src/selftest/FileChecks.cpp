@@ -95,7 +95,8 @@ void addFileChecks(SelfTest& test) {
             EmptiedAfterwards cleanUp(dir);
             for (const QByteArray& name : oddNames)
                 writeBytes(dir + '/' + name, name);
-            ::symlink(".", (dir + "/self").constData());
+            selfCheck(::symlink(".", (dir + "/self").constData()) == 0,
+                      QStringLiteral("cannot make the link"));
             const QList<FileItem> items = FileItem::load(dir);
             selfCheck(items.size() == int(std::size(oddNames)) + 1,
                       QStringLiteral("listed %1 entries").arg(items.size()));

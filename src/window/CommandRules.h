@@ -6,8 +6,10 @@
 
 // The enabling rule of the window's commands, asked before a menu opens and
 // before a key equivalent fires. Only whether the active panel shows a local
-// folder matters (and, for Disconnect, whether that folder lies on an
-// ejectable volume, asked only then).
+// folder matters: a command with a route (CommandRoutes) is offered on a
+// server folder only when it has a branch for servers. Disconnect is offered
+// on a server folder, or on a local folder of an ejectable volume (asked
+// only then).
 namespace CommandRules {
 struct ActivePanel {
     bool isLocal = true;

@@ -80,7 +80,7 @@ TEST(PathHelpers, ALocationContainsOnlyPlacesOfItsOwnServer) {
         EXPECT_EQ(row.outer.contains(row.inner), row.contains) << row.name;
 }
 
-TEST(PathHelpers, StandardizedLocalLocationsAndServerLocationsAsTheyAre) {
+TEST(PathHelpers, StandardizedLocationsStayOnTheirServer) {
     struct Row {
         const char* name;
         Location in;
@@ -91,9 +91,10 @@ TEST(PathHelpers, StandardizedLocalLocationsAndServerLocationsAsTheyAre) {
         {"root", Location::local("/"), Location::local("/")},
         {"above-the-root", Location::local("/../x"), Location::local("/x")},
         {"bytes", Location::local("/a/\xff/./b"), Location::local("/a/\xff/b")},
-        {"server-dots", server("h", "/a/../b/"), server("h", "/a/../b/")},
-        {"server-login-folder", server("h", ""), server("h", "")},
+        {"server-dots", server("h", "/a/./../b//"), server("h", "/b")},
         {"server-root", server("h", "/"), server("h", "/")},
+        {"server-above-the-root", server("h", "/../x"), server("h", "/x")},
+        {"server-bytes", server("h", "/\xe9t\xe9/"), server("h", "/\xe9t\xe9")},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.in.standardized(), row.out)

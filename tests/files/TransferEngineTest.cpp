@@ -433,6 +433,21 @@ TEST(TransferEngine, RemoveDeletesTreesAndGoesOnAfterAFailure) {
     EXPECT_EQ(done, (QList<qint64>{0, 1, 2, 3, 4}));
 }
 
+TEST(TransferEngine, RemoveRefusesDotAndDotDotAndTouchesNothing) {
+    // "a/b/.." is the folder a to the kernel; deleting through it emptied a.
+    TempTree tree{"a/b/c=1", "a/f=2"};
+    TransferEngine engine;
+    engine.remove({at(tree.path("a/b/..")), at(tree.path("a/b/../")), at(tree.path("a/.")),
+                   at(tree.path("a/b/./"))},
+                  false);
+    ASSERT_EQ(engine.errors.size(), 4);
+    for (const QString& line : engine.errors)
+        EXPECT_TRUE(line.endsWith(QStringLiteral("\"/\", \".\" and \"..\" cannot be deleted")))
+            << line.toStdString();
+    EXPECT_TRUE(tree.exists("a/b/c"));
+    EXPECT_TRUE(tree.exists("a/f"));
+}
+
 TEST(TransferEngine, VanishedSourceGivesALineAndTouchesNothingElse) {
     TempTree tree{"a=1", "c=3", "dst/"};
     TransferEngine engine;
@@ -546,6 +561,31 @@ TEST(TransferFaults, CrossDeviceMoveCarriesFilesWithTheirMetadata) {
     EXPECT_EQ(readFile(tree.path("mnt/src/sub/g")), "x");
     EXPECT_TRUE(S_ISLNK(statOf(tree.path("mnt/src/l")).st_mode));
     EXPECT_EQ(statOf(tree.path("mnt/src/f")).st_mtim.tv_sec, 1234567890);
+}
+
+TEST(TransferFaults, CrossDeviceMoveKeepsFolderDates) {
+    // Taking the entries out changes a folder's dates: they must be read before.
+    TempTree tree{"src/f=1", "src/sub/g=2", "src/sub/h=3", "mnt/"};
+    ScopedMount mount(tree.path("mnt"), "size=4m");
+    REQUIRE_MOUNT(mount);
+    const struct timespec outer[2] = {{1100000000, 7}, {1200000000, 8}};
+    const struct timespec inner[2] = {{1300000000, 9}, {1400000000, 10}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("src/sub").constData(), inner, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("src").constData(), outer, 0), 0);
+    TransferEngine engine;
+    engine.transfer({pair(tree.path("src"), tree.path("mnt/src"))}, true);
+    EXPECT_THAT(engine.errors, IsEmpty());
+    EXPECT_FALSE(tree.exists("src"));
+    const struct {
+        const char* path;
+        const struct timespec* times;
+    } folders[] = {{"mnt/src", outer}, {"mnt/src/sub", inner}};
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.path);
+        const struct stat st = statOf(tree.path(folder.path));
+        EXPECT_EQ(st.st_mtim.tv_sec, folder.times[1].tv_sec);
+        EXPECT_EQ(st.st_mtim.tv_nsec, folder.times[1].tv_nsec);
+    }
 }
 
 TEST(TransferFaults, UnwritableDestinationLeavesSourcesAndOneLineEach) {

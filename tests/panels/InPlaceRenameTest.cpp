@@ -10,10 +10,11 @@
 
 namespace {
 // Starts the rename of `name` and waits until its field has the focus.
-QLineEdit* beginRenameOf(PanelViewController& panel, const char* name) {
+QLineEdit* beginRenameOf(PanelView& view, const char* name) {
+    PanelController& panel = *view.controller();
     panel.moveCursor(panel.model()->rowOf(QByteArray(name)));
     panel.beginRename();
-    QLineEdit* field = InPlaceRename::of(&panel)->editor();
+    QLineEdit* field = InPlaceRename::of(&view)->editor();
     if (field)
         waitFor([field] { return field->hasFocus(); });
     return field;
@@ -23,7 +24,7 @@ QLineEdit* beginRenameOf(PanelViewController& panel, const char* name) {
 TEST_F(PanelTest, RenameSelectsTheBaseNameAndFollowsTheItem) {
     tree.create({"report.txt=R", "zzz"});
     open(tree.path());
-    QLineEdit* field = beginRenameOf(*panel, "report.txt");
+    QLineEdit* field = beginRenameOf(*view, "report.txt");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), QStringLiteral("report.txt"));
     EXPECT_EQ(field->selectedText(), QStringLiteral("report"));
@@ -37,7 +38,7 @@ TEST_F(PanelTest, RenameSelectsTheBaseNameAndFollowsTheItem) {
     EXPECT_EQ(cursorName(), QByteArray("notes.txt"));
     EXPECT_FALSE(panel->renaming());
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QStringLiteral("\n")).toStdString();
-    EXPECT_TRUE(waitFor([&] { return panel->tableView()->hasFocus(); }));
+    EXPECT_TRUE(waitFor([&] { return view->tableView()->hasFocus(); }));
 }
 
 // Edits that change nothing: Escape, the same name, only spaces. No alert,
@@ -56,14 +57,14 @@ TEST_F(PanelTest, RenameThatChangesNothing) {
     tree.create({"report.txt=R"});
     open(tree.path());
     for (const Row& row : rows) {
-        QLineEdit* field = beginRenameOf(*panel, "report.txt");
+        QLineEdit* field = beginRenameOf(*view, "report.txt");
         ASSERT_NE(field, nullptr) << row.typed;
         field->selectAll();
         QTest::keyClicks(field, QString::fromUtf8(row.typed));
         QTest::keyClick(field, row.key);
         EXPECT_EQ(tree.read("report.txt"), "R") << row.typed;
         EXPECT_EQ(cursorName(), QByteArray("report.txt")) << row.typed;
-        EXPECT_TRUE(waitFor([&] { return panel->tableView()->hasFocus(); })) << row.typed;
+        EXPECT_TRUE(waitFor([&] { return view->tableView()->hasFocus(); })) << row.typed;
         EXPECT_FALSE(panel->renaming());
     }
     EXPECT_EQ(rowNames(), strs({"..", "report.txt"}));
@@ -83,7 +84,7 @@ TEST_F(PanelTest, RenameFailuresKeepTheOldName) {
     open(tree.path());
     for (const Row& row : rows) {
         alerts.clear();
-        QLineEdit* field = beginRenameOf(*panel, "report.txt");
+        QLineEdit* field = beginRenameOf(*view, "report.txt");
         ASSERT_NE(field, nullptr);
         field->selectAll();
         QTest::keyClicks(field, QString::fromUtf8(row.typed));
@@ -100,21 +101,21 @@ TEST_F(PanelTest, RenameFailuresKeepTheOldName) {
 TEST_F(PanelTest, RenameEndsWhenTheFocusLeaves) {
     tree.create({"old.txt=O"});
     open(tree.path());
-    QLineEdit* field = beginRenameOf(*panel, "old.txt");
+    QLineEdit* field = beginRenameOf(*view, "old.txt");
     ASSERT_NE(field, nullptr);
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("new.txt"));
-    panel->pathField()->setFocus(Qt::MouseFocusReason);
+    view->pathField()->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(waitFor([&] { return tree.exists("new.txt"); }));
     EXPECT_FALSE(tree.exists("old.txt"));
-    EXPECT_TRUE(panel->pathField()->hasFocus());
+    EXPECT_TRUE(view->pathField()->hasFocus());
 }
 
 // The old name's bytes reach the rename untouched, whatever they decode to.
 TEST_F(PanelTest, RenameKeepsTheBytesOfANameThatIsNotUtf8) {
     tree.create({"\xff\xfe.bin=X"});
     open(tree.path());
-    QLineEdit* field = beginRenameOf(*panel, "\xff\xfe.bin");
+    QLineEdit* field = beginRenameOf(*view, "\xff\xfe.bin");
     ASSERT_NE(field, nullptr);
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("clean.bin"));
@@ -128,6 +129,6 @@ TEST_F(PanelTest, RenameOnTheParentRowDoesNothing) {
     open(tree.path());
     panel->moveCursor(0);
     panel->beginRename();
-    EXPECT_EQ(InPlaceRename::of(panel.get())->editor(), nullptr);
+    EXPECT_EQ(InPlaceRename::of(view.get())->editor(), nullptr);
     EXPECT_FALSE(panel->renaming());
 }

@@ -168,7 +168,7 @@ TEST_F(PanelTest, DropOnAFolderRowGoesToTheDelegate) {
     open(tree.path("here"));
     const std::unique_ptr<QMimeData> data = dragOf({Location::local(tree.path("elsewhere/x.txt")),
                                                     Location::local(tree.path("elsewhere/y.txt"))});
-    PanelTableView* table = panel->tableView();
+    PanelTableView* table = view->tableView();
     const QRect subRect = table->visualRect(panel->model()->index(rowOf("sub"), 0));
     const Qt::DropActions both = Qt::CopyAction | Qt::MoveAction;
     EXPECT_FALSE(table->dropPointAt(QPoint(subRect.center().x(), subRect.top() + 1)).onRow);

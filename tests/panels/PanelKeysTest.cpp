@@ -41,14 +41,14 @@ TEST_F(PanelTest, CtrlAMarksEverythingWithoutMovingTheCursor) {
     key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(panel->model()->marks(), (QSet<QByteArray>{"d", "x", "y"}));
     EXPECT_EQ(cursorName(), QByteArray("x"));
-    EXPECT_EQ(panel->tableView()->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(view->tableView()->selectionModel()->selectedRows().size(), 1);
 }
 
 TEST_F(PanelTest, PageKeysMoveByTheVisibleRowsLessOneAndHomeEndToTheEdges) {
     for (int i = 0; i < 60; ++i)
         tree.create("f" + std::to_string(100 + i));
     open(tree.path());
-    const int visible = panel->tableView()->visibleRowCount();
+    const int visible = view->tableView()->visibleRowCount();
     ASSERT_GT(visible, 3);
     key(Qt::Key_PageDown);
     EXPECT_EQ(panel->cursorRow(), visible - 1);
@@ -64,9 +64,9 @@ TEST_F(PanelTest, PageKeysMoveByTheVisibleRowsLessOneAndHomeEndToTheEdges) {
     EXPECT_EQ(panel->cursorRow(), 0);
 
     // A window showing a single row still moves by one.
-    panel->tableView()->setFixedHeight(panel->tableView()->horizontalHeader()->height() + 24);
+    view->tableView()->setFixedHeight(view->tableView()->horizontalHeader()->height() + 24);
     QCoreApplication::processEvents();
-    ASSERT_EQ(panel->tableView()->visibleRowCount(), 1);
+    ASSERT_EQ(view->tableView()->visibleRowCount(), 1);
     key(Qt::Key_PageDown);
     EXPECT_EQ(panel->cursorRow(), 1);
 }
@@ -77,20 +77,20 @@ TEST_F(PanelTest, TabGivesTheFocusToTheOtherPanel) {
     // Both panels in one window, as in the program.
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
-    PanelViewController other(QStringLiteral("right"));
-    layout->addWidget(panel.get());
+    PanelView other(QStringLiteral("right"));
+    layout->addWidget(view.get());
     layout->addWidget(&other);
     const auto detach = qScopeGuard([&] {
         other.setParent(nullptr);
-        panel->setParent(nullptr);
+        view->setParent(nullptr);
     });
-    delegate.other = &other;
+    delegate.other = other.controller();
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     panel->focusTable();
-    ASSERT_TRUE(waitFor([&] { return panel->tableView()->hasFocus(); }));
-    EXPECT_EQ(delegate.active, panel.get());
+    ASSERT_TRUE(waitFor([&] { return view->tableView()->hasFocus(); }));
+    EXPECT_EQ(delegate.active, panel);
     key(Qt::Key_Tab);
     EXPECT_TRUE(waitFor([&] { return other.tableView()->hasFocus(); }));
     EXPECT_EQ(panel->currentURL().path(), tree.path());
@@ -109,14 +109,14 @@ TEST_F(PanelTest, ReturnOnAFileOpensItWithTheDesktop) {
 TEST_F(PanelTest, TypingANameMovesTheCursorToIt) {
     tree.create({"alpha", "beta", "Bravo", "gamma"});
     open(tree.path());
-    QTest::keyClicks(panel->tableView(), QStringLiteral("br"));
+    QTest::keyClicks(view->tableView(), QStringLiteral("br"));
     EXPECT_EQ(cursorName(), QByteArray("Bravo"));
 }
 
 TEST_F(PanelTest, RightClickSelectsTheRowAndAsksTheWindowForAMenu) {
     tree.create({"a", "b"});
     open(tree.path());
-    PanelTableView* table = panel->tableView();
+    PanelTableView* table = view->tableView();
     const QRect rowRect = table->visualRect(panel->model()->index(rowOf("b"), 0));
     QContextMenuEvent onRow(QContextMenuEvent::Mouse, rowRect.center(),
                             table->viewport()->mapToGlobal(rowRect.center()));
@@ -134,7 +134,7 @@ TEST_F(PanelTest, RightClickSelectsTheRowAndAsksTheWindowForAMenu) {
 TEST_F(PanelTest, ClickingColumnHeadersSortsAndRemembersTheOrder) {
     tree.create({"dir/", "big#3000", "small#10", "mid.txt#500"});
     open(tree.path());
-    QHeaderView* header = panel->tableView()->horizontalHeader();
+    QHeaderView* header = view->tableView()->horizontalHeader();
     const auto click = [&](int column) {
         QTest::mouseClick(
             header->viewport(), Qt::LeftButton, {},
@@ -147,9 +147,9 @@ TEST_F(PanelTest, ClickingColumnHeadersSortsAndRemembersTheOrder) {
     EXPECT_EQ(Preferences::standard().value(QStringLiteral("left.sort")).toString(),
               QStringLiteral("size:0"));
 
-    PanelViewController again(QStringLiteral("left"));
-    again.viewDidLoad();
-    EXPECT_EQ(again.model()->sortDescriptor().stored(), QStringLiteral("size:0"));
+    PanelView again(QStringLiteral("left"));
+    again.controller()->openSelectedTab();
+    EXPECT_EQ(again.controller()->model()->sortDescriptor().stored(), QStringLiteral("size:0"));
     EXPECT_EQ(again.tableView()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
     click(PanelModel::nameColumn); // a new column starts ascending
@@ -160,7 +160,7 @@ TEST_F(PanelTest, ClickingColumnHeadersSortsAndRemembersTheOrder) {
 TEST_F(PanelTest, DoubleClickOpensAndAClickBelowTheRowsKeepsTheCursor) {
     tree.create({"inner/", "file"});
     open(tree.path());
-    PanelTableView* table = panel->tableView();
+    PanelTableView* table = view->tableView();
     panel->moveCursor(rowOf("file"));
     const QRect last = table->visualRect(panel->model()->index(rowOf("file"), 0));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
@@ -172,4 +172,36 @@ TEST_F(PanelTest, DoubleClickOpensAndAClickBelowTheRowsKeepsTheCursor) {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, folder.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, folder.center());
     EXPECT_EQ(panel->currentURL().path(), tree.path("inner"));
+}
+
+// Return and Ctrl+Down open the cursor item; Backspace and Ctrl+Up go up.
+TEST_F(PanelTest, ReturnAndCtrlDownOpenBackspaceAndCtrlUpGoUp) {
+    tree.create({"Docs/inner/", "file"});
+    open(tree.path());
+    panel->moveCursor(rowOf("Docs"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(panel->currentURL().path(), tree.path("Docs"));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(panel->currentURL().path(), tree.path());
+    EXPECT_EQ(cursorName(), QByteArray("Docs"));
+    // Ctrl+Down opens like Return; Ctrl+Up goes up like Backspace.
+    key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(panel->currentURL().path(), tree.path("Docs"));
+    key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(panel->currentURL().path(), tree.path());
+}
+
+// The table never goes without a selected row while it has rows: a Ctrl+click
+// on the cursor row, which would deselect it, leaves the cursor where it is.
+TEST_F(PanelTest, ACtrlClickOnTheCursorRowKeepsItSelected) {
+    tree.create({"a", "b"});
+    open(tree.path());
+    panel->moveCursor(rowOf("b"));
+    PanelTableView* table = view->tableView();
+    const QRect row = table->visualRect(panel->model()->index(rowOf("b"), 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
+    EXPECT_EQ(cursorName(), QByteArray("b"));
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), rowOf("b"));
 }

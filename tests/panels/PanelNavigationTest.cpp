@@ -1,4 +1,5 @@
-#include "PanelFixture.h"
+// Navigation, history and tabs of a panel, driven without widgets.
+#include "PanelControllerFixture.h"
 #include "Printers.h"
 
 #include "base/Error.h"
@@ -11,10 +12,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
 #include <QSignalSpy>
-#include <QTabBar>
 #include <QTest>
 #include <QThreadPool>
 
@@ -27,36 +25,35 @@ namespace {
 constexpr int generous = 10000;
 }
 
-TEST_F(PanelTest, ShowsFoldersFirstInNaturalOrderWithTheParentRowOnTop) {
+TEST_F(PanelControllerTest, ShowsFoldersFirstInNaturalOrderWithTheParentRowOnTop) {
     tree.create({"b/", "A/", "c.txt", "file10", "file2"});
     open(tree.path());
     EXPECT_EQ(rowNames(), (strs({"..", "A", "b", "c.txt", "file2", "file10"})));
     EXPECT_EQ(panel->currentURL(), Location::local(tree.path()));
-    EXPECT_EQ(panel->pathField()->text(), QFile::decodeName(tree.path()));
+    EXPECT_EQ(panel->display(panel->currentURL()), QFile::decodeName(tree.path()));
     EXPECT_EQ(cursorName(), QByteArray(".."));
 }
 
-TEST_F(PanelTest, TheRootHasNoParentRow) {
+TEST_F(PanelControllerTest, TheRootHasNoParentRow) {
     open("/");
     ASSERT_GT(panel->model()->count(), 0);
     EXPECT_FALSE(panel->model()->hasParentRow());
     EXPECT_NE(rowNames().first(), QStringLiteral(".."));
 }
 
-TEST_F(PanelTest, EnteringAndGoingUpKeepHistoryAndCursor) {
+TEST_F(PanelControllerTest, EnteringAndGoingUpKeepHistoryAndCursor) {
     tree.create({"Docs/inner/", "file"});
     open(tree.path());
     panel->moveCursor(rowOf("Docs"));
-    key(Qt::Key_Return);
+    panel->openCursorItem();
     EXPECT_EQ(panel->currentURL().path(), tree.path("Docs"));
     EXPECT_EQ(panel->backHistory(), QList<Location>{Location::local(tree.path())});
-    key(Qt::Key_Backspace);
+    panel->goUp();
     EXPECT_EQ(panel->currentURL().path(), tree.path());
     EXPECT_EQ(cursorName(), QByteArray("Docs"));
-    // Ctrl+Down opens like Return; Ctrl+Up goes up like Backspace.
-    key(Qt::Key_Down, Qt::ControlModifier);
+    panel->openCursorItem();
     EXPECT_EQ(panel->currentURL().path(), tree.path("Docs"));
-    key(Qt::Key_Up, Qt::ControlModifier);
+    panel->goUp();
     EXPECT_EQ(panel->currentURL().path(), tree.path());
 
     panel->goBack();
@@ -67,7 +64,7 @@ TEST_F(PanelTest, EnteringAndGoingUpKeepHistoryAndCursor) {
     EXPECT_EQ(panel->cursorRow(), 0);
 }
 
-TEST_F(PanelTest, TheFiftyFirstBackEntryDropsTheOldest) {
+TEST_F(PanelControllerTest, TheFiftyFirstBackEntryDropsTheOldest) {
     for (int i = 0; i <= 51; ++i)
         tree.create("d" + std::to_string(i) + "/");
     open(tree.path("d0"));
@@ -78,7 +75,7 @@ TEST_F(PanelTest, TheFiftyFirstBackEntryDropsTheOldest) {
     EXPECT_EQ(panel->backHistory().last().path(), tree.path("d50"));
 }
 
-TEST_F(PanelTest, GoingBackToADeletedFolderAlertsAndConsumesTheEntry) {
+TEST_F(PanelControllerTest, GoingBackToADeletedFolderAlertsAndConsumesTheEntry) {
     tree.create({"gone/", "here/"});
     open(tree.path("gone"));
     panel->navigate(Location::local(tree.path("here")));
@@ -92,7 +89,7 @@ TEST_F(PanelTest, GoingBackToADeletedFolderAlertsAndConsumesTheEntry) {
     EXPECT_EQ(panel->currentURL().path(), tree.path("here"));
 }
 
-TEST_F(PanelTest, AFolderDeletedWhileShownClimbsAndBackReturnsToIt) {
+TEST_F(PanelControllerTest, AFolderDeletedWhileShownClimbsAndBackReturnsToIt) {
     tree.create({"x/y/z/", "x/keep"});
     open(tree.path("x/y/z"));
     ASSERT_TRUE(QDir(QFile::decodeName(tree.path("x/y"))).removeRecursively());
@@ -105,32 +102,7 @@ TEST_F(PanelTest, AFolderDeletedWhileShownClimbsAndBackReturnsToIt) {
     EXPECT_TRUE(rowNames().contains(QStringLiteral("again")));
 }
 
-TEST_F(PanelTest, AClimbOutOfADeletedFolderIsAnnouncedUntilThePanelMovesOn) {
-    tree.create({"x/y/z/", "x/keep", "other/"});
-    open(tree.path("x/y/z"));
-    auto* notice = panel->findChild<QLabel*>(QStringLiteral("notice"));
-    ASSERT_NE(notice, nullptr);
-    EXPECT_FALSE(notice->isVisible());
-
-    ASSERT_TRUE(QDir(QFile::decodeName(tree.path("x/y"))).removeRecursively());
-    ASSERT_TRUE(waitFor([&] { return panel->currentURL().path() == tree.path("x"); }));
-    const QString said = QStringLiteral("\u201C") + QFile::decodeName(tree.path("x/y/z")) +
-                         QStringLiteral("\u201D went away; showing \u201C") +
-                         QFile::decodeName(tree.path("x")) + QStringLiteral("\u201D");
-    EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(), said);
-    EXPECT_TRUE(alerts.isEmpty());
-
-    // A change in the folder now shown keeps it; going elsewhere ends it.
-    tree.create("x/new");
-    ASSERT_TRUE(waitFor([&] { return rowNames().contains(QStringLiteral("new")); }));
-    EXPECT_EQ(notice->text(), said);
-    EXPECT_TRUE(notice->isVisible());
-    panel->navigate(Location::local(tree.path("other")));
-    EXPECT_FALSE(notice->isVisible());
-}
-
-TEST_F(PanelTest, ChangesReloadOnceKeepingCursorAndMarksButNotWhileRenaming) {
+TEST_F(PanelControllerTest, ChangesReloadOnceKeepingCursorAndMarksButNotWhileRenaming) {
     tree.create({"a", "b", "c", "d"});
     open(tree.path());
     panel->moveCursor(rowOf("c"));
@@ -154,7 +126,7 @@ TEST_F(PanelTest, ChangesReloadOnceKeepingCursorAndMarksButNotWhileRenaming) {
     EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("1 marked")));
 }
 
-TEST_F(PanelTest, TheHiddenFilterHidesDotFilesAndTheirCounts) {
+TEST_F(PanelControllerTest, TheHiddenFilterHidesDotFilesAndTheirCounts) {
     tree.create({".profile#100", "shown#5"});
     open(tree.path());
     EXPECT_EQ(rowNames(), (strs({"..", "shown"})));
@@ -165,7 +137,7 @@ TEST_F(PanelTest, TheHiddenFilterHidesDotFilesAndTheirCounts) {
     EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("0 folders, 2 files")));
 }
 
-TEST_F(PanelTest, TheStatusLineCountsFoldersFilesBytesAndFreeSpace) {
+TEST_F(PanelControllerTest, TheStatusLineCountsFoldersFilesBytesAndFreeSpace) {
     tree.create({"d1/", "d2/", "d3/", "f1#1500", "f2#500"});
     open(tree.path());
     const QString status = panel->statusText();
@@ -176,35 +148,7 @@ TEST_F(PanelTest, TheStatusLineCountsFoldersFilesBytesAndFreeSpace) {
     EXPECT_EQ(panel->statusText(), QStringLiteral("2 marked \u2014 2 KB"));
 }
 
-TEST_F(PanelTest, ThePathFieldOpensTypedFoldersAndEscapeRestoresIt) {
-    tree.create({"sub/", "home-like/"});
-    open(tree.path());
-    QLineEdit* field = panel->pathField();
-    struct Case {
-        QString typed;
-        QByteArray expected;
-    };
-    const Case cases[] = {
-        {QStringLiteral("sub"), tree.path("sub")},
-        {QStringLiteral("  "), tree.path("sub")},
-        {QStringLiteral("../home-like/"), tree.path("home-like")},
-        {QStringLiteral("~"), QFile::encodeName(QDir::homePath())},
-        {QFile::decodeName(tree.path("sub")) + QStringLiteral("/./"), tree.path("sub")},
-    };
-    for (const Case& c : cases) {
-        field->setText(c.typed);
-        QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_EQ(panel->currentURL().path(), c.expected) << c.typed.toStdString();
-        EXPECT_EQ(field->text(), panel->display(panel->currentURL()));
-    }
-    field->setFocus();
-    field->setText(QStringLiteral("typed but abandoned"));
-    QTest::keyClick(field, Qt::Key_Escape);
-    EXPECT_EQ(field->text(), panel->display(panel->currentURL()));
-    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('\n')).toStdString();
-}
-
-TEST_F(PanelTest, AServerFolderWithoutASessionIsNotConnected) {
+TEST_F(PanelControllerTest, AServerFolderWithoutASessionIsNotConnected) {
     tree.create({"f"});
     open(tree.path());
     panel->navigate(Location::server(QStringLiteral("sftp"), QStringLiteral("ann"),
@@ -263,7 +207,7 @@ Location server(const QByteArray& path) {
 }
 } // namespace
 
-TEST_F(PanelTest, EscapeCancelsASlowServerListingAndItsLateResultIsDropped) {
+TEST_F(PanelControllerTest, EscapeCancelsASlowServerListingAndItsLateResultIsDropped) {
     auto gated = std::make_shared<GatedServer>();
     ServerFolders::install(gated);
     tree.create({"local"});
@@ -276,13 +220,12 @@ TEST_F(PanelTest, EscapeCancelsASlowServerListingAndItsLateResultIsDropped) {
             QStringLiteral("Reading sftp://ann@example.test/srv\u2026"));
     }));
     EXPECT_TRUE(panel->statusText().endsWith(QStringLiteral("  (Esc cancels)")));
-    key(Qt::Key_Escape);
+    panel->cancelLoading();
     EXPECT_FALSE(panel->isLoading());
     EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("0 folders, 1 files")))
         << panel->statusText().toStdString();
     gated->release();
-    // Escape without a load in flight is the table's again; the late listing
-    // never shows.
+    // The late listing never shows.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->currentURL().path(), tree.path());
@@ -290,7 +233,7 @@ TEST_F(PanelTest, EscapeCancelsASlowServerListingAndItsLateResultIsDropped) {
     ServerFolders::install(nullptr);
 }
 
-TEST_F(PanelTest, ServerListingsBecomeRowsAndFilesOpenThroughTheWindow) {
+TEST_F(PanelControllerTest, ServerListingsBecomeRowsAndFilesOpenThroughTheWindow) {
     auto gated = std::make_shared<GatedServer>();
     gated->release();
     ServerFolders::install(gated);
@@ -302,7 +245,7 @@ TEST_F(PanelTest, ServerListingsBecomeRowsAndFilesOpenThroughTheWindow) {
     EXPECT_EQ(rowNames(), (strs({"..", "dir", "remote.txt"})));
     EXPECT_EQ(panel->model()->item(rowOf("remote.txt")).url, server("/srv/remote.txt"));
     panel->moveCursor(rowOf("remote.txt"));
-    key(Qt::Key_Return);
+    panel->openCursorItem();
     ASSERT_EQ(delegate.remoteOpened.size(), 1);
     EXPECT_EQ(delegate.remoteOpened[0].name, QByteArray("remote.txt"));
     // A server tab is stored as the home folder.
@@ -314,24 +257,21 @@ TEST_F(PanelTest, ServerListingsBecomeRowsAndFilesOpenThroughTheWindow) {
     ServerFolders::install(nullptr);
 }
 
-TEST_F(PanelTest, TabsKeepTheirOwnFoldersAndHistory) {
+TEST_F(PanelControllerTest, TabsKeepTheirOwnFoldersAndHistory) {
     tree.create({"one/", "two/", "three/x"});
     open(tree.path("one"));
-    EXPECT_FALSE(panel->tabBar()->isVisibleTo(panel.get()));
     panel->newTab();
     EXPECT_EQ(panel->tabIndex(), 1);
-    EXPECT_TRUE(panel->tabBar()->isVisibleTo(panel.get()));
     panel->navigate(Location::local(tree.path("two")));
     panel->newTab();
     panel->navigate(Location::local(tree.path("three")));
     panel->moveCursor(rowOf("x"));
-    EXPECT_EQ(panel->tabBar()->tabText(2), QStringLiteral("three"));
 
-    key(Qt::Key_Tab, Qt::ControlModifier); // next after the last is the first
+    panel->cycleTab(1); // next after the last is the first
     EXPECT_EQ(panel->tabIndex(), 0);
     EXPECT_EQ(panel->currentURL().path(), tree.path("one"));
     EXPECT_TRUE(panel->backHistory().isEmpty());
-    key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    panel->cycleTab(-1);
     EXPECT_EQ(panel->tabIndex(), 2);
     EXPECT_EQ(cursorName(), QByteArray("x"));
     EXPECT_EQ(panel->backHistory(), QList<Location>{Location::local(tree.path("two"))});
@@ -346,10 +286,9 @@ TEST_F(PanelTest, TabsKeepTheirOwnFoldersAndHistory) {
     panel->closeTab();
     panel->closeTab(); // the only tab stays
     EXPECT_EQ(panel->tabs().size(), 1);
-    EXPECT_FALSE(panel->tabBar()->isVisibleTo(panel.get()));
 }
 
-TEST_F(PanelTest, StoredTabsRestoreWithTheIndexClampedAndGoneFoldersOpenHome) {
+TEST_F(PanelControllerTest, StoredTabsRestoreWithTheIndexClampedAndGoneFoldersOpenHome) {
     tree.create({"a/", "b/"});
     struct Case {
         int storedIndex;
@@ -361,11 +300,11 @@ TEST_F(PanelTest, StoredTabsRestoreWithTheIndexClampedAndGoneFoldersOpenHome) {
                                                      QFile::decodeName(tree.path("b")),
                                                      QFile::decodeName(tree.path("missing"))});
         Preferences::standard().setValue(QStringLiteral("left.tabIndex"), c.storedIndex);
-        PanelViewController restored(QStringLiteral("left"));
+        PanelController restored(QStringLiteral("left"));
         EXPECT_EQ(restored.tabIndex(), c.expected);
         EXPECT_EQ(restored.tabs().size(), 3);
-        restored.alert = [this](const QString& m, const QString&) { alerts.append(m); };
-        restored.viewDidLoad();
+        restored.setDelegate(&delegate);
+        restored.openSelectedTab();
         const QByteArray expected = c.expected == 2 ? QFile::encodeName(QDir::homePath())
                                                     : tree.path(c.expected ? "b" : "a");
         EXPECT_EQ(restored.currentURL().path(), expected);

@@ -37,8 +37,8 @@ TEST_F(PanelTest, ListsAServerFolderThroughItsOpenSession) {
               remote->url(server.serverPath(base + "/sub")));
 
     // A typed absolute path stays on the server of the panel.
-    panel->pathField()->setText(QFile::decodeName(server.serverPath(base + "/sub")));
-    QTest::keyClick(panel->pathField(), Qt::Key_Return);
+    view->pathField()->setText(QFile::decodeName(server.serverPath(base + "/sub")));
+    QTest::keyClick(view->pathField(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return panel->currentURL().path().endsWith("/sub"); }, 30000))
         << alerts.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(panel->currentURL().isLocal());

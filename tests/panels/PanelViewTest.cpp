@@ -8,21 +8,26 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QStyleOptionViewItem>
+#include <QTabBar>
 #include <QTest>
 #include <QUrl>
 
 namespace {
-QString cell(PanelViewController& panel, int row, int column) {
+QString cell(PanelController& panel, int row, int column) {
     return panel.model()->index(row, column).data().toString();
 }
 
 // The text colour the table's delegate draws a cell with, in the table's state.
-QColor drawnColor(PanelViewController& panel, int row) {
-    PanelTableView* table = panel.tableView();
+QColor drawnColor(PanelView& view, int row) {
+    PanelTableView* table = view.tableView();
     auto* cells = static_cast<FileCellDelegate*>(table->itemDelegate());
-    const QModelIndex index = panel.model()->index(row, 0);
+    const QModelIndex index = view.controller()->model()->index(row, 0);
     QStyleOptionViewItem option;
     option.initFrom(table);
     option.widget = table;
@@ -58,26 +63,26 @@ TEST_F(PanelTest, MarkedRowsAreRedAndYellowOnTheFocusedCursorHiddenOnesSecondary
     tree.create({"a", "b", ".hidden"});
     open(tree.path());
     panel->setShowHidden(true);
-    panel->activateWindow();
+    view->activateWindow();
     panel->focusTable();
-    ASSERT_TRUE(waitFor([&] { return panel->tableView()->hasFocus(); }));
-    const QPalette palette = panel->tableView()->palette();
+    ASSERT_TRUE(waitFor([&] { return view->tableView()->hasFocus(); }));
+    const QPalette palette = view->tableView()->palette();
     const int a = rowOf("a");
     const int hidden = rowOf(".hidden");
-    EXPECT_EQ(drawnColor(*panel, a), palette.color(QPalette::Text));
-    EXPECT_EQ(drawnColor(*panel, hidden), palette.color(QPalette::PlaceholderText));
+    EXPECT_EQ(drawnColor(*view, a), palette.color(QPalette::Text));
+    EXPECT_EQ(drawnColor(*view, hidden), palette.color(QPalette::PlaceholderText));
 
     panel->model()->toggleMark(a);
     panel->model()->toggleMark(hidden);
-    EXPECT_EQ(drawnColor(*panel, a), FileCellDelegate::markedColor());
-    EXPECT_EQ(drawnColor(*panel, hidden), FileCellDelegate::markedColor());
+    EXPECT_EQ(drawnColor(*view, a), FileCellDelegate::markedColor());
+    EXPECT_EQ(drawnColor(*view, hidden), FileCellDelegate::markedColor());
     panel->moveCursor(a);
-    EXPECT_EQ(drawnColor(*panel, a), FileCellDelegate::markedEmphasisedColor());
+    EXPECT_EQ(drawnColor(*view, a), FileCellDelegate::markedEmphasisedColor());
     panel->moveCursor(rowOf("b"));
     panel->model()->toggleMark(a);
     panel->model()->toggleMark(hidden);
-    EXPECT_EQ(drawnColor(*panel, a), palette.color(QPalette::Text));
-    EXPECT_EQ(drawnColor(*panel, hidden), palette.color(QPalette::PlaceholderText));
+    EXPECT_EQ(drawnColor(*view, a), palette.color(QPalette::Text));
+    EXPECT_EQ(drawnColor(*view, hidden), palette.color(QPalette::PlaceholderText));
 }
 
 TEST_F(PanelTest, OddByteNamesAreListedMarkedAndCopiedUnchanged) {
@@ -194,4 +199,84 @@ TEST_F(PanelTest, TheGalleryHoldsTheImagesOrTheMarkedOnes) {
     EXPECT_EQ(names(panel->galleryItems()), (strs({"b.heic", "c.png"})));
     panel->moveCursor(rowOf("f.txt"));
     EXPECT_EQ(names(panel->galleryItems()), all);
+}
+
+TEST_F(PanelTest, ThePathFieldOpensTypedFoldersAndEscapeRestoresIt) {
+    tree.create({"sub/", "home-like/"});
+    open(tree.path());
+    QLineEdit* field = view->pathField();
+    struct Case {
+        QString typed;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("sub"), tree.path("sub")},
+        {QStringLiteral("  "), tree.path("sub")},
+        {QStringLiteral("../home-like/"), tree.path("home-like")},
+        {QStringLiteral("~"), QFile::encodeName(QDir::homePath())},
+        {QFile::decodeName(tree.path("sub")) + QStringLiteral("/./"), tree.path("sub")},
+    };
+    for (const Case& c : cases) {
+        field->setText(c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(panel->currentURL().path(), c.expected) << c.typed.toStdString();
+        EXPECT_EQ(field->text(), panel->display(panel->currentURL()));
+    }
+    field->setFocus();
+    field->setText(QStringLiteral("typed but abandoned"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(field->text(), panel->display(panel->currentURL()));
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PanelTest, AClimbOutOfADeletedFolderIsAnnouncedUntilThePanelMovesOn) {
+    tree.create({"x/y/z/", "x/keep", "other/"});
+    open(tree.path("x/y/z"));
+    auto* notice = view->findChild<QLabel*>(QStringLiteral("notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+
+    ASSERT_TRUE(QDir(QFile::decodeName(tree.path("x/y"))).removeRecursively());
+    ASSERT_TRUE(waitFor([&] { return panel->currentURL().path() == tree.path("x"); }));
+    const QString said = QStringLiteral("\u201C") + QFile::decodeName(tree.path("x/y/z")) +
+                         QStringLiteral("\u201D went away; showing \u201C") +
+                         QFile::decodeName(tree.path("x")) + QStringLiteral("\u201D");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), said);
+    EXPECT_TRUE(alerts.isEmpty());
+
+    // A change in the folder now shown keeps it; going elsewhere ends it.
+    tree.create("x/new");
+    ASSERT_TRUE(waitFor([&] { return rowNames().contains(QStringLiteral("new")); }));
+    EXPECT_EQ(notice->text(), said);
+    EXPECT_TRUE(notice->isVisible());
+    panel->navigate(Location::local(tree.path("other")));
+    EXPECT_FALSE(notice->isVisible());
+}
+
+// The tab bar shows from two tabs on, each labelled with its folder's name,
+// and follows Ctrl+Tab and Ctrl+Shift+Tab.
+TEST_F(PanelTest, TheTabBarShowsFromTwoTabsAndFollowsTheSelectedOne) {
+    tree.create({"one/", "two/", "three/x"});
+    open(tree.path("one"));
+    EXPECT_FALSE(view->tabBar()->isVisibleTo(view.get()));
+    panel->newTab();
+    EXPECT_TRUE(view->tabBar()->isVisibleTo(view.get()));
+    panel->navigate(Location::local(tree.path("two")));
+    panel->newTab();
+    panel->navigate(Location::local(tree.path("three")));
+    EXPECT_EQ(view->tabBar()->tabText(2), QStringLiteral("three"));
+    EXPECT_EQ(view->tabBar()->currentIndex(), 2);
+
+    key(Qt::Key_Tab, Qt::ControlModifier); // next after the last is the first
+    EXPECT_EQ(panel->tabIndex(), 0);
+    EXPECT_EQ(view->tabBar()->currentIndex(), 0);
+    key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(panel->tabIndex(), 2);
+    EXPECT_EQ(view->tabBar()->currentIndex(), 2);
+
+    panel->closeTab();
+    panel->closeTab();
+    EXPECT_EQ(panel->tabs().size(), 1);
+    EXPECT_FALSE(view->tabBar()->isVisibleTo(view.get()));
 }

@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 namespace {
-QMenu* placesMenu(PanelViewController& panel) {
+QMenu* placesMenu(PanelView& panel) {
     QMenu* menu = panel.placesButton()->menu();
     // What the button does before it pops the menu up.
     Q_EMIT menu->aboutToShow();
@@ -39,15 +39,13 @@ const QString removeTitle = QStringLiteral("Remove Current Folder from Hotlist")
 
 class PlacesMenuTest : public PanelTest {
 protected:
-    std::unique_ptr<PanelViewController> makeRight(const QByteArray& folder) {
-        auto right = std::make_unique<PanelViewController>(QStringLiteral("right"));
-        right->alert = [this](const QString& m, const QString& i) {
-            alerts.append(m + QLatin1Char('|') + i);
-        };
-        right->navigate(Location::local(folder), std::nullopt, false, false);
+    std::unique_ptr<PanelView> makeRight(const QByteArray& folder) {
+        auto right = std::make_unique<PanelView>(QStringLiteral("right"));
+        right->controller()->setDelegate(&delegate);
+        right->controller()->navigate(Location::local(folder), std::nullopt, false, false);
         return right;
     }
-    void choose(PanelViewController& p, const QString& title) {
+    void choose(PanelView& p, const QString& title) {
         QAction* action = actionTitled(placesMenu(p), title);
         ASSERT_NE(action, nullptr) << title.toStdString();
         action->trigger();
@@ -57,7 +55,7 @@ protected:
 
 TEST_F(PlacesMenuTest, StandardFoldersThenAnEmptyHotlistThenVolumes) {
     open(tree.path());
-    const QStringList list = titles(placesMenu(*panel));
+    const QStringList list = titles(placesMenu(*view));
     ASSERT_GE(list.size(), 4);
     EXPECT_EQ(list[0], QStringLiteral("Home"));
     const qsizetype add = list.indexOf(addTitle);
@@ -80,9 +78,9 @@ TEST_F(PlacesMenuTest, TheHotlistIsSharedByBothPanels) {
     open(tree.path("one"));
     auto right = makeRight(tree.path("two"));
 
-    choose(*panel, addTitle);
+    choose(*view, addTitle);
     panel->navigate(Location::local(tree.path("three")));
-    choose(*panel, addTitle);
+    choose(*view, addTitle);
     // The right panel's menu, opened afterwards, lists both in the order added.
     const QStringList rightTitles = titles(placesMenu(*right));
     const QString one = QFile::decodeName(tree.path("one"));
@@ -94,12 +92,12 @@ TEST_F(PlacesMenuTest, TheHotlistIsSharedByBothPanels) {
 
     // Choosing an entry navigates with history.
     choose(*right, one);
-    EXPECT_EQ(right->currentURL().path(), tree.path("one"));
-    EXPECT_EQ(right->backHistory().last().path(), tree.path("two"));
+    EXPECT_EQ(right->controller()->currentURL().path(), tree.path("one"));
+    EXPECT_EQ(right->controller()->backHistory().last().path(), tree.path("two"));
     choose(*right, removeTitle);
     EXPECT_EQ(Hotlist::paths(Preferences::standard()), QByteArrayList{tree.path("three")});
     // The left panel sees the removal; its own folder is still listed.
-    const QStringList leftTitles = titles(placesMenu(*panel));
+    const QStringList leftTitles = titles(placesMenu(*view));
     EXPECT_FALSE(leftTitles.contains(one));
     EXPECT_TRUE(leftTitles.contains(removeTitle));
 }
@@ -109,7 +107,7 @@ TEST_F(PlacesMenuTest, AGoneHotlistFolderAlertsAndThePanelStays) {
     Hotlist::toggle(Preferences::standard(), Location::local(tree.path("gone")));
     ASSERT_TRUE(QDir(QFile::decodeName(tree.path("gone"))).removeRecursively());
     open(tree.path("here"));
-    choose(*panel, QFile::decodeName(tree.path("gone")));
+    choose(*view, QFile::decodeName(tree.path("gone")));
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("Cannot open \u201C")))
         << alerts[0].toStdString();

@@ -36,7 +36,7 @@ TEST_F(PanelTest, SharesMountedThroughTheDesktopAreVolumes) {
 
     tree.create({"here/"});
     open(tree.path("here"));
-    QMenu* menu = panel->placesButton()->menu();
+    QMenu* menu = view->placesButton()->menu();
     Q_EMIT menu->aboutToShow();
     QAction* entry = nullptr;
     for (QAction* action : menu->actions()) {

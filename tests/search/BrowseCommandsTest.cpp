@@ -1,7 +1,8 @@
 #include "jobs/JobCenter.h"
 #include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
+#include "panels/ui/PanelView.h"
 #include "search/ui/FindWindowController.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MainWindowController.h"
@@ -46,7 +47,7 @@ TEST(BrowseCommandsTest, GoToFileRevealsTheMatchInTheActivePanel) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !finder->isRunning(); }, 15000));
     ASSERT_EQ(finder->results().size(), 1);
     finder->goButton()->click();
-    PanelViewController* panel = controller.active();
+    PanelController* panel = controller.active();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return panel->currentURL().path() == left.path("deep/er"); }));
     const std::optional<FileItem> cursor = panel->cursorItem();
@@ -71,7 +72,7 @@ TEST(BrowseCommandsTest, PlacesCommandsOpenThePanelsMenu) {
     controller.right()->navigate(Location::local(tree.path("r")));
     struct Case {
         const char* command;
-        PanelViewController* panel;
+        PanelController* panel;
     };
     const Case cases[] = {
         {"showLeftPlaces", controller.left()},
@@ -80,7 +81,7 @@ TEST(BrowseCommandsTest, PlacesCommandsOpenThePanelsMenu) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        QMenu* menu = c.panel->placesButton()->menu();
+        QMenu* menu = controller.view(c.panel)->placesButton()->menu();
         ASSERT_NE(menu, nullptr);
         QStringList shown;
         // The menu runs its own loop; look at it once it is up, then close it.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <sys/stat.h>
@@ -44,6 +45,18 @@ QList<QByteArray> allCommandLines() {
             lines.append(line);
     }
     return lines;
+}
+
+// Whether a command line is a run of the protocol's tool against this test
+// server (other test runs on the machine use the same tools at the same time,
+// against servers of their own on other ports).
+bool isToolRunFor(const QByteArray& line, const RemoteServer& server) {
+    const QByteArray port = QByteArray::number(server.port);
+    if (server.proto == Proto::sftp)
+        return line.startsWith(QByteArray("/usr/bin/sftp\0", 14)) &&
+               line.contains(QByteArray("\0-P\0", 4) + port + '\0');
+    return line.startsWith(QByteArray("/usr/bin/curl\0", 14)) &&
+           line.contains("://127.0.0.1:" + port + '/');
 }
 
 } // namespace
@@ -285,20 +298,28 @@ TEST(RemoteSession, PasswordNeverAppearsOnACommandLine) {
         isolateSshClient();
         const QByteArray secret = server.password.toUtf8();
         // Watch every command line while logins run (on SFTP the first starts
-        // the shared connection; later runs go through it).
+        // the shared connection; later runs go through it). A tool's run is
+        // short, so logins go on until the watcher has caught one: a scan
+        // that never saw the tool would prove nothing.
         std::atomic<bool> done = false;
         std::atomic<bool> leaked = false;
+        std::atomic<bool> toolSeen = false;
         std::thread watcher([&] {
             while (!done)
-                for (const QByteArray& line : allCommandLines())
+                for (const QByteArray& line : allCommandLines()) {
                     if (line.contains(secret))
                         leaked = true;
+                    if (isToolRunFor(line, server))
+                        toolSeen = true;
+                }
         });
         TaskContext ctx;
-        for (int i = 0; i < 3; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; i < 3 || (!toolSeen && std::chrono::steady_clock::now() < deadline); ++i)
             EXPECT_NO_THROW(server.session()->connect(ctx));
         done = true;
         watcher.join();
+        EXPECT_TRUE(toolSeen) << "the scan never saw the tool's command line";
         EXPECT_FALSE(leaked);
     }
 

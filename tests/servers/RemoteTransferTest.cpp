@@ -406,6 +406,7 @@ TEST(RemoteHostileServer, SftpNamesWithLineBreaksNeverLeaveTheTarget) {
           QByteArray("y\rdrwxr-xr-x    ? u g 5 Dec 18 11:05 ...")}) {
         const int fd = ::open(scratch.local("odd/" + name).constData(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, name.constData(), name.size()), name.size());
         ::close(fd);
     }
     TempTree local({"deep/"});
@@ -416,6 +417,9 @@ TEST(RemoteHostileServer, SftpNamesWithLineBreaksNeverLeaveTheTarget) {
     }
     EXPECT_EQ(localNames(local.path()), QByteArrayList{"deep"});
     EXPECT_EQ(localNames(local.path("deep")), QByteArrayList{"target"});
+    // The client lists names in byte order, so the one ordinary file comes
+    // before the names that may stop the download: it must have arrived whole.
+    EXPECT_EQ(local.read("deep/target/fine.txt"), "fine.txt");
     for (const QByteArray& name : localNames(local.path("deep/target"))) {
         EXPECT_FALSE(name.contains('\n') || name.contains('\r') || name.contains('/'));
         EXPECT_FALSE(name.endsWith(".partial")) << "temporary file left behind";

@@ -8,7 +8,8 @@ state="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/server-kit.sh"
 
-rm -rf "$state"
+# What a run that was killed left here (its processes among it) goes first.
+"$here/avahi-stop.sh" "$state"
 mkdir -p "$state"
 for tool in /usr/sbin/avahi-daemon /usr/bin/avahi-publish /usr/bin/dbus-daemon /usr/bin/unshare /usr/sbin/ip; do
     [[ -x "$tool" ]] || server_unavailable "$tool is not installed (Debian packages avahi-daemon, avahi-utils, dbus, util-linux, iproute2)"

@@ -7,7 +7,8 @@ state="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/server-kit.sh"
 
-rm -rf "$state"
+# What a run that was killed left here (its processes among it) goes first.
+"$here/gvfs-stop.sh" "$state"
 mkdir -p "$state/home" "$state/run"
 # gvfs refuses a runtime folder that others may enter.
 chmod 700 "$state/run"

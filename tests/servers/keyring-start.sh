@@ -8,7 +8,8 @@ state="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/server-kit.sh"
 
-rm -rf "$state"
+# What a run that was killed left here (its processes among it) goes first.
+"$here/keyring-stop.sh" "$state"
 mkdir -p "$state/home" "$state/run"
 chmod 700 "$state/run"
 for tool in /usr/bin/dbus-run-session /usr/bin/gnome-keyring-daemon; do

@@ -19,6 +19,35 @@ free_port() {
     /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# Runs a command that edits the system's user database, again for a while
+# when it fails: test runs of other worktrees create and remove their users at
+# the same moment, and the tools give up at once when the files are locked.
+with_user_database() {
+    local i
+    for ((i = 0; i < 20; i++)); do
+        "$@" && return 0
+        sleep 0.5
+    done
+    return 1
+}
+
+# A private folder (mode 0700, owned by root) for state that a server's test
+# user must read with its own rights: OpenSSH reads the user's home and keys
+# that way. It lives under /tmp, never below the build folder or $TMPDIR,
+# either of which may sit in a folder that user cannot enter (a clone in a
+# 0700 home). Prints its path.
+#   private_folder_for NAME
+private_folder_for() {
+    mktemp -d "/tmp/quorvane-$1-XXXXXXXX"
+}
+
+# Removes a folder made by private_folder_for (and nothing else).
+remove_private_folder() {
+    local name="$1" folder="$2"
+    [[ "$folder" == /tmp/quorvane-"$name"-* && -d "$folder" && ! -L "$folder" ]] || return 0
+    rm -rf -- "$folder"
+}
+
 # Waits up to SECONDS for something to accept on 127.0.0.1:PORT.
 wait_for_port() {
     local port="$1" seconds="$2" i
@@ -31,14 +60,32 @@ wait_for_port() {
     return 1
 }
 
+# The pid in PID_FILE when that process still runs and its command line
+# names the folder holding the file (every server here is started with its
+# state folder among its arguments). A pid file left by a run that was killed
+# may name a pid that now belongs to someone else, another worktree's server
+# among them: that one is never signalled.
+pid_of_ours() {
+    local file="$1" pid folder arguments
+    [[ -f "$file" ]] || return 1
+    pid="$(cat "$file")"
+    [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+    folder="$(dirname -- "$file")"
+    arguments="$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline")" || return 1
+    # The folder itself as an argument, or a path inside it ("STATE/" keeps
+    # STATE from matching a sibling such as STATE-guest).
+    grep -qxF -- "$folder" <<<"$arguments" || grep -qF -- "$folder/" <<<"$arguments" || return 1
+    echo "$pid"
+}
+
 # Stops every process whose pid file is given, with its process group: all
 # are asked at once, and what is still there after 5 s is killed.
 stop_pids() {
     local file pid i pids=()
     for file in "$@"; do
-        [[ -f "$file" ]] || continue
-        pid="$(cat "$file")"
+        pid="$(pid_of_ours "$file")"
         rm -f "$file"
+        [[ -n "$pid" ]] || continue
         pids+=("$pid")
         kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null
     done

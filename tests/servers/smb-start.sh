@@ -11,13 +11,13 @@ state="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/server-kit.sh"
 
-rm -rf "$state"
+# What a run that was killed left here (its processes among it) goes first.
+"$here/smb-stop.sh" "$state"
 mkdir -p "$state"
 for tool in /usr/sbin/smbd /usr/libexec/samba/samba-dcerpcd /usr/bin/smbpasswd /usr/bin/smbclient; do
     [[ -x "$tool" ]] || server_unavailable "$tool is not installed (Debian packages samba, smbclient)"
 done
 
-port="${SMB_PORT_WANTED:-$(free_port)}"
 mkdir -p "$state"/{private,lock,cache,pid,log,ncalrpc,shares/media,shares/"family photos",shares/hidden,shares/percent}
 printf 'film bytes\n' > "$state/shares/media/film.txt"
 printf 'holiday\n' > "$state/shares/family photos/beach.txt"
@@ -34,7 +34,10 @@ else
     map to guest = never"
     guest_share="guest ok = no"
 fi
-cat > "$conf" <<CONF
+# write_config PORT
+write_config() {
+    local port="$1"
+    cat > "$conf" <<CONF
 [global]
     workgroup = WORKGROUP
     netbios name = QTESTSMB
@@ -78,37 +81,63 @@ cat > "$conf" <<CONF
     path = $state/shares/hidden
     force user = root
 CONF
+}
 
-# Samba users must be system users; the account is created once and left.
+# Samba users must be system users; the account is created once and left
+# (runs of other worktrees share it, each with a password of its own in its
+# own password database).
 user=quorvane-smb
-id "$user" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin "$user" 2>/dev/null || id "$user" >/dev/null 2>&1 \
-    || server_unavailable "cannot create the system user $user"
+add_user() {
+    id "$user" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin "$user" 2>/dev/null \
+        || id "$user" >/dev/null 2>&1
+}
+with_user_database add_user || server_unavailable "cannot create the system user $user"
 password="smb-$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+# smbpasswd reads only the password database from it; no port is bound.
+write_config "${SMB_PORT_WANTED:-445}"
 printf '%s\n%s\n' "$password" "$password" | /usr/bin/smbpasswd -c "$conf" -s -a "$user" >"$state/log/smbpasswd.out" 2>&1 \
     || server_unavailable "smbpasswd failed: $(cat "$state/log/smbpasswd.out")"
 
-setsid /usr/sbin/smbd --foreground --no-process-group --configfile="$conf" \
-    </dev/null >"$state/log/smbd.out" 2>&1 &
-echo $! > "$state/smbd.pid"
-setsid /usr/libexec/samba/samba-dcerpcd --foreground --libexec-rpcds --configfile="$conf" \
-    </dev/null >"$state/log/dcerpcd.out" 2>&1 &
-echo $! > "$state/dcerpcd.pid"
+# Starts smbd and samba-dcerpcd on PORT and waits until a listing with the
+# user's password shows a share: listening is not serving, as share lists
+# come from samba-dcerpcd, which may still be starting on a loaded machine.
+# Fails at once when smbd stops (the port was taken after all).
+serve_on() {
+    local port="$1" i
+    write_config "$port"
+    setsid /usr/sbin/smbd --foreground --no-process-group --configfile="$conf" \
+        </dev/null >"$state/log/smbd.out" 2>&1 &
+    echo $! > "$state/smbd.pid"
+    setsid /usr/libexec/samba/samba-dcerpcd --foreground --libexec-rpcds --configfile="$conf" \
+        </dev/null >"$state/log/dcerpcd.out" 2>&1 &
+    echo $! > "$state/dcerpcd.pid"
+    (umask 077; printf 'username=%s\npassword=%s\n' "$user" "$password" > "$state/probe.auth")
+    for ((i = 0; i < 200; i++)); do
+        pid_of_ours "$state/smbd.pid" >/dev/null || break
+        if /usr/bin/smbclient -g -L //127.0.0.1 -p "$port" -A "$state/probe.auth" </dev/null 2>/dev/null \
+            | grep -q '^Disk|media|'; then
+            rm -f "$state/probe.auth"
+            return 0
+        fi
+        sleep 0.1
+    done
+    rm -f "$state/probe.auth"
+    stop_pids "$state/smbd.pid" "$state/dcerpcd.pid"
+    return 1
+}
 
-wait_for_port "$port" 20 || server_unavailable "smbd did not listen on port $port: $(tail -5 "$state/log/smbd.out")"
-# Listening is not serving: share lists come from samba-dcerpcd, which may
-# still be starting on a loaded machine. Ready once a listing shows a share.
-(umask 077; printf 'username=%s\npassword=%s\n' "$user" "$password" > "$state/probe.auth")
+# Another program may take a free port before smbd binds it; smbd then stops
+# at once, and another port is tried.
 ready=
-for _ in $(seq 100); do
-    if /usr/bin/smbclient -g -L //127.0.0.1 -p "$port" -A "$state/probe.auth" </dev/null 2>/dev/null \
-        | grep -q '^Disk|media|'; then
+for _ in 1 2 3 4 5; do
+    port="${SMB_PORT_WANTED:-$(free_port)}"
+    if serve_on "$port"; then
         ready=yes
         break
     fi
-    sleep 0.2
+    [[ -z "${SMB_PORT_WANTED:-}" ]] || break
 done
-rm -f "$state/probe.auth"
-[[ -n "$ready" ]] || server_unavailable "smbd did not list its shares: $(tail -5 "$state/log/dcerpcd.out")"
+[[ -n "$ready" ]] || server_unavailable "smbd did not serve on port $port: $(tail -n 5 "$state/log/smbd.out" "$state/log/dcerpcd.out")"
 cat > "$state/server.env" <<ENV
 SMB_HOST=127.0.0.1
 SMB_PORT=$port

@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -212,4 +214,17 @@ TEST(CommandTable, EditCommandsReachTheFocusedField) {
     selectAll.target = CommandEntry::Target::responder;
     EXPECT_TRUE(registry.perform(selectAll));
     EXPECT_EQ(field->selectedText(), QStringLiteral("some text"));
+}
+
+// Two areas claiming one name is a wiring fault: the second is refused
+// loudly, and the first stays what runs.
+TEST(CommandTable, ASecondCommandOfTheSameNameIsRefused) {
+    CommandRegistry registry;
+    QStringList ran;
+    registry.add(QStringLiteral("swapPanels"), [&] { ran << QStringLiteral("first"); });
+    EXPECT_THROW(
+        registry.add(QStringLiteral("swapPanels"), [&] { ran << QStringLiteral("second"); }),
+        std::logic_error);
+    ASSERT_TRUE(registry.perform(QStringLiteral("swapPanels")));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("first")});
 }

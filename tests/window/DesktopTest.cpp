@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 #include <QVariantMap>
 
@@ -28,6 +29,19 @@ public Q_SLOTS:
     void update(const QString& uri, const QVariantMap& values) {
         app = uri;
         properties = values;
+    }
+};
+
+// The same signal with the object path it was sent from.
+class LauncherPathListener : public QObject {
+    Q_OBJECT
+public:
+    QString app;
+    QString path;
+public Q_SLOTS:
+    void update(const QString& uri, const QVariantMap&, const QDBusMessage& message) {
+        app = uri;
+        path = message.path();
     }
 };
 
@@ -83,6 +97,41 @@ TEST(Desktop, LauncherCountIsSignalledOnTheSessionBus) {
         return !received.properties.value(QStringLiteral("count-visible"), true).toBool();
     }));
     QDBusConnection::disconnectFromBus(QStringLiteral("launcher"));
+}
+
+// The signal names the desktop entry the application id gives, and comes from
+// the object path that id makes; characters D-Bus paths do not allow become
+// "_".
+TEST(Desktop, LauncherSignalNamesTheApplicationsDesktopEntry) {
+    PrivateBus bus;
+    QDBusConnection listener = QDBusConnection::connectToBus(QString::fromLatin1(bus.address()),
+                                                             QStringLiteral("launcher-path"));
+    LauncherPathListener received;
+    ASSERT_TRUE(listener.connect(
+        QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+        QStringLiteral("Update"), &received, SLOT(update(QString, QVariantMap, QDBusMessage))));
+    const QString saved = QGuiApplication::desktopFileName();
+    const struct {
+        const char* id;
+        const char* uri;
+        const char* path;
+    } cases[] = {
+        {"io.github.quorvane.Quorvane", "application://io.github.quorvane.Quorvane.desktop",
+         "/io/github/quorvane/Quorvane"},
+        {"org.example.file-manager_2", "application://org.example.file-manager_2.desktop",
+         "/org/example/file_manager_2"},
+        {"", "application://.desktop", "/"},
+    };
+    for (const auto& c : cases) {
+        QGuiApplication::setDesktopFileName(QString::fromLatin1(c.id));
+        received.app.clear();
+        Desktop::setLauncherCount(1);
+        ASSERT_TRUE(eventually([&] { return !received.app.isEmpty(); })) << c.id;
+        EXPECT_EQ(received.app, QString::fromLatin1(c.uri));
+        EXPECT_EQ(received.path, QString::fromLatin1(c.path));
+    }
+    QGuiApplication::setDesktopFileName(saved);
+    QDBusConnection::disconnectFromBus(QStringLiteral("launcher-path"));
 }
 
 // The terminal starts in the folder, whatever bytes its name holds.

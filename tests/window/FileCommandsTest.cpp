@@ -4,10 +4,11 @@
 
 #include "archives/Archiver.h"
 #include "kit/TestEnvironment.h"
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
 #include "panels/ui/InPlaceRename.h"
 #include "panels/ui/PanelTableView.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/ui/PanelView.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "tasks/TaskContext.h"
@@ -160,7 +161,7 @@ TEST_F(FileCommandsTest, OverwriteAllAndSkipAllHoldForTheWholeCopy) {
 TEST_F(FileCommandsTest, PasteIntoTheSameFolderMakesCopyNames) {
     tree.create({"left/a.txt=A", "left/notes=N"});
     open();
-    PanelTableView* table = window->left()->tableView();
+    PanelTableView* table = window->view(window->left())->tableView();
     for (const char* name : {"a.txt", "notes"}) {
         cursorOn(window->left(), name);
         QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
@@ -347,7 +348,7 @@ TEST_F(FileCommandsTest, RenameCommandEditsInPlace) {
     open();
     cursorOn(window->left(), "report.txt");
     ASSERT_TRUE(perform("renameFile"));
-    QLineEdit* field = InPlaceRename::of(window->left())->editor();
+    QLineEdit* field = InPlaceRename::of(window->view(window->left()))->editor();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->selectedText(), u("report"));
     QTest::keyClicks(field, u("notes"));
@@ -374,7 +375,7 @@ TEST_F(FileCommandsTest, ArchivesAreReadOnly) {
     Archiver::pack({"note.txt"}, Location::local(tree.path("pack")),
                    Location::local(tree.path("left/x.zip")), context);
     open();
-    PanelViewController* archivePanel = window->left();
+    PanelController* archivePanel = window->left();
     cursorOn(archivePanel, "x.zip");
     archivePanel->openCursorItem();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -8,7 +8,7 @@
 #include "files/InstanceFolder.h"
 #include "jobs/JobCenter.h"
 #include "kit/TempTree.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MainWindowController.h"

@@ -8,9 +8,10 @@
 #include "jobs/JobCenter.h"
 #include "jobs/ui/JobsStatusView.h"
 #include "kit/TempTree.h"
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
 #include "panels/ui/PanelTableView.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/ui/PanelView.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "settings/ui/SettingsWindowController.h"
@@ -52,19 +53,19 @@ protected:
         controller->left()->focusTable();
     }
 
-    static void goTo(PanelViewController* panel, const QByteArray& path) {
+    static void goTo(PanelController* panel, const QByteArray& path) {
         panel->navigate(Location::local(path));
         ASSERT_TRUE(eventually([&] { return panel->currentURL().path() == path; }));
     }
 
-    static QStringList names(PanelViewController* panel) {
+    static QStringList names(PanelController* panel) {
         QStringList result;
         for (int row = 0; row < panel->model()->count(); ++row)
             result << QString::fromUtf8(panel->model()->item(row).name);
         return result;
     }
 
-    static void cursorOn(PanelViewController* panel, const char* name) {
+    static void cursorOn(PanelController* panel, const char* name) {
         const int row = panel->model()->rowOf(QByteArray(name));
         ASSERT_GE(row, 0) << name;
         panel->moveCursor(row);
@@ -101,17 +102,17 @@ TEST_F(MainWindowTest, TheActivePanelIsTheOneWhoseTableTookTheFocus) {
     // Tab moves the focus to the other table, which makes it active.
     press(Qt::Key_Tab);
     EXPECT_EQ(controller->active(), controller->right());
-    EXPECT_TRUE(controller->right()->tableView()->hasFocus());
+    EXPECT_TRUE(controller->view(controller->right())->tableView()->hasFocus());
     EXPECT_TRUE(controller->right()->isActive());
     EXPECT_FALSE(controller->left()->isActive());
 
     // A click into the left table.
-    QWidget* viewport = controller->left()->tableView()->viewport();
+    QWidget* viewport = controller->view(controller->left())->tableView()->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(controller->active(), controller->left());
 
     // The path field taking the focus does not change the active panel.
-    controller->right()->pathField()->setFocus();
+    controller->view(controller->right())->pathField()->setFocus();
     EXPECT_EQ(controller->active(), controller->left());
 }
 
@@ -136,7 +137,7 @@ TEST_F(MainWindowTest, HomeAndGoToPath) {
     ASSERT_TRUE(
         eventually([&] { return controller->left()->currentURL().path() == qgetenv("HOME"); }));
     press(Qt::Key_L, Qt::ControlModifier);
-    EXPECT_TRUE(controller->left()->pathField()->hasFocus());
+    EXPECT_TRUE(controller->view(controller->left())->pathField()->hasFocus());
 }
 
 TEST_F(MainWindowTest, CopyPathTakesTheMarkedItemsOrTheFolder) {

@@ -1,8 +1,8 @@
 #include "AlertScript.h"
 #include "WindowFixture.h"
 
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
-#include "panels/ui/PanelViewController.h"
 #include "tasks/TaskContext.h"
 #include "window/ui/MainWindowController.h"
 #include "window/ui/PackCommands.h"

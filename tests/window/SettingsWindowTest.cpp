@@ -1,7 +1,7 @@
 #include "QtPrint.h"
 #include "jobs/JobCenter.h"
 #include "kit/TempTree.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
-#include "panels/ui/PanelViewController.h"
 #include "window/ui/MainWindow.h"
 
 #include <QTest>
@@ -26,7 +26,7 @@ void WindowTest::open(const QByteArray& left, const QByteArray& right) {
     window->panelDidBecomeActive(window->left());
 }
 
-void WindowTest::cursorOn(PanelViewController* panel, const char* name) {
+void WindowTest::cursorOn(PanelController* panel, const char* name) {
     const int row = panel->model()->rowOf(QByteArray(name));
     ASSERT_GE(row, 0) << name;
     panel->moveCursor(row);
@@ -49,7 +49,7 @@ bool WindowTest::waitForJobs() {
     return QTest::qWaitFor([this] { return center.jobCount() == 0; }, 30000);
 }
 
-QStringList WindowTest::rows(PanelViewController* panel) const {
+QStringList WindowTest::rows(PanelController* panel) const {
     QStringList names;
     const PanelModel* model = panel->model();
     for (int row = 0; row < model->count(); ++row)

@@ -23,12 +23,12 @@ protected:
     // Both panels show their folder; the left panel's table has the focus.
     void open(const QByteArray& left = "left", const QByteArray& right = "right");
     // Puts the left panel's cursor on `name` (and makes that panel active).
-    void cursorOn(PanelViewController* panel, const char* name);
+    void cursorOn(PanelController* panel, const char* name);
     void markInLeft(std::initializer_list<const char*> names);
     bool perform(const char* command);
     // Waits until every job has ended.
     bool waitForJobs();
-    QStringList rows(PanelViewController* panel) const;
+    QStringList rows(PanelController* panel) const;
     std::string read(const QByteArray& relative) const { return tree.read(relative); }
     bool exists(const QByteArray& relative) const { return tree.exists(relative); }
 

@@ -5,7 +5,10 @@
 #include "base/FileStatus.h"
 #include "files/StaleTemporaries.h"
 #include "jobs/JobCenter.h"
-#include "panels/ui/PanelViewController.h"
+#include "menubar/ui/MenuBar.h"
+#include "menubar/ui/MenuBarView.h"
+#include "panels/PanelController.h"
+#include "window/CommanderMenus.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MainWindowController.h"
@@ -42,6 +45,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_controller->commands().add(QStringLiteral("terminate"), [this] { requestTermination(); });
     m_controller->window()->closeRequested = [this] { requestTermination(); };
     m_controller->installMainMenu();
+    // The in-window menu bar lies a layer above the window: it is made here
+    // and handed to it. Its items are the same command entries as the main
+    // menu's and run through the same registry.
+    m_menuBar = std::make_unique<MenuBar>(m_controller->commands());
+    m_menuBar->attach(m_controller->window());
+    m_menuBar->setMenus(CommanderMenus::commanderMenus(true));
+    m_controller->setInWindowMenuBar(m_menuBar->view());
     QList<Location> shown = {m_controller->left()->currentURL(),
                              m_controller->right()->currentURL()};
     if (const std::optional<QByteArray> folder = openCommandLineFolder())

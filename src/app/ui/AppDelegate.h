@@ -10,6 +10,7 @@
 
 class JobCenter;
 class MainWindowController;
+class MenuBar;
 
 // The windowed application: builds the main window and its menus at launch,
 // offers the screenshot mode, asks before quitting while background jobs run,
@@ -37,6 +38,7 @@ public:
     void requestTermination();
 
     MainWindowController* controller() const { return m_controller.get(); }
+    MenuBar* menuBar() const { return m_menuBar.get(); }
 
     // How the program finally ends (QCoreApplication::exit by default); tests
     // look at it instead.
@@ -50,5 +52,8 @@ private:
     QByteArrayList m_arguments;
     JobCenter& m_center;
     std::unique_ptr<MainWindowController> m_controller;
+    // After the controller: it goes first, with its strip and drop-down,
+    // while the window it watches still stands.
+    std::unique_ptr<MenuBar> m_menuBar;
     bool m_terminating = false;
 };

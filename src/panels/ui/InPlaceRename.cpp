@@ -2,9 +2,9 @@
 
 #include "base/Error.h"
 #include "base/FileStatus.h"
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
 #include "panels/ui/PanelTableView.h"
-#include "panels/ui/PanelViewController.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -15,31 +15,26 @@
 
 #include <fcntl.h>
 
-void PanelViewController::beginRename() {
-    InPlaceRename::of(this)->begin();
-}
+InPlaceRename::InPlaceRename(PanelController& panel, PanelTableView* table, QObject* parent)
+    : QObject(parent)
+    , m_panel(panel)
+    , m_table(table) {}
 
-InPlaceRename* InPlaceRename::of(PanelViewController* panel) {
-    if (auto* existing = panel->findChild<InPlaceRename*>(QString(), Qt::FindDirectChildrenOnly))
-        return existing;
-    return new InPlaceRename(panel);
+InPlaceRename* InPlaceRename::of(const QObject* view) {
+    return view->findChild<InPlaceRename*>(QString(), Qt::FindDirectChildrenOnly);
 }
-
-InPlaceRename::InPlaceRename(PanelViewController* panel)
-    : QObject(panel)
-    , m_panel(panel) {}
 
 void InPlaceRename::begin() {
-    if (m_editor || !m_panel->currentURL().isLocal())
+    if (m_editor || !m_panel.currentURL().isLocal())
         return;
-    const std::optional<FileItem> item = m_panel->cursorItem();
+    const std::optional<FileItem> item = m_panel.cursorItem();
     if (!item || item->isParent)
         return;
-    PanelTableView* table = m_panel->tableView();
-    const QModelIndex cell = m_panel->model()->index(m_panel->cursorRow(), 0);
+    PanelTableView* table = m_table;
+    const QModelIndex cell = m_panel.model()->index(m_panel.cursorRow(), 0);
     table->scrollTo(cell);
 
-    m_panel->setRenaming(item);
+    m_panel.setRenaming(item);
     m_cancelled = false;
     m_originalText = QString::fromUtf8(item->name);
 
@@ -76,18 +71,18 @@ bool InPlaceRename::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void InPlaceRename::reloadSelecting(const QByteArray& name) {
-    if (!m_panel->isLoading())
-        m_panel->reload(name);
+    if (!m_panel.isLoading())
+        m_panel.reload(name);
 }
 
 void InPlaceRename::end(bool backToTable) {
-    const std::optional<FileItem> item = m_panel->renaming();
+    const std::optional<FileItem> item = m_panel.renaming();
     QLineEdit* editor = m_editor;
     if (!editor || !item)
         return;
     // Taken first: an alert below moves the focus and must not end the edit twice.
     m_editor = nullptr;
-    m_panel->setRenaming(std::nullopt);
+    m_panel.setRenaming(std::nullopt);
     const QString text = editor->text().trimmed();
     editor->removeEventFilter(this);
     editor->hide();
@@ -96,8 +91,8 @@ void InPlaceRename::end(bool backToTable) {
     if (m_cancelled || text.isEmpty() || text == m_originalText) {
         reloadSelecting(item->name);
     } else if (text.contains(QLatin1Char('/'))) {
-        m_panel->alert(QStringLiteral("Rename failed"),
-                       QStringLiteral("A name cannot contain \u201C/\u201D. Use F6 to move."));
+        m_panel.alert(QStringLiteral("Rename failed"),
+                      QStringLiteral("A name cannot contain \u201C/\u201D. Use F6 to move."));
         reloadSelecting(item->name);
     } else {
         const QByteArray newName = QFile::encodeName(text);
@@ -108,13 +103,13 @@ void InPlaceRename::end(bool backToTable) {
             renameNoReplace(item->url.path(), item->url.parent().appending(newName).path());
             reloadSelecting(newName);
         } catch (const Error& error) {
-            m_panel->alert(QStringLiteral("Rename failed"), error.description());
+            m_panel.alert(QStringLiteral("Rename failed"), error.description());
             reloadSelecting(item->name);
         }
     }
     m_cancelled = false;
     if (backToTable)
-        m_panel->focusTable();
+        m_table->setFocus(Qt::OtherFocusReason);
 }
 
 void InPlaceRename::renameNoReplace(const QByteArray& from, const QByteArray& to) {

@@ -6,17 +6,22 @@
 #include <QObject>
 #include <QPointer>
 
-class PanelViewController;
+class PanelController;
+class PanelTableView;
 
 // Editing an item's name in its row, and carrying the rename out. One per
-// panel (see of()). The edit ends with Return (rename, focus back to the
+// panel view (see of()). The edit ends with Return (rename, focus back to the
 // table), Escape (no change, focus back to the table) or the focus moving
-// elsewhere (rename, the focus stays where it went).
+// elsewhere (rename, the focus stays where it went). Failures go to the
+// panel's alert.
 class InPlaceRename : public QObject {
     Q_OBJECT
 public:
-    // The panel's editor, made on first use.
-    static InPlaceRename* of(PanelViewController* panel);
+    // `panel` and `table` outlive the editor.
+    InPlaceRename(PanelController& panel, PanelTableView* table, QObject* parent);
+
+    // The editor of a panel view (its child), or null.
+    static InPlaceRename* of(const QObject* view);
 
     // Starts editing the cursor item's name with its base name selected.
     // Nothing happens on the parent row, without a cursor, or in a folder
@@ -32,12 +37,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit InPlaceRename(PanelViewController* panel);
     // `backToTable`: the edit ended with Return or Escape.
     void end(bool backToTable);
     void reloadSelecting(const QByteArray& name);
 
-    PanelViewController* m_panel;
+    PanelController& m_panel;
+    PanelTableView* m_table;
     QPointer<QLineEdit> m_editor;
     QString m_originalText;
     bool m_cancelled = false;

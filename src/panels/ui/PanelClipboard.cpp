@@ -1,5 +1,7 @@
 #include "panels/ui/PanelClipboard.h"
 
+#include "panels/PanelController.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -27,6 +29,16 @@ void copy(const QList<FileItem>& items) {
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->clear();
     clipboard->setMimeData(mimeData(items));
+}
+
+void copyFrom(const PanelController& panel) {
+    if (!panel.currentURL().isLocal()) {
+        QApplication::beep();
+        return;
+    }
+    const QList<FileItem> items = panel.operationItems();
+    if (!items.isEmpty())
+        copy(items);
 }
 
 } // namespace PanelClipboard

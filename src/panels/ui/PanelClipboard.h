@@ -4,6 +4,7 @@
 
 #include <QList>
 
+class PanelController;
 class QMimeData;
 
 // Files put on the clipboard as the desktop's file managers expect them:
@@ -13,4 +14,7 @@ namespace PanelClipboard {
 QMimeData* mimeData(const QList<FileItem>& items);
 // Replaces the clipboard's contents with `items`.
 void copy(const QList<FileItem>& items);
+// Copies what the panel's commands would act on; nothing when that is
+// nothing, a beep in a folder that is not local.
+void copyFrom(const PanelController& panel);
 } // namespace PanelClipboard

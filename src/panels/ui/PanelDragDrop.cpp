@@ -1,16 +1,16 @@
 #include "panels/ui/PanelDragDrop.h"
 
 #include "base/PathNames.h"
+#include "panels/PanelController.h"
+#include "panels/PanelDelegate.h"
 #include "panels/PanelModel.h"
-#include "panels/ui/PanelDelegate.h"
-#include "panels/ui/PanelTableView.h"
-#include "panels/ui/PanelViewController.h"
 
 #include <QDrag>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+#include <QWidget>
 
 #include <sys/stat.h>
 
@@ -34,7 +34,7 @@ Qt::DropAction preferring(Qt::DropAction first, Qt::DropAction second, Qt::DropA
 
 namespace PanelDragDrop {
 
-QList<Location> draggedLocations(const PanelViewController& panel, int row) {
+QList<Location> draggedLocations(const PanelController& panel, int row) {
     const PanelModel& model = *panel.model();
     if (!panel.currentURL().isLocal() || row < 0 || row >= model.count() || model.isParentRow(row))
         return {};
@@ -63,19 +63,19 @@ QMimeData* dragData(const QList<Location>& locations) {
     return data;
 }
 
-void startDrag(PanelViewController& panel, int row) {
+void startDrag(const PanelController& panel, int row, QWidget* source) {
     const QList<Location> locations = draggedLocations(panel, row);
     QMimeData* data = dragData(locations);
     if (!data)
         return;
-    auto* drag = new QDrag(panel.tableView());
+    auto* drag = new QDrag(source);
     drag->setMimeData(data);
     const QIcon icon = QFileIconProvider().icon(QFileInfo(locations.first().displayPath()));
     drag->setPixmap(icon.pixmap(32, 32));
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
-Location dropFolder(const PanelViewController& panel, const DropPoint& point) {
+Location dropFolder(const PanelController& panel, const DropPoint& point) {
     const PanelModel& model = *panel.model();
     if (point.onRow && point.row >= 0 && point.row < model.count()) {
         const FileItem& item = model.item(point.row);
@@ -110,7 +110,7 @@ Qt::DropAction dragOperation(const QList<Location>& sources, const Location& tar
     return preferring(Qt::MoveAction, Qt::CopyAction, allowed);
 }
 
-Decision decide(const PanelViewController& panel, const QMimeData* data, const DropPoint& point,
+Decision decide(const PanelController& panel, const QMimeData* data, const DropPoint& point,
                 Qt::DropActions allowed, Qt::KeyboardModifiers modifiers) {
     Decision decision;
     if (!panel.currentURL().isLocal() || panel.isInsideArchive())
@@ -134,8 +134,9 @@ Decision decide(const PanelViewController& panel, const QMimeData* data, const D
     return decision;
 }
 
-Qt::DropAction acceptDrop(PanelViewController& panel, const QMimeData* data, const DropPoint& point,
-                          Qt::DropActions allowed, Qt::KeyboardModifiers modifiers) {
+Qt::DropAction acceptDrop(const PanelController& panel, const QMimeData* data,
+                          const DropPoint& point, Qt::DropActions allowed,
+                          Qt::KeyboardModifiers modifiers) {
     const Decision decision = decide(panel, data, point, allowed, modifiers);
     if (decision.action == Qt::IgnoreAction)
         return Qt::IgnoreAction;

@@ -7,8 +7,9 @@
 
 #include <optional>
 
-class PanelViewController;
+class PanelController;
 class QMimeData;
+class QWidget;
 
 // What a panel decides as a drag source and a drop target. The table only
 // forwards its events here. Dragged items travel as file locations in
@@ -24,15 +25,16 @@ struct DropPoint {
 // The file locations a drag starting on `row` carries: every marked item when
 // that row is marked and more than one is, else that row alone. Empty for
 // the parent row and in a folder that is not local.
-QList<Location> draggedLocations(const PanelViewController& panel, int row);
+QList<Location> draggedLocations(const PanelController& panel, int row);
 // The drag payload for those locations (nullptr for none).
 QMimeData* dragData(const QList<Location>& locations);
-// Starts the drag of `row` (blocks until the drop ends, as drags do).
-void startDrag(PanelViewController& panel, int row);
+// Starts the drag of `row` from `source` (blocks until the drop ends, as
+// drags do).
+void startDrag(const PanelController& panel, int row, QWidget* source);
 
 // A drop on the parent row or on a folder lands in that folder; anything
 // else in the panel's own folder.
-Location dropFolder(const PanelViewController& panel, const DropPoint& point);
+Location dropFolder(const PanelController& panel, const DropPoint& point);
 // The file locations on a drag's data.
 QList<Location> droppedURLs(const QMimeData* data);
 // Copy or move for sources dropped into `target`: Ctrl copies, Shift moves;
@@ -51,10 +53,11 @@ struct Decision {
 // What a drop at `point` would do: IgnoreAction in a server folder, inside an
 // archive, when every source already lies in the target folder, or when the
 // target is a source or lies inside one.
-Decision decide(const PanelViewController& panel, const QMimeData* data, const DropPoint& point,
+Decision decide(const PanelController& panel, const QMimeData* data, const DropPoint& point,
                 Qt::DropActions allowed, Qt::KeyboardModifiers modifiers);
 // Carries an accepted drop out through the panel's delegate; returns the
 // action taken (IgnoreAction when refused).
-Qt::DropAction acceptDrop(PanelViewController& panel, const QMimeData* data, const DropPoint& point,
-                          Qt::DropActions allowed, Qt::KeyboardModifiers modifiers);
+Qt::DropAction acceptDrop(const PanelController& panel, const QMimeData* data,
+                          const DropPoint& point, Qt::DropActions allowed,
+                          Qt::KeyboardModifiers modifiers);
 } // namespace PanelDragDrop

@@ -1,9 +1,8 @@
 #include "panels/ui/PanelKeys.h"
 
+#include "panels/PanelController.h"
+#include "panels/PanelDelegate.h"
 #include "panels/PanelModel.h"
-#include "panels/ui/PanelDelegate.h"
-#include "panels/ui/PanelTableView.h"
-#include "panels/ui/PanelViewController.h"
 #include "settings/Settings.h"
 
 #include <QKeyEvent>
@@ -12,7 +11,7 @@
 
 namespace PanelKeys {
 
-bool handle(PanelViewController& panel, QKeyEvent* event) {
+bool handle(PanelController& panel, int visibleRows, QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool ctrl = mods & Qt::ControlModifier;
     const int count = panel.model()->count();
@@ -22,7 +21,7 @@ bool handle(PanelViewController& panel, QKeyEvent* event) {
         if (ctrl) {
             panel.cycleTab((mods & Qt::ShiftModifier) || event->key() == Qt::Key_Backtab ? -1 : 1);
         } else if (PanelDelegate* d = panel.delegate()) {
-            if (PanelViewController* other = d->otherPanel(&panel))
+            if (PanelController* other = d->otherPanel(&panel))
                 other->focusTable();
         }
         return true;
@@ -46,7 +45,7 @@ bool handle(PanelViewController& panel, QKeyEvent* event) {
     case Qt::Key_PageDown: {
         if (count == 0)
             return true;
-        const int step = std::max(1, panel.tableView()->visibleRowCount() - 1);
+        const int step = std::max(1, visibleRows - 1);
         const int from = std::max(0, panel.cursorRow());
         const int to = event->key() == Qt::Key_PageDown ? from + step : from - step;
         panel.moveCursor(std::clamp(to, 0, count - 1));

@@ -1,12 +1,13 @@
 #pragma once
 
-class PanelViewController;
+class PanelController;
 class QKeyEvent;
 
 // The keys a panel handles itself before its table sees them: tab cycling
 // and switching panels, marking, paging, opening and going up, and Escape
 // while a listing is in flight.
 namespace PanelKeys {
-// False leaves the key to the table's own handling.
-bool handle(PanelViewController& panel, QKeyEvent* event);
+// `visibleRows`: how many rows the table shows (a page). False leaves the
+// key to the table's own handling.
+bool handle(PanelController& panel, int visibleRows, QKeyEvent* event);
 } // namespace PanelKeys

@@ -1,14 +1,16 @@
 #include "panels/ui/PanelTableView.h"
 
+#include "panels/PanelController.h"
+#include "panels/PanelDelegate.h"
 #include "panels/PanelModel.h"
+#include "panels/ui/PanelClipboard.h"
 #include "panels/ui/PanelDragDrop.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/ui/PanelKeys.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 
 namespace {
@@ -16,8 +18,8 @@ namespace {
 constexpr int betweenRowsMargin = 2;
 } // namespace
 
-PanelTableView::PanelTableView(PanelViewController* panel)
-    : QTableView(panel)
+PanelTableView::PanelTableView(PanelController& panel, QWidget* parent)
+    : QTableView(parent)
     , m_panel(panel) {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
@@ -31,43 +33,42 @@ int PanelTableView::visibleRowCount() const {
 bool PanelTableView::event(QEvent* event) {
     // Tab never walks the focus chain here: the panel sends the focus to the
     // other panel, and Ctrl+Tab switches tabs.
-    if (event->type() == QEvent::KeyPress && m_panel) {
+    if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && m_panel->handleKey(key))
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            PanelKeys::handle(m_panel, visibleRowCount(), key))
             return true;
     }
     return QTableView::event(event);
 }
 
 void PanelTableView::keyPressEvent(QKeyEvent* event) {
-    if (m_panel) {
-        if (event->matches(QKeySequence::SelectAll)) {
-            m_panel->markAll();
-            return;
-        }
-        if (event->matches(QKeySequence::Copy)) {
-            m_panel->copyToClipboard();
-            return;
-        }
-        if (event->matches(QKeySequence::Paste)) {
-            m_panel->pasteRequested();
-            return;
-        }
-        if (m_panel->handleKey(event))
-            return;
+    if (event->matches(QKeySequence::SelectAll)) {
+        m_panel.markAll();
+        return;
     }
+    if (event->matches(QKeySequence::Copy)) {
+        PanelClipboard::copyFrom(m_panel);
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        if (PanelDelegate* d = m_panel.delegate())
+            d->paste(&m_panel, false);
+        return;
+    }
+    if (PanelKeys::handle(m_panel, visibleRowCount(), event))
+        return;
     QTableView::keyPressEvent(event);
 }
 
 void PanelTableView::selectAll() {
-    if (m_panel)
-        m_panel->markAll();
+    m_panel.markAll();
 }
 
 void PanelTableView::keyboardSearch(const QString& search) {
-    if (!m_panel || search.isEmpty())
+    if (search.isEmpty())
         return;
-    const PanelModel* model = m_panel->model();
+    const PanelModel* model = m_panel.model();
     if (!m_searchTimer.isValid() || m_searchTimer.elapsed() > QApplication::keyboardInputInterval())
         m_search.clear();
     m_searchTimer.start();
@@ -83,7 +84,7 @@ void PanelTableView::keyboardSearch(const QString& search) {
         if (model->isParentRow(row))
             continue;
         if (QString::fromUtf8(model->item(row).name).startsWith(m_search, Qt::CaseInsensitive)) {
-            m_panel->moveCursor(row);
+            m_panel.moveCursor(row);
             return;
         }
     }
@@ -92,8 +93,7 @@ void PanelTableView::keyboardSearch(const QString& search) {
 void PanelTableView::focusInEvent(QFocusEvent* event) {
     QTableView::focusInEvent(event);
     viewport()->update();
-    if (m_panel)
-        m_panel->tableDidTakeFocus();
+    m_panel.tableDidTakeFocus();
 }
 
 void PanelTableView::focusOutEvent(QFocusEvent* event) {
@@ -102,15 +102,13 @@ void PanelTableView::focusOutEvent(QFocusEvent* event) {
 }
 
 void PanelTableView::contextMenuEvent(QContextMenuEvent* event) {
-    if (!m_panel)
-        return;
     const int row = rowAt(event->pos().y());
     if (row < 0)
         return;
     setFocus(Qt::MouseFocusReason);
-    m_panel->moveCursor(row);
-    if (QMenu* menu = m_panel->contextMenu())
-        menu->exec(event->globalPos());
+    m_panel.moveCursor(row);
+    if (PanelDelegate* d = m_panel.delegate())
+        d->panelContextMenu(&m_panel, event->globalPos());
 }
 
 QItemSelectionModel::SelectionFlags PanelTableView::selectionCommand(const QModelIndex& index,
@@ -129,12 +127,12 @@ void PanelTableView::mousePressEvent(QMouseEvent* event) {
 }
 
 void PanelTableView::mouseMoveEvent(QMouseEvent* event) {
-    if (m_panel && m_pressPos && (event->buttons() & Qt::LeftButton) &&
+    if (m_pressPos && (event->buttons() & Qt::LeftButton) &&
         (event->position().toPoint() - *m_pressPos).manhattanLength() >=
             QApplication::startDragDistance()) {
         const int row = rowAt(m_pressPos->y());
         m_pressPos.reset();
-        PanelDragDrop::startDrag(*m_panel, row);
+        PanelDragDrop::startDrag(m_panel, row, this);
         return;
     }
     QTableView::mouseMoveEvent(event);
@@ -156,10 +154,8 @@ void PanelTableView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PanelTableView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!m_panel)
-        return;
     const PanelDragDrop::Decision decision =
-        PanelDragDrop::decide(*m_panel, event->mimeData(), dropPointAt(event->position().toPoint()),
+        PanelDragDrop::decide(m_panel, event->mimeData(), dropPointAt(event->position().toPoint()),
                               event->possibleActions(), event->modifiers());
     if (decision.action == Qt::IgnoreAction) {
         m_dropHighlight.reset();
@@ -181,10 +177,8 @@ void PanelTableView::dragLeaveEvent(QDragLeaveEvent* event) {
 void PanelTableView::dropEvent(QDropEvent* event) {
     m_dropHighlight.reset();
     viewport()->update();
-    if (!m_panel)
-        return;
     const Qt::DropAction action = PanelDragDrop::acceptDrop(
-        *m_panel, event->mimeData(), dropPointAt(event->position().toPoint()),
+        m_panel, event->mimeData(), dropPointAt(event->position().toPoint()),
         event->possibleActions(), event->modifiers());
     if (action == Qt::IgnoreAction) {
         event->ignore();

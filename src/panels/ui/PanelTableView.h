@@ -3,22 +3,22 @@
 #include "panels/ui/PanelDragDrop.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTableView>
 
 #include <optional>
 
-class PanelViewController;
+class PanelController;
 
-// The file table of a panel. Keys go to the panel first (PanelViewController::
-// handleKey); what it leaves goes to the table's own handling (arrows,
-// type-to-select by item name). Select all marks instead of selecting, copy
-// and paste act on files, and there is always exactly one selected row while
-// the panel has rows.
+// The file table of a panel. Keys go to the panel first (PanelKeys); what
+// they leave goes to the table's own handling (arrows, type-to-select by item
+// name). Select all marks instead of selecting, copy and paste act on files,
+// and there is always exactly one selected row while the panel has rows (the
+// panel's cursor row, which PanelView keeps selected). `panel` outlives the
+// table.
 class PanelTableView : public QTableView {
     Q_OBJECT
 public:
-    explicit PanelTableView(PanelViewController* panel);
+    PanelTableView(PanelController& panel, QWidget* parent);
 
     // Rows that fit in the viewport, at least 1.
     int visibleRowCount() const;
@@ -48,7 +48,7 @@ protected:
                                                          const QEvent* event) const override;
 
 private:
-    QPointer<PanelViewController> m_panel;
+    PanelController& m_panel;
     QString m_search;
     QElapsedTimer m_searchTimer;
     std::optional<QPoint> m_pressPos;

@@ -1,9 +1,9 @@
 #include "panels/ui/PanelWidgets.h"
 
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
 #include "panels/ui/FileCellDelegate.h"
 #include "panels/ui/PanelTableView.h"
-#include "panels/ui/PanelViewController.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -113,7 +113,7 @@ QLabel* makeStatusLabel(QWidget* parent) {
 }
 } // namespace
 
-PanelWidgets PanelWidgets::build(PanelViewController& panel, PanelModel* model) {
+PanelWidgets PanelWidgets::build(QWidget& panel, PanelController& controller) {
     PanelWidgets w;
     panel.setMinimumWidth(260);
     auto* layout = new QVBoxLayout(&panel);
@@ -131,8 +131,8 @@ PanelWidgets PanelWidgets::build(PanelViewController& panel, PanelModel* model) 
     pathRow->addWidget(w.pathField, 1);
     layout->addLayout(pathRow);
 
-    w.table = new PanelTableView(&panel);
-    setUpTable(w.table, model);
+    w.table = new PanelTableView(controller, &panel);
+    setUpTable(w.table, controller.model());
     w.cells = new FileCellDelegate(w.table);
     w.table->setItemDelegate(w.cells);
     layout->addWidget(w.table, 1);

@@ -5,10 +5,10 @@
 #include <QList>
 
 class FileCellDelegate;
-class PanelModel;
+class PanelController;
 class PanelTableView;
-class PanelViewController;
 class QLabel;
+class QWidget;
 class QLineEdit;
 class QTabBar;
 class QToolButton;
@@ -16,7 +16,7 @@ class QToolButton;
 // The widgets of one panel, top to bottom: the tab bar, the places button
 // beside the path field, the file table, the notice bar (hidden until the
 // panel has something to announce, see PanelNotice) and the status line.
-// Building them lays them out in the panel; the panel connects their signals
+// Building them lays them out in `panel`; the view connects their signals
 // itself.
 struct PanelWidgets {
     QTabBar* tabBar = nullptr;
@@ -27,7 +27,7 @@ struct PanelWidgets {
     QLabel* noticeBar = nullptr;
     QLabel* statusLabel = nullptr;
 
-    static PanelWidgets build(PanelViewController& panel, PanelModel* model);
+    static PanelWidgets build(QWidget& panel, PanelController& controller);
 
     // One tab per entry, labelled with its folder's name; hidden while there
     // is a single tab.

@@ -2,7 +2,7 @@
 
 #include "base/FileStatus.h"
 #include "panels/Hotlist.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "settings/Preferences.h"
 
 #include <QAction>
@@ -35,11 +35,11 @@ PlacesMenu::Entry separator() {
 }
 } // namespace
 
-PlacesMenu::PlacesMenu(PanelViewController& panel)
-    : QObject(&panel)
+PlacesMenu::PlacesMenu(PanelController& panel, QToolButton* button, QObject* parent)
+    : QObject(parent)
     , m_panel(panel)
-    , m_menu(new QMenu(panel.placesButton())) {
-    panel.placesButton()->setMenu(m_menu);
+    , m_menu(new QMenu(button)) {
+    button->setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &PlacesMenu::rebuild);
     connect(m_menu, &QMenu::triggered, this, &PlacesMenu::placeChosen);
     rebuild();

@@ -8,9 +8,10 @@
 #include <QObject>
 #include <QString>
 
-class PanelViewController;
+class PanelController;
 class QAction;
 class QMenu;
+class QToolButton;
 
 // The pull-down menu of a panel's places button: the user's standard
 // folders, the hotlist with the command to add or remove the current folder,
@@ -27,8 +28,9 @@ public:
         QString icon;      // icon theme name
     };
 
-    // Installs itself as the menu of the panel's places button.
-    explicit PlacesMenu(PanelViewController& panel);
+    // Installs itself as the menu of the panel's places button. `panel`
+    // outlives the menu.
+    PlacesMenu(PanelController& panel, QToolButton* button, QObject* parent);
 
     QMenu* menu() const { return m_menu; }
     void rebuild();
@@ -41,6 +43,6 @@ private:
     void placeChosen(QAction* action);
     void toggleHotlist();
 
-    PanelViewController& m_panel;
+    PanelController& m_panel;
     QMenu* m_menu;
 };

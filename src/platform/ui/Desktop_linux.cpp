@@ -26,6 +26,25 @@ QString launcherUri() {
            QStringLiteral(".desktop");
 }
 
+// The object path the launcher signal is sent from, made from the application
+// id the way D-Bus names objects ("io.github.x.Y" gives "/io/github/x/Y").
+// Listeners match on the desktop entry in the signal, not on this path.
+QString launcherObjectPath() {
+    QString path;
+    for (const QString& element : QGuiApplication::desktopFileName().split(QLatin1Char('.'))) {
+        if (element.isEmpty())
+            continue;
+        path += QLatin1Char('/');
+        for (const QChar c : element) {
+            const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                                 (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                                 (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+            path += allowed ? c : QLatin1Char('_');
+        }
+    }
+    return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
 // The terminal program: $TERMINAL when it names one, else the Debian
 // alternative x-terminal-emulator.
 QByteArray terminalProgram() {
@@ -115,8 +134,8 @@ void setLauncherCount(int count) {
     if (!bus.isConnected())
         return;
     QDBusMessage signal = QDBusMessage::createSignal(
-        QStringLiteral("/com/quorvane/Quorvane"),
-        QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
+        launcherObjectPath(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+        QStringLiteral("Update"));
     QVariantMap properties;
     properties.insert(QStringLiteral("count"), qint64(count));
     properties.insert(QStringLiteral("count-visible"), count > 0);

@@ -7,7 +7,11 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <stdexcept>
+
 void CommandRegistry::add(const QString& command, Action action) {
+    if (m_actions.contains(command))
+        throw std::logic_error("command " + command.toStdString() + " is registered twice");
     m_actions.insert(command, std::move(action));
 }
 

@@ -17,6 +17,9 @@ public:
     using Action = std::function<void()>;
     using Rule = std::function<bool(const QString& command)>;
 
+    // Throws std::logic_error when `command` is already registered: two
+    // areas claiming one name is a wiring fault, and the first must neither
+    // be replaced nor shadow the second unnoticed.
     void add(const QString& command, Action action);
     bool isBuilt(const QString& command) const;
 

@@ -5,13 +5,14 @@
 #include "base/TypedPath.h"
 #include "files/FolderCreation.h"
 #include "jobs/FileOperation.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "settings/Settings.h"
+#include "window/CommandRoutes.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/CommandAlerts.h"
+#include "window/ui/CommandContext.h"
+#include "window/ui/CommandRouter.h"
 #include "window/ui/Dialogs.h"
-#include "window/ui/MainWindow.h"
-#include "window/ui/MainWindowController.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -56,29 +57,132 @@ std::optional<QByteArray> firstComponent(const QByteArray& relative) {
     return std::nullopt;
 }
 
-// The file commands work on local folders: the enabling rule hides them on a
-// server panel, and this guard covers a direct call.
-bool activeIsLocal(MainWindowController& w) {
-    return w.active()->currentURL().isLocal();
+bool hasOperationItems(const CommandRun& run) {
+    return !run.panel->operationItems().isEmpty();
 }
 
-// The active panel when items may be created or renamed in it: a local
-// folder, not inside an archive (which is refused with an alert); else null.
-PanelViewController* writableActive(MainWindowController& w) {
-    PanelViewController* panel = w.active();
-    if (panel->isInsideArchive()) {
-        FileCommands::showReadOnlyAlert(w);
-        return nullptr;
-    }
-    return activeIsLocal(w) ? panel : nullptr;
+bool hasClipboardFiles(const CommandRun&) {
+    return !clipboardFiles().isEmpty();
 }
 
-void startTransferJob(MainWindowController& w, const QList<TransferEngine::Pair>& pairs, bool move,
-                      const QString& title, const std::function<void()>& accepted) {
+void startTransferJob(const CommandContext& context, const QList<TransferEngine::Pair>& pairs,
+                      bool move, const QString& title, const std::function<void()>& accepted) {
     if (FileOperation::run(FileOperation::Transfer{pairs, move}, title, false,
-                           FileCommands::afterOperation(w), w.jobCenter()) &&
+                           FileCommands::afterOperation(context), context.jobCenter()) &&
         accepted)
         accepted();
+}
+
+// F5 / F6: the items of the run's panel into the other panel's folder, or
+// where the answer says.
+void transfer(const CommandRun& run, bool move) {
+    PanelController* source = run.panel;
+    PanelController* target = run.other;
+    const QList<FileItem> items = source->operationItems();
+    const QString verb = move ? QStringLiteral("Move") : QStringLiteral("Copy");
+    const QString proposed = FileCommands::folderText(target->currentURL());
+    const std::optional<Dialogs::TransferAnswer> answer = Dialogs::transfer(
+        verb + QLatin1Char(' ') + FileCommands::describe(items) + QStringLiteral(" to:"),
+        QStringLiteral("Enter a folder, or a new name for a single item."), proposed, verb, false,
+        run.context.window());
+    if (!answer)
+        return;
+    const FileOperation::CopyInto job{locationsOf(items),
+                                      FileCommands::typedLocation(answer->text,
+                                                                  source->currentURL(), proposed,
+                                                                  target->currentURL()),
+                                      answer->text.endsWith(QLatin1Char('/')), move};
+    QPointer<PanelController> marked(source);
+    if (FileOperation::run(job, verb + QLatin1Char(' ') + FileCommands::describe(items),
+                           answer->queued, FileCommands::afterOperation(run.context),
+                           run.context.jobCenter()) &&
+        marked)
+        marked->unmarkAll();
+}
+
+// Shift+F6: the in-place rename of the cursor item.
+void renameFile(const CommandRun& run) {
+    run.panel->focusTable();
+    run.panel->beginRename();
+}
+
+// F7.
+void newFolder(const CommandRun& run) {
+    PanelController* panel = run.panel;
+    const std::optional<QString> answer =
+        Dialogs::prompt(QStringLiteral("New Folder"),
+                        QStringLiteral("Nested paths such as a/b/c are created in one go."),
+                        QString(), QStringLiteral("Create"), run.context.window());
+    if (!answer)
+        return;
+    const Location folder = FileCommands::typedLocation(*answer, panel->currentURL());
+    try {
+        FolderCreation::makeFolders(folder.path());
+    } catch (const Error& error) {
+        CommandAlerts::notify(run.context.window(), QStringLiteral("Cannot create folder"),
+                              error.description());
+        return;
+    }
+    const QByteArray typed = QFile::encodeName(*answer);
+    if (!panel->isLoading())
+        panel->reload(TypedPath::isRelative(typed) ? firstComponent(typed) : std::nullopt);
+    if (!run.other->isLoading())
+        run.other->reload();
+}
+
+// F8 / Shift+F8.
+void remove(const CommandRun& run, bool toTrash) {
+    PanelController* panel = run.panel;
+    const QList<FileItem> items = panel->operationItems();
+    QWidget* window = run.context.window();
+    const QString description = FileCommands::describe(items);
+    if (toTrash) {
+        if (Settings::isOn(Settings::confirmTrash, *panel->defaults()) &&
+            CommandAlerts::ask(
+                window, QStringLiteral("Move ") + description + QStringLiteral(" to the Trash?"),
+                QString(), Alert::Style::warning,
+                {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}) != 0)
+            return;
+    } else if (CommandAlerts::ask(
+                   window, QStringLiteral("Permanently delete ") + description + QLatin1Char('?'),
+                   QStringLiteral("This cannot be undone."), Alert::Style::critical,
+                   {QStringLiteral("Delete"), QStringLiteral("Cancel")},
+                   {{.destructive = true}}) != 0) {
+        return;
+    }
+    const QString title =
+        toTrash ? QStringLiteral("Moving ") + description + QStringLiteral(" to the Trash")
+                : QStringLiteral("Deleting ") + description;
+    QPointer<PanelController> marked(panel);
+    if (FileOperation::run(FileOperation::Remove{locationsOf(items), toTrash}, title, false,
+                           FileCommands::afterOperation(run.context), run.context.jobCenter()) &&
+        marked)
+        marked->unmarkAll();
+}
+
+// The clipboard's files into the run's panel's folder.
+void pasteInto(const CommandRun& run, bool move) {
+    const QList<Location> sources = clipboardFiles();
+    const Location folder = run.panel->currentURL();
+    QList<TransferEngine::Pair> pairs;
+    for (const Location& source : sources) {
+        Location destination = folder.appending(source.lastComponent());
+        // A copy onto itself becomes a copy beside itself. A move onto itself
+        // is left for the engine to refuse.
+        if (!move && destination.standardized() == source.standardized())
+            destination = FileCommands::duplicateName(destination);
+        pairs << TransferEngine::Pair{source, destination};
+    }
+    startTransferJob(run.context, pairs, move,
+                     (move ? QStringLiteral("Move ") : QStringLiteral("Paste ")) +
+                         FileCommands::describe(sources),
+                     {});
+}
+
+// Ctrl+V, and Paste and Move.
+PlaceHandlers pasting(bool move) {
+    return {.ready = hasClipboardFiles,
+            .local = [move](const CommandRun& run) { pasteInto(run, move); }};
 }
 
 } // namespace
@@ -124,28 +228,12 @@ Location duplicateName(const Location& location) {
     }
 }
 
-bool requireLocal(MainWindowController& w, const QString& what) {
-    if (w.left()->currentURL().isLocal() && w.right()->currentURL().isLocal())
-        return true;
-    CommandAlerts::notify(w.window(), what + QStringLiteral(" works on local folders"),
-                          QStringLiteral("Download the files first, or upload the result "
-                                         "afterwards."));
-    return false;
-}
-
-void showReadOnlyAlert(MainWindowController& w) {
-    CommandAlerts::notify(w.window(), QStringLiteral("Archives are read-only"),
-                          QStringLiteral("Copy files out of the archive with F5; changes cannot "
-                                         "be saved into it."));
-}
-
-std::function<void()> afterOperation(MainWindowController& w) {
-    QPointer<MainWindowController> window(&w);
-    return [window] {
-        if (!window)
-            return;
-        for (PanelViewController* panel : {window->left(), window->right()}) {
-            if (!panel->isLoading())
+std::function<void()> afterOperation(const CommandContext& context) {
+    const QPointer<PanelController> left(context.left());
+    const QPointer<PanelController> right(context.right());
+    return [left, right] {
+        for (const QPointer<PanelController>& panel : {left, right}) {
+            if (panel && !panel->isLoading())
                 panel->reload();
         }
     };
@@ -165,166 +253,46 @@ QString folderText(const Location& folder) {
     return text;
 }
 
-void transfer(MainWindowController& w, bool move) {
-    PanelViewController* source = w.active();
-    PanelViewController* target = w.other(source);
-    const QList<FileItem> items = source->operationItems();
-    if (items.isEmpty())
-        return;
-    if (target->isInsideArchive() || (move && source->isInsideArchive())) {
-        showReadOnlyAlert(w);
-        return;
-    }
-    const QString verb = move ? QStringLiteral("Move") : QStringLiteral("Copy");
-    if (!requireLocal(w, verb))
-        return;
-    const QString proposed = folderText(target->currentURL());
-    const std::optional<Dialogs::TransferAnswer> answer =
-        Dialogs::transfer(verb + QLatin1Char(' ') + describe(items) + QStringLiteral(" to:"),
-                          QStringLiteral("Enter a folder, or a new name for a single item."),
-                          proposed, verb, false, w.window());
-    if (!answer)
-        return;
-    const FileOperation::CopyInto job{
-        locationsOf(items),
-        typedLocation(answer->text, source->currentURL(), proposed, target->currentURL()),
-        answer->text.endsWith(QLatin1Char('/')), move};
-    QPointer<PanelViewController> marked(source);
-    if (FileOperation::run(job, verb + QLatin1Char(' ') + describe(items), answer->queued,
-                           afterOperation(w), w.jobCenter()) &&
-        marked)
-        marked->unmarkAll();
+void paste(const CommandRouter& router, PanelController* into, bool move) {
+    router.run(CommandRoutes::paste(), pasting(move), into);
 }
 
-void renameFile(MainWindowController& w) {
-    PanelViewController* panel = writableActive(w);
-    if (!panel)
-        return;
-    panel->focusTable();
-    panel->beginRename();
-}
-
-void newFolder(MainWindowController& w) {
-    PanelViewController* panel = writableActive(w);
-    if (!panel)
-        return;
-    const std::optional<QString> answer =
-        Dialogs::prompt(QStringLiteral("New Folder"),
-                        QStringLiteral("Nested paths such as a/b/c are created in one go."),
-                        QString(), QStringLiteral("Create"), w.window());
-    if (!answer)
-        return;
-    const Location folder = typedLocation(*answer, panel->currentURL());
-    try {
-        FolderCreation::makeFolders(folder.path());
-    } catch (const Error& error) {
-        CommandAlerts::notify(w.window(), QStringLiteral("Cannot create folder"),
-                              error.description());
-        return;
-    }
-    const QByteArray typed = QFile::encodeName(*answer);
-    if (!panel->isLoading())
-        panel->reload(TypedPath::isRelative(typed) ? firstComponent(typed) : std::nullopt);
-    PanelViewController* other = w.other(panel);
-    if (!other->isLoading())
-        other->reload();
-}
-
-void remove(MainWindowController& w, bool toTrash) {
-    PanelViewController* panel = w.active();
-    const QList<FileItem> items = panel->operationItems();
-    if (items.isEmpty())
-        return;
-    if (panel->isInsideArchive()) {
-        showReadOnlyAlert(w);
-        return;
-    }
-    if (!activeIsLocal(w))
-        return;
-    const QString description = describe(items);
-    if (toTrash) {
-        if (Settings::isOn(Settings::confirmTrash, w.defaults()) &&
-            CommandAlerts::ask(w.window(),
-                               QStringLiteral("Move ") + description +
-                                   QStringLiteral(" to the Trash?"),
-                               QString(), Alert::Style::warning,
-                               {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}) != 0)
-            return;
-    } else if (CommandAlerts::ask(w.window(),
-                                  QStringLiteral("Permanently delete ") + description +
-                                      QLatin1Char('?'),
-                                  QStringLiteral("This cannot be undone."), Alert::Style::critical,
-                                  {QStringLiteral("Delete"), QStringLiteral("Cancel")},
-                                  {{.destructive = true}}) != 0) {
-        return;
-    }
-    const QString title =
-        toTrash ? QStringLiteral("Moving ") + description + QStringLiteral(" to the Trash")
-                : QStringLiteral("Deleting ") + description;
-    QPointer<PanelViewController> marked(panel);
-    if (FileOperation::run(FileOperation::Remove{locationsOf(items), toTrash}, title, false,
-                           afterOperation(w), w.jobCenter()) &&
-        marked)
-        marked->unmarkAll();
-}
-
-void paste(MainWindowController& w, PanelViewController* into, bool move) {
-    const QList<Location> sources = clipboardFiles();
-    if (sources.isEmpty())
-        return;
-    if (!into->currentURL().isLocal()) {
-        CommandAlerts::notify(w.window(), QStringLiteral("Paste works on local folders"),
-                              QStringLiteral("Use F5 to upload to a server."));
-        return;
-    }
-    if (into->isInsideArchive()) {
-        showReadOnlyAlert(w);
-        return;
-    }
-    QList<TransferEngine::Pair> pairs;
-    for (const Location& source : sources) {
-        Location destination = into->currentURL().appending(source.lastComponent());
-        // A copy onto itself becomes a copy beside itself. A move onto itself
-        // is left for the engine to refuse.
-        if (!move && destination.standardized() == source.standardized())
-            destination = duplicateName(destination);
-        pairs << TransferEngine::Pair{source, destination};
-    }
-    startTransferJob(
-        w, pairs, move,
-        (move ? QStringLiteral("Move ") : QStringLiteral("Paste ")) + describe(sources), {});
-}
-
-void panelDrop(MainWindowController& w, const QList<Location>& urls, const Location& into,
+void panelDrop(const CommandContext& context, const QList<Location>& urls, const Location& into,
                bool move) {
     if (urls.isEmpty())
         return;
     QList<TransferEngine::Pair> pairs;
     for (const Location& source : urls)
         pairs << TransferEngine::Pair{source, into.appending(source.lastComponent())};
-    QPointer<MainWindowController> window(&w);
-    startTransferJob(w, pairs, move,
+    const QPointer<PanelController> left(context.left());
+    const QPointer<PanelController> right(context.right());
+    startTransferJob(context, pairs, move,
                      (move ? QStringLiteral("Move ") : QStringLiteral("Copy ")) + describe(urls),
-                     [window] {
-                         if (!window)
-                             return;
-                         window->left()->unmarkAll();
-                         window->right()->unmarkAll();
+                     [left, right] {
+                         for (const QPointer<PanelController>& panel : {left, right}) {
+                             if (panel)
+                                 panel->unmarkAll();
+                         }
                      });
 }
 
-void install(MainWindowController& w) {
-    CommandRegistry& commands = w.commands();
-    commands.add(QStringLiteral("copyFiles"), [&w] { transfer(w, false); });
-    commands.add(QStringLiteral("moveFiles"), [&w] { transfer(w, true); });
-    commands.add(QStringLiteral("renameFile"), [&w] { renameFile(w); });
-    commands.add(QStringLiteral("newFolder"), [&w] { newFolder(w); });
-    commands.add(QStringLiteral("trashFiles"), [&w] { remove(w, true); });
-    commands.add(QStringLiteral("deleteFiles"), [&w] { remove(w, false); });
-    commands.add(QStringLiteral("pasteAndMove"), [&w] { paste(w, w.active(), true); });
-    w.pasteHandler = [&w](PanelViewController* into, bool move) { paste(w, into, move); };
-    w.dropHandler = [&w](const QList<Location>& urls, const Location& into, bool move) {
-        panelDrop(w, urls, into, move);
-    };
+void install(CommandRouter& router) {
+    // With nothing to act on (the cursor on ".."), F5, F6 and F8 do nothing,
+    // wherever the panels are.
+    router.add(
+        QStringLiteral("copyFiles"),
+        {.ready = hasOperationItems, .local = [](const CommandRun& run) { transfer(run, false); }});
+    router.add(
+        QStringLiteral("moveFiles"),
+        {.ready = hasOperationItems, .local = [](const CommandRun& run) { transfer(run, true); }});
+    router.add(QStringLiteral("renameFile"), {.local = renameFile});
+    router.add(QStringLiteral("newFolder"), {.local = newFolder});
+    router.add(
+        QStringLiteral("trashFiles"),
+        {.ready = hasOperationItems, .local = [](const CommandRun& run) { remove(run, true); }});
+    router.add(
+        QStringLiteral("deleteFiles"),
+        {.ready = hasOperationItems, .local = [](const CommandRun& run) { remove(run, false); }});
+    router.add(QStringLiteral("pasteAndMove"), pasting(true));
 }
 } // namespace FileCommands

@@ -9,28 +9,26 @@
 
 #include <functional>
 
-class MainWindowController;
-class PanelViewController;
+class CommandContext;
+class CommandRouter;
+class PanelController;
 
-// The window's commands on local files: copy and move to the other panel,
-// rename, new folder, Trash and delete, paste and drops. Each takes the
-// active panel's operation items, asks where needed and hands the work to a
-// job whose completion reloads both panels. They work on local folders: a
-// server panel does not offer them, and copy and move towards a server
-// panel, and paste into one, are refused with an alert.
+// The window's commands on local files: copy and move to the other panel
+// (F5 / F6), rename in place (Shift+F6), new folder (F7), Trash and delete
+// (F8 / Shift+F8), paste and drops. Each takes its panel's operation items,
+// asks where needed and hands the work to a job whose completion reloads
+// both panels. Where their folders may be is their routes' business
+// (CommandRoutes): nothing is written into an archive, and none of them has
+// a branch for servers.
 namespace FileCommands {
-void install(MainWindowController& w);
+void install(CommandRouter& router);
 
-// F5 / F6.
-void transfer(MainWindowController& w, bool move);
-// F7.
-void newFolder(MainWindowController& w);
-// F8 / Shift+F8.
-void remove(MainWindowController& w, bool toTrash);
-// Shift+F6: the in-place rename of the active panel's cursor item.
-void renameFile(MainWindowController& w);
-void paste(MainWindowController& w, PanelViewController* into, bool move);
-void panelDrop(MainWindowController& w, const QList<Location>& urls, const Location& into,
+// The panel's request to paste the clipboard's files into `into` (Ctrl+V),
+// routed as Paste and Move is.
+void paste(const CommandRouter& router, PanelController* into, bool move);
+// An accepted drop. The panel takes drops only into local folders outside
+// archives, so no route is asked.
+void panelDrop(const CommandContext& context, const QList<Location>& urls, const Location& into,
                bool move);
 
 // “name” for one item, "N items" for any other count.
@@ -42,14 +40,9 @@ QString describe(const QList<Location>& locations);
 // of `location` (folders keep their whole name as the base).
 Location duplicateName(const Location& location);
 
-// True when both panels show local folders; otherwise says that `what`
-// works on local folders only.
-bool requireLocal(MainWindowController& w, const QString& what);
-// "Archives are read-only".
-void showReadOnlyAlert(MainWindowController& w);
 // A job completion that reloads both panels (those not loading), and does
-// nothing once the window has gone.
-std::function<void()> afterOperation(MainWindowController& w);
+// nothing for a panel that has gone.
+std::function<void()> afterOperation(const CommandContext& context);
 
 // What a typed destination means: a leading "~" is the home folder, an
 // absolute path stands as it is, anything else lies inside `base`. When the

@@ -2,7 +2,8 @@
 
 #include "jobs/JobCenter.h"
 #include "jobs/ui/JobsStatusView.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
+#include "panels/ui/PanelView.h"
 #include "platform/ui/Desktop.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
@@ -11,6 +12,8 @@
 #include "window/CommanderMenus.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/BrowseCommands.h"
+#include "window/ui/CommandContext.h"
+#include "window/ui/CommandRouter.h"
 #include "window/ui/Dialogs.h"
 #include "window/ui/FileCommands.h"
 #include "window/ui/FunctionBar.h"
@@ -23,6 +26,7 @@
 #include "window/ui/WindowPrompter.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -41,48 +45,41 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_jobsStrip = new JobsStatusView(center);
 
     const bool showHidden = Settings::isOn(Settings::showHidden, *m_defaults);
-    m_left = new PanelViewController(QStringLiteral("left"), nullptr, m_defaults);
-    m_right = new PanelViewController(QStringLiteral("right"), nullptr, m_defaults);
-    m_active = m_left;
+    m_leftView = new PanelView(QStringLiteral("left"), nullptr, m_defaults);
+    m_rightView = new PanelView(QStringLiteral("right"), nullptr, m_defaults);
+    m_left = m_leftView->controller();
+    m_right = m_rightView->controller();
 
     m_window = new MainWindow;
     m_window->setWindowTitle(QStringLiteral("Quorvane"));
     m_window->resize(1180, 720);
     m_window->setMinimumSize(720, 360);
+    m_prompter = std::make_unique<WindowPrompter>(m_window);
+    m_context = std::make_unique<CommandContext>(m_left, m_right, center, m_window, *m_prompter);
+    m_router = std::make_unique<CommandRouter>(*m_context, m_commands);
 
-    for (PanelViewController* panel : {m_left, m_right}) {
+    for (PanelController* panel : {m_left, m_right}) {
         panel->setDelegate(this);
         panel->setShowHidden(showHidden);
-        // The panels' failures in the window's one alert form.
-        panel->alert = [this](const QString& message, const QString& informative) {
-            AlertForm alert;
-            alert.message = message;
-            alert.informativeText = informative;
-            alert.buttons = {QStringLiteral("OK")};
-            Alerts::run(alert, m_window);
-        };
-        panel->archivePassword = [this](const QString& name, bool wrong) {
-            return Dialogs::archivePassword(name, wrong, QStringLiteral("Open"), m_window);
-        };
     }
 
     m_split = new QSplitter(Qt::Horizontal);
     m_split->setObjectName(QStringLiteral("split"));
     m_split->setChildrenCollapsible(false);
     m_split->setHandleWidth(1);
-    m_split->addWidget(m_left);
-    m_split->addWidget(m_right);
+    m_split->addWidget(m_leftView);
+    m_split->addWidget(m_rightView);
 
     // Every command area registers before the bars are built from the table.
-    NavigationCommands::install(*this);
-    MarkCommands::install(*this);
-    UtilityCommands::install(*this);
-    FileCommands::install(*this);
-    PackCommands::install(*this);
-    BrowseCommands::install(*this);
-    installApplicationCommands();
+    NavigationCommands::install(m_commands, *m_context);
+    MarkCommands::install(m_commands, *m_context);
+    UtilityCommands::install(m_commands, *m_router);
+    FileCommands::install(*m_router);
+    PackCommands::install(*m_router);
+    BrowseCommands::install(m_commands, *m_router);
+    installWindowCommands();
     m_commands.setEnabledRule([this](const QString& command) {
-        return CommandRules::isEnabled(command, {m_active->currentURL().isLocal()});
+        return CommandRules::isEnabled(command, {active()->currentURL().isLocal()});
     });
     m_commands.setCheckedRule([this](const QString& command) {
         return command == QLatin1String("toggleHidden") &&
@@ -108,7 +105,6 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_right->setActive(false);
     m_left->focusTable();
 
-    m_prompter = std::make_unique<WindowPrompter>(m_window);
     center.setPrompter(m_prompter.get());
     connect(&center, &JobCenter::jobCountChanged, this, &MainWindowController::updateTitle);
     connect(&center, &JobCenter::attentionRequested, this,
@@ -118,8 +114,8 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
             &MainWindowController::applySettings);
     applySettings();
 
-    m_left->viewDidLoad();
-    m_right->viewDidLoad();
+    m_left->openSelectedTab();
+    m_right->openSelectedTab();
 }
 
 MainWindowController::~MainWindowController() {
@@ -128,8 +124,16 @@ MainWindowController::~MainWindowController() {
     delete m_window; // takes the panels and the strip with it
 }
 
-PanelViewController* MainWindowController::other(PanelViewController* panel) const {
-    return panel == m_left ? m_right : m_left;
+PanelController* MainWindowController::active() const {
+    return m_context->active();
+}
+
+PanelController* MainWindowController::other(PanelController* panel) const {
+    return m_context->other(panel);
+}
+
+PanelView* MainWindowController::view(const PanelController* panel) const {
+    return panel == m_left ? m_leftView : m_rightView;
 }
 
 QMenuBar* MainWindowController::mainMenuBar() const {
@@ -142,7 +146,9 @@ void MainWindowController::installMainMenu() {
     applySettings();
 }
 
-void MainWindowController::installApplicationCommands() {
+// The commands of the window itself, and of the application.
+void MainWindowController::installWindowCommands() {
+    m_commands.add(QStringLiteral("equalPanels"), [this] { equalPanels(); });
     m_commands.add(QStringLiteral("about"), [this] {
         QMessageBox::about(m_window, QStringLiteral("About Quorvane"),
                            QStringLiteral("Quorvane %1\nA keyboard-driven dual-panel file manager.")
@@ -169,7 +175,7 @@ void MainWindowController::setInWindowMenuBar(QWidget* bar) {
 
 void MainWindowController::applySettings() {
     const bool showHidden = Settings::isOn(Settings::showHidden, *m_defaults);
-    for (PanelViewController* panel : {m_left, m_right}) {
+    for (PanelController* panel : {m_left, m_right}) {
         if (panel->showHidden() == showHidden)
             continue;
         panel->setShowHidden(showHidden);
@@ -194,14 +200,6 @@ void MainWindowController::equalPanels() {
         layout->activate();
     const int total = m_split->width() - m_split->handleWidth();
     m_split->setSizes({total / 2, total - total / 2});
-}
-
-void MainWindowController::reveal(const Location& url) {
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
-    m_active->navigate(url.parent(), url.lastComponent());
-    m_active->focusTable();
 }
 
 void MainWindowController::restoreFrame() {
@@ -229,39 +227,53 @@ void MainWindowController::updateTitle(int jobs) {
     Desktop::setLauncherCount(jobs);
 }
 
-void MainWindowController::panelDidBecomeActive(PanelViewController* panel) {
-    m_active = panel;
+void MainWindowController::alert(const QString& message, const QString& informative) {
+    // The panels' failures in the window's one alert form.
+    AlertForm alert;
+    alert.message = message;
+    alert.informativeText = informative;
+    alert.buttons = {QStringLiteral("OK")};
+    Alerts::run(alert, m_window);
+}
+
+std::optional<QString> MainWindowController::archivePassword(const QString& archiveName,
+                                                             bool wrong) {
+    return Dialogs::archivePassword(archiveName, wrong, QStringLiteral("Open"), m_window);
+}
+
+void MainWindowController::openWithDesktop(const Location& file) {
+    QDesktopServices::openUrl(file.toUrl());
+}
+
+void MainWindowController::panelDidBecomeActive(PanelController* panel) {
+    m_context->setActive(panel);
     m_left->setActive(panel == m_left);
     m_right->setActive(panel == m_right);
     Q_EMIT activePanelChanged(panel);
 }
 
-QMenu* MainWindowController::panelContextMenu(PanelViewController* panel) {
+void MainWindowController::panelContextMenu(PanelController* panel, const QPoint& globalPos) {
     delete m_contextMenu;
     const CommandMenu entries{QString(),
                               CommanderMenus::panelContextEntries(panel->currentURL().isLocal())};
     m_contextMenu = MenuBuilder::menu(entries, m_commands, m_window);
-    return m_contextMenu;
+    m_contextMenu->exec(globalPos);
 }
 
-void MainWindowController::paste(PanelViewController* into, bool move) {
-    if (pasteHandler)
-        pasteHandler(into, move);
+void MainWindowController::paste(PanelController* into, bool move) {
+    FileCommands::paste(*m_router, into, move);
 }
 
 void MainWindowController::panelDrop(const QList<Location>& urls, const Location& into, bool move) {
-    if (dropHandler)
-        dropHandler(urls, into, move);
+    FileCommands::panelDrop(*m_context, urls, into, move);
 }
 
-// The window opens no file of a server folder, has no connection window and
-// keeps nothing per cursor row: these requests of the panels ask nothing of it.
+// The window opens no file of a server folder and keeps nothing per cursor
+// row: these requests of the panels ask nothing of it.
 void MainWindowController::openRemote(const FileItem&, const QString&) {}
 
-void MainWindowController::showConnections(PanelViewController*) {}
+void MainWindowController::panelCursorDidChange(PanelController*) {}
 
-void MainWindowController::panelCursorDidChange(PanelViewController*) {}
-
-PanelViewController* MainWindowController::otherPanel(PanelViewController* panel) {
+PanelController* MainWindowController::otherPanel(PanelController* panel) {
     return other(panel);
 }

@@ -1,20 +1,25 @@
 #pragma once
 
 #include "base/Location.h"
-#include "panels/ui/PanelDelegate.h"
+#include "panels/PanelDelegate.h"
 #include "window/ui/CommandRegistry.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class CommandContext;
+class CommandRouter;
 class FunctionBar;
 class JobCenter;
 class JobsStatusView;
 class MainWindow;
-class PanelViewController;
+class PanelController;
+class PanelView;
 class Preferences;
 class QMenu;
 class QMenuBar;
@@ -25,7 +30,9 @@ class WindowPrompter;
 // function-key bar below them, the main menu. It knows which panel is active
 // (the one whose table last took the focus), applies the settings, and is the
 // delegate of both panels. The commands themselves live in their own files
-// by area and register with commands(); this class only wires.
+// by area and register with commands(); they see the window only through a
+// CommandContext, and those whose work depends on where their folders are
+// go through one CommandRouter. This class only wires.
 class MainWindowController : public QObject, public PanelDelegate {
     Q_OBJECT
 public:
@@ -35,10 +42,12 @@ public:
     ~MainWindowController() override;
 
     MainWindow* window() const { return m_window; }
-    PanelViewController* left() const { return m_left; }
-    PanelViewController* right() const { return m_right; }
-    PanelViewController* active() const { return m_active; }
-    PanelViewController* other(PanelViewController* panel) const;
+    PanelController* left() const { return m_left; }
+    PanelController* right() const { return m_right; }
+    PanelController* active() const;
+    PanelController* other(PanelController* panel) const;
+    // The widgets showing `panel` (one of the two).
+    PanelView* view(const PanelController* panel) const;
     QSplitter* split() const { return m_split; }
     JobsStatusView* jobsStrip() const { return m_jobsStrip; }
     FunctionBar* functionBar() const { return m_functionBar; }
@@ -66,43 +75,42 @@ public:
     void applySettings();
     // Lays the window out and puts the divider at half the split's width.
     void equalPanels();
-    // The find window's go-to: the window comes to the front and the active
-    // panel shows the folder of `url` with the cursor on it.
-    void reveal(const Location& url);
     // Writes the window frame under "MainWindow".
     void saveFrame();
 
-    // The requests of the panels that the file commands carry out.
-    std::function<void(PanelViewController* into, bool move)> pasteHandler;
-    std::function<void(const QList<Location>& urls, const Location& into, bool move)> dropHandler;
-
-    // PanelDelegate
-    void panelDidBecomeActive(PanelViewController* panel) override;
-    QMenu* panelContextMenu(PanelViewController* panel) override;
-    void paste(PanelViewController* into, bool move) override;
-    void panelDrop(const QList<Location>& urls, const Location& into, bool move) override;
+    // PanelDelegate: the panels' failures and archive passwords in the
+    // window's dialogs, files opened through the desktop.
+    void alert(const QString& message, const QString& informative) override;
+    std::optional<QString> archivePassword(const QString& archiveName, bool wrong) override;
+    void openWithDesktop(const Location& file) override;
     void openRemote(const FileItem& item, const QString& editor) override;
-    void showConnections(PanelViewController* panel) override;
-    void panelCursorDidChange(PanelViewController* panel) override;
-    PanelViewController* otherPanel(PanelViewController* panel) override;
+    void panelDidBecomeActive(PanelController* panel) override;
+    void panelContextMenu(PanelController* panel, const QPoint& globalPos) override;
+    void paste(PanelController* into, bool move) override;
+    void panelDrop(const QList<Location>& urls, const Location& into, bool move) override;
+    void panelCursorDidChange(PanelController* panel) override;
+    PanelController* otherPanel(PanelController* panel) override;
 
 Q_SIGNALS:
     // The active panel changed.
-    void activePanelChanged(PanelViewController* panel);
+    void activePanelChanged(PanelController* panel);
 
 private:
     void updateTitle(int jobs);
     void restoreFrame();
-    void installApplicationCommands();
+    void installWindowCommands();
 
     JobCenter& m_center;
     Preferences* m_defaults;
     CommandRegistry m_commands;
     std::unique_ptr<WindowPrompter> m_prompter;
     MainWindow* m_window;
-    PanelViewController* m_left;
-    PanelViewController* m_right;
-    PanelViewController* m_active;
+    PanelView* m_leftView;
+    PanelView* m_rightView;
+    PanelController* m_left;
+    PanelController* m_right;
+    std::unique_ptr<CommandContext> m_context;
+    std::unique_ptr<CommandRouter> m_router;
     QSplitter* m_split;
     JobsStatusView* m_jobsStrip;
     FunctionBar* m_functionBar = nullptr;

@@ -1,34 +1,34 @@
 #include "window/ui/MarkCommands.h"
 
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
+#include "window/ui/CommandContext.h"
+#include "window/ui/CommandRegistry.h"
 #include "window/ui/Dialogs.h"
-#include "window/ui/MainWindow.h"
-#include "window/ui/MainWindowController.h"
 
 namespace {
-void askPattern(MainWindowController& w, bool on) {
-    PanelViewController* panel = w.active();
+void askPattern(const CommandContext& context, bool on) {
+    PanelController* panel = context.active();
     const std::optional<QString> pattern = Dialogs::prompt(
         on ? QStringLiteral("Mark files") : QStringLiteral("Unmark files"),
         QStringLiteral("Wildcards: * and ?. Separate several patterns with spaces."),
         panel->suggestedPattern(), on ? QStringLiteral("Mark") : QStringLiteral("Unmark"),
-        w.window());
+        context.window());
     // The panel may have changed while the question was open.
-    if (pattern && panel == w.active())
+    if (pattern && panel == context.active())
         panel->mark(*pattern, on);
 }
 } // namespace
 
 namespace MarkCommands {
 
-void install(MainWindowController& w) {
-    CommandRegistry& commands = w.commands();
-    commands.add(QStringLiteral("markAll"), [&w] { w.active()->markAll(); });
-    commands.add(QStringLiteral("unmarkAll"), [&w] { w.active()->unmarkAll(); });
-    commands.add(QStringLiteral("invertMarks"), [&w] { w.active()->invertMarks(); });
-    commands.add(QStringLiteral("markPattern"), [&w] { askPattern(w, true); });
-    commands.add(QStringLiteral("unmarkPattern"), [&w] { askPattern(w, false); });
-    commands.add(QStringLiteral("openItem"), [&w] { w.active()->openCursorItem(); });
-    commands.add(QStringLiteral("copyToClipboard"), [&w] { w.active()->copyToClipboard(); });
+void install(CommandRegistry& commands, CommandContext& context) {
+    commands.add(QStringLiteral("markAll"), [&context] { context.active()->markAll(); });
+    commands.add(QStringLiteral("unmarkAll"), [&context] { context.active()->unmarkAll(); });
+    commands.add(QStringLiteral("invertMarks"), [&context] { context.active()->invertMarks(); });
+    commands.add(QStringLiteral("markPattern"), [&context] { askPattern(context, true); });
+    commands.add(QStringLiteral("unmarkPattern"), [&context] { askPattern(context, false); });
+    commands.add(QStringLiteral("openItem"), [&context] { context.active()->openCursorItem(); });
+    commands.add(QStringLiteral("copyToClipboard"),
+                 [&context] { context.active()->copyToClipboard(); });
 }
 } // namespace MarkCommands

@@ -1,9 +1,10 @@
 #pragma once
 
-class MainWindowController;
+class CommandContext;
+class CommandRegistry;
 
 // The active panel's marks and items: markAll, unmarkAll, invertMarks,
 // markPattern, unmarkPattern, openItem and copyToClipboard.
 namespace MarkCommands {
-void install(MainWindowController& window);
+void install(CommandRegistry& commands, CommandContext& context);
 } // namespace MarkCommands

@@ -1,10 +1,10 @@
 #include "window/ui/NavigationCommands.h"
 
-#include "panels/ui/PanelViewController.h"
-#include "window/ui/MainWindow.h"
-#include "window/ui/MainWindowController.h"
+#include "panels/PanelController.h"
+#include "window/ui/CommandContext.h"
+#include "window/ui/CommandRegistry.h"
 
-#include <QLineEdit>
+#include <QWidget>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -22,43 +22,38 @@ QByteArray homeFolder() {
 
 namespace NavigationCommands {
 
-void install(MainWindowController& w) {
-    CommandRegistry& commands = w.commands();
-    commands.add(QStringLiteral("swapPanels"), [&w] {
+void install(CommandRegistry& commands, CommandContext& context) {
+    commands.add(QStringLiteral("swapPanels"), [&context] {
         // Both locations first: the navigations below change them.
-        const Location left = w.left()->currentURL().standardized();
-        const Location right = w.right()->currentURL().standardized();
-        w.left()->navigate(right);
-        w.right()->navigate(left);
+        const Location left = context.left()->currentURL().standardized();
+        const Location right = context.right()->currentURL().standardized();
+        context.left()->navigate(right);
+        context.right()->navigate(left);
     });
-    commands.add(QStringLiteral("targetEqualsSource"),
-                 [&w] { w.other(w.active())->navigate(w.active()->currentURL().standardized()); });
+    commands.add(QStringLiteral("targetEqualsSource"), [&context] {
+        context.other(context.active())->navigate(context.active()->currentURL().standardized());
+    });
     commands.add(QStringLiteral("goHome"),
-                 [&w] { w.active()->navigate(Location::local(homeFolder())); });
-    commands.add(QStringLiteral("goToPath"), [&w] {
-        QLineEdit* field = w.active()->pathField();
-        field->setFocus(Qt::ShortcutFocusReason);
-        field->selectAll();
-    });
-    commands.add(QStringLiteral("goBack"), [&w] { w.active()->goBack(); });
-    commands.add(QStringLiteral("goForward"), [&w] { w.active()->goForward(); });
-    commands.add(QStringLiteral("goParent"), [&w] { w.active()->goUp(); });
-    commands.add(QStringLiteral("newTab"), [&w] { w.active()->newTab(); });
-    commands.add(QStringLiteral("closeTab"), [&w] {
+                 [&context] { context.active()->navigate(Location::local(homeFolder())); });
+    commands.add(QStringLiteral("goToPath"), [&context] { context.active()->editPath(); });
+    commands.add(QStringLiteral("goBack"), [&context] { context.active()->goBack(); });
+    commands.add(QStringLiteral("goForward"), [&context] { context.active()->goForward(); });
+    commands.add(QStringLiteral("goParent"), [&context] { context.active()->goUp(); });
+    commands.add(QStringLiteral("newTab"), [&context] { context.active()->newTab(); });
+    commands.add(QStringLiteral("closeTab"), [&context] {
         // The last tab is the window itself: closing it is closing the window.
-        if (w.active()->tabs().size() < 2)
-            w.window()->close();
+        if (context.active()->tabs().size() < 2)
+            context.window()->close();
         else
-            w.active()->closeTab();
+            context.active()->closeTab();
     });
-    commands.add(QStringLiteral("nextTab"), [&w] { w.active()->cycleTab(1); });
-    commands.add(QStringLiteral("previousTab"), [&w] { w.active()->cycleTab(-1); });
-    commands.add(QStringLiteral("refresh"), [&w] {
-        for (PanelViewController* panel : {w.left(), w.right()}) {
+    commands.add(QStringLiteral("nextTab"), [&context] { context.active()->cycleTab(1); });
+    commands.add(QStringLiteral("previousTab"), [&context] { context.active()->cycleTab(-1); });
+    commands.add(QStringLiteral("refresh"), [&context] {
+        for (PanelController* panel : {context.left(), context.right()}) {
             if (!panel->isLoading())
                 panel->reload();
         }
     });
-    commands.add(QStringLiteral("equalPanels"), [&w] { w.equalPanels(); });
 }
 } // namespace NavigationCommands

@@ -1,10 +1,11 @@
 #pragma once
 
-class MainWindowController;
+class CommandContext;
+class CommandRegistry;
 
 // Moving between folders, tabs and the two panels: swapPanels,
 // targetEqualsSource, goHome, goToPath, goBack, goForward, goParent, the tab
-// commands, refresh and equalPanels.
+// commands and refresh.
 namespace NavigationCommands {
-void install(MainWindowController& window);
+void install(CommandRegistry& commands, CommandContext& context);
 } // namespace NavigationCommands

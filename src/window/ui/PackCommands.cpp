@@ -7,12 +7,12 @@
 #include "files/FolderCreation.h"
 #include "jobs/FileOperation.h"
 #include "jobs/JobCenter.h"
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 #include "window/ui/CommandAlerts.h"
+#include "window/ui/CommandContext.h"
+#include "window/ui/CommandRouter.h"
 #include "window/ui/Dialogs.h"
 #include "window/ui/FileCommands.h"
-#include "window/ui/MainWindow.h"
-#include "window/ui/MainWindowController.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -117,42 +117,10 @@ QStringList unpackArchives(const QList<Location>& archives, const Location& dest
     return lines;
 }
 
-// The active panel and the other one, whose folder receives the result: both
-// local, and nothing is written into an archive (each refusal says why).
-struct Panels {
-    PanelViewController* source;
-    PanelViewController* target;
-};
-
-std::optional<Panels> writablePanels(MainWindowController& w, const QString& what) {
-    if (!FileCommands::requireLocal(w, what))
-        return std::nullopt;
-    PanelViewController* source = w.active();
-    PanelViewController* target = w.other(source);
-    if (target->isInsideArchive()) {
-        FileCommands::showReadOnlyAlert(w);
-        return std::nullopt;
-    }
-    return Panels{source, target};
-}
-
-} // namespace
-
-namespace PackCommands {
-
-QString extensionList() {
-    QStringList extensions;
-    for (const QByteArray& extension : Archiver::writableExtensions())
-        extensions << QString::fromLatin1(extension);
-    return extensions.join(QStringLiteral("  "));
-}
-
-void packFiles(MainWindowController& w) {
-    const std::optional<Panels> panels = writablePanels(w, QStringLiteral("Pack"));
-    if (!panels)
-        return;
-    PanelViewController* source = panels->source;
-    PanelViewController* target = panels->target;
+void packFiles(const CommandRun& run) {
+    PanelController* source = run.panel;
+    PanelController* target = run.other;
+    QWidget* window = run.context.window();
     const QList<FileItem> items = source->operationItems();
     if (items.isEmpty())
         return;
@@ -161,22 +129,22 @@ void packFiles(MainWindowController& w) {
     const QString proposed = FileCommands::folderText(target->currentURL()) +
                              QString::fromUtf8(base) + QStringLiteral(".zip");
     const QString description = FileCommands::describe(items);
-    const std::optional<QString> answer =
-        Dialogs::prompt(QStringLiteral("Pack ") + description + QStringLiteral(" into archive:"),
-                        QStringLiteral("The extension picks the format: ") + extensionList(),
-                        proposed, QStringLiteral("Pack"), w.window());
+    const std::optional<QString> answer = Dialogs::prompt(
+        QStringLiteral("Pack ") + description + QStringLiteral(" into archive:"),
+        QStringLiteral("The extension picks the format: ") + PackCommands::extensionList(),
+        proposed, QStringLiteral("Pack"), window);
     if (!answer)
         return;
     const Location archive =
         FileCommands::typedLocation(*answer, source->currentURL(), proposed, proposedLocation);
     if (!hasWritableExtension(archive.lastComponent())) {
-        CommandAlerts::notify(w.window(), QStringLiteral("Unknown archive type"),
-                              QStringLiteral("Use one of: ") + extensionList());
+        CommandAlerts::notify(window, QStringLiteral("Unknown archive type"),
+                              QStringLiteral("Use one of: ") + PackCommands::extensionList());
         return;
     }
     if (FileStatus::exists(archive.path()) &&
         CommandAlerts::ask(
-            w.window(),
+            window,
             QStringLiteral("Replace \u201C") + QString::fromUtf8(archive.lastComponent()) +
                 QStringLiteral("\u201D?"),
             QStringLiteral("An archive with this name already exists."), Alert::Style::critical,
@@ -190,9 +158,9 @@ void packFiles(MainWindowController& w) {
         names << item.name;
     }
     const Location folder = source->currentURL();
-    const std::function<void()> after = FileCommands::afterOperation(w);
-    QPointer<PanelViewController> other(target);
-    const bool started = w.jobCenter().start(
+    const std::function<void()> after = FileCommands::afterOperation(run.context);
+    QPointer<PanelController> other(target);
+    const bool started = run.context.jobCenter().start(
         QStringLiteral("Packing ") + description, reads, {archive}, false,
         [names, folder, archive](TaskContext& context) {
             // An Error thrown here is the job's one error line; Cancelled is silent.
@@ -209,12 +177,9 @@ void packFiles(MainWindowController& w) {
         source->unmarkAll();
 }
 
-void unpackFiles(MainWindowController& w) {
-    const std::optional<Panels> panels = writablePanels(w, QStringLiteral("Unpack"));
-    if (!panels)
-        return;
-    PanelViewController* source = panels->source;
-    PanelViewController* target = panels->target;
+void unpackFiles(const CommandRun& run) {
+    PanelController* source = run.panel;
+    PanelController* target = run.other;
     QList<Location> archives;
     for (const FileItem& item : source->operationItems()) {
         if (!item.isDirectory)
@@ -227,39 +192,51 @@ void unpackFiles(MainWindowController& w) {
     const std::optional<QString> answer =
         Dialogs::prompt(QStringLiteral("Unpack ") + description + QStringLiteral(" to:"),
                         QStringLiteral("The folder is created if it does not exist."), proposed,
-                        QStringLiteral("Unpack"), w.window());
+                        QStringLiteral("Unpack"), run.context.window());
     if (!answer)
         return;
     const Location destination =
         FileCommands::typedLocation(*answer, source->currentURL(), proposed, target->currentURL());
 
     auto staging = std::make_shared<StagingList>();
-    const std::function<void()> after = FileCommands::afterOperation(w);
-    QPointer<MainWindowController> window(&w);
-    QPointer<QWidget> dialogParent(w.window());
-    const bool started = w.jobCenter().start(
+    const std::function<void()> after = FileCommands::afterOperation(run.context);
+    // The completion comes from the job center, which is there by then; the
+    // window may not be, and without it the second job does not start.
+    JobCenter* center = &run.context.jobCenter();
+    QPointer<QWidget> dialogParent(run.context.window());
+    const bool started = center->start(
         QStringLiteral("Unpacking ") + description, archives, {destination}, false,
         [archives, destination, staging, dialogParent](TaskContext& context) {
             return unpackArchives(archives, destination, staging, dialogParent, context);
         },
-        [staging, destination, after, window](bool) {
+        [staging, destination, after, center, dialogParent](bool) {
             const QList<TransferEngine::Pair> pairs = extractedPairs(*staging, destination);
             const auto finish = [staging, after] {
                 staging->removeAll();
                 after();
             };
-            if (pairs.isEmpty() || !window ||
+            if (pairs.isEmpty() || !dialogParent ||
                 !FileOperation::run(FileOperation::Transfer{pairs, true},
-                                    QStringLiteral("Unpacking"), false, finish,
-                                    window->jobCenter()))
+                                    QStringLiteral("Unpacking"), false, finish, *center))
                 finish();
         });
     if (started)
         source->unmarkAll();
 }
 
-void install(MainWindowController& w) {
-    w.commands().add(QStringLiteral("packFiles"), [&w] { packFiles(w); });
-    w.commands().add(QStringLiteral("unpackFiles"), [&w] { unpackFiles(w); });
+} // namespace
+
+namespace PackCommands {
+
+QString extensionList() {
+    QStringList extensions;
+    for (const QByteArray& extension : Archiver::writableExtensions())
+        extensions << QString::fromLatin1(extension);
+    return extensions.join(QStringLiteral("  "));
+}
+
+void install(CommandRouter& router) {
+    router.add(QStringLiteral("packFiles"), {.local = packFiles});
+    router.add(QStringLiteral("unpackFiles"), {.local = unpackFiles});
 }
 } // namespace PackCommands

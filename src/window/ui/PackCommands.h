@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class MainWindowController;
+class CommandRouter;
 
 // "Pack…" (Alt+F5) and "Unpack…" (Alt+F9) on local folders. Packing writes a
 // new archive whose format follows from the typed name. Unpacking extracts
@@ -10,10 +10,7 @@ class MainWindowController;
 // moves what came out into place with an ordinary move job, so name
 // conflicts get the usual question.
 namespace PackCommands {
-void install(MainWindowController& w);
-
-void packFiles(MainWindowController& w);
-void unpackFiles(MainWindowController& w);
+void install(CommandRouter& router);
 
 // The writable extensions as the dialogs show them: joined by two spaces.
 QString extensionList();

@@ -1,25 +1,26 @@
 #include "window/ui/UtilityCommands.h"
 
 #include "base/Error.h"
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
-#include "panels/ui/PanelViewController.h"
 #include "platform/ui/Desktop.h"
 #include "settings/Settings.h"
 #include "settings/ui/SettingsWindowController.h"
 #include "window/ui/AlertDialog.h"
-#include "window/ui/MainWindow.h"
-#include "window/ui/MainWindowController.h"
+#include "window/ui/CommandContext.h"
+#include "window/ui/CommandRegistry.h"
+#include "window/ui/CommandRouter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QStringList>
 
 namespace {
-QString pathText(const PanelViewController& panel, const Location& location) {
+QString pathText(const PanelController& panel, const Location& location) {
     return location.isLocal() ? location.displayPath() : panel.display(location);
 }
 
-void copyPath(PanelViewController& panel) {
+void copyPath(PanelController& panel) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     const QList<FileItem> items = panel.operationItems();
@@ -31,7 +32,7 @@ void copyPath(PanelViewController& panel) {
     clipboard->setText(lines.join(u'\n'));
 }
 
-void revealInFileManager(PanelViewController& panel) {
+void revealInFileManager(PanelController& panel) {
     QList<Location> shown;
     for (const FileItem& item : panel.operationItems())
         shown << item.url;
@@ -40,19 +41,19 @@ void revealInFileManager(PanelViewController& panel) {
     Desktop::reveal(shown, panel.currentURL());
 }
 
-void openTerminal(MainWindowController& w) {
+void openTerminal(const CommandRun& run) {
     try {
-        Desktop::openTerminal(w.active()->currentURL().path());
+        Desktop::openTerminal(run.panel->currentURL().path());
     } catch (const Error& error) {
         AlertForm alert;
         alert.message = QStringLiteral("Cannot open a terminal");
         alert.informativeText = error.description();
         alert.buttons = {QStringLiteral("OK")};
-        Alerts::run(alert, w.window());
+        Alerts::run(alert, run.context.window());
     }
 }
 
-void calculateFolderSizes(PanelViewController& panel) {
+void calculateFolderSizes(PanelController& panel) {
     QList<FileItem> rows;
     const PanelModel& model = *panel.model();
     for (int row = 0; row < model.count(); ++row)
@@ -63,17 +64,19 @@ void calculateFolderSizes(PanelViewController& panel) {
 
 namespace UtilityCommands {
 
-void install(MainWindowController& w) {
-    CommandRegistry& commands = w.commands();
-    commands.add(QStringLiteral("copyPath"), [&w] { copyPath(*w.active()); });
-    commands.add(QStringLiteral("revealInFinder"), [&w] { revealInFileManager(*w.active()); });
-    commands.add(QStringLiteral("openTerminal"), [&w] { openTerminal(w); });
-    commands.add(QStringLiteral("calculateFolderSizes"),
-                 [&w] { calculateFolderSizes(*w.active()); });
-    commands.add(QStringLiteral("toggleHidden"), [&w] {
+void install(CommandRegistry& commands, CommandRouter& router) {
+    CommandContext& context = router.context();
+    commands.add(QStringLiteral("copyPath"), [&context] { copyPath(*context.active()); });
+    router.add(QStringLiteral("revealInFinder"),
+               {.local = [](const CommandRun& run) { revealInFileManager(*run.panel); }});
+    router.add(QStringLiteral("openTerminal"), {.local = openTerminal});
+    router.add(QStringLiteral("calculateFolderSizes"),
+               {.local = [](const CommandRun& run) { calculateFolderSizes(*run.panel); }});
+    commands.add(QStringLiteral("toggleHidden"), [&context] {
         // The notification that Settings::set posts does the rest (applySettings).
-        Settings::set(Settings::showHidden, !Settings::isOn(Settings::showHidden, w.defaults()),
-                      w.defaults());
+        Preferences& preferences = *context.active()->defaults();
+        Settings::set(Settings::showHidden, !Settings::isOn(Settings::showHidden, preferences),
+                      preferences);
     });
     commands.add(QStringLiteral("showSettings"),
                  [] { SettingsWindowController::shared().showWindow(); });

@@ -1,10 +1,11 @@
 #pragma once
 
-class MainWindowController;
+class CommandRegistry;
+class CommandRouter;
 
 // What the window does with the desktop and the settings: copyPath,
 // revealInFinder, openTerminal, calculateFolderSizes, toggleHidden and
 // showSettings.
 namespace UtilityCommands {
-void install(MainWindowController& window);
+void install(CommandRegistry& commands, CommandRouter& router);
 } // namespace UtilityCommands

@@ -1,7 +1,7 @@
 #include "window/ui/WindowIntrospection.h"
 
+#include "panels/PanelController.h"
 #include "panels/PanelModel.h"
-#include "panels/ui/PanelViewController.h"
 #include "settings/Notifier.h"
 #include "settings/Settings.h"
 #include "window/ui/MainWindowController.h"
@@ -11,7 +11,7 @@
 #include <cstdio>
 
 namespace {
-QByteArray panelLines(const QByteArray& id, const PanelViewController& panel) {
+QByteArray panelLines(const QByteArray& id, const PanelController& panel) {
     QByteArrayList rows;
     for (int row = 0; row < panel.model()->count(); ++row)
         rows << panel.model()->item(row).name;
@@ -33,11 +33,11 @@ WindowIntrospection::WindowIntrospection(MainWindowController& window, QByteArra
     pending->setInterval(50);
     connect(pending, &QTimer::timeout, this, &WindowIntrospection::write);
     auto later = [pending] { pending->start(); };
-    for (PanelViewController* panel : {window.left(), window.right()}) {
-        connect(panel, &PanelViewController::currentURLChanged, pending, later);
-        connect(panel, &PanelViewController::cursorChanged, pending, later);
-        connect(panel, &PanelViewController::statusChanged, pending, later);
-        connect(panel, &PanelViewController::noticeChanged, pending, later);
+    for (PanelController* panel : {window.left(), window.right()}) {
+        connect(panel, &PanelController::currentURLChanged, pending, later);
+        connect(panel, &PanelController::cursorChanged, pending, later);
+        connect(panel, &PanelController::statusChanged, pending, later);
+        connect(panel, &PanelController::noticeChanged, pending, later);
     }
     connect(&window, &MainWindowController::activePanelChanged, pending, later);
     connect(&Notifier::shared(), &Notifier::settingsChanged, pending, later);

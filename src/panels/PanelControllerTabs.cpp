@@ -1,8 +1,8 @@
-// Member functions of PanelViewController (see its header).
+// Member functions of PanelController (see its header).
 // The panel's tabs: each keeps its folder, history and cursor name while
 // another tab is selected.
 
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 
 #include "settings/Preferences.h"
 
@@ -16,44 +16,44 @@ Location homeLocation() {
 }
 } // namespace
 
-Location PanelViewController::tabLocation() const {
+Location PanelController::tabLocation() const {
     return m_archives.outside(m_currentURL);
 }
 
-void PanelViewController::saveState() {
+void PanelController::saveState() {
     m_tabState.setSelectedUrl(tabLocation());
     m_tabState.save(*m_defaults, m_id);
 }
 
-void PanelViewController::snapshot() {
+void PanelController::snapshot() {
     m_tabState.leaveSelected(tabLocation(), cursorName());
 }
 
-void PanelViewController::loadTab() {
+void PanelController::loadTab() {
     m_tabState.enterSelected();
     const Tab tab = m_tabState.selected();
-    QPointer<PanelViewController> self(this);
+    QPointer<PanelController> self(this);
     navigate(tab.url, tab.cursor, true, false, [self](bool ok) {
         if (!ok && self)
             self->navigate(homeLocation(), std::nullopt, true, false);
     });
 }
 
-void PanelViewController::newTab() {
+void PanelController::newTab() {
     snapshot();
     m_tabState.openAfterSelected(Tab{tabLocation(), {}, {}, cursorName()});
-    updateTabBar();
+    updateTabs();
     saveState();
 }
 
-void PanelViewController::closeTab() {
-    // The tab bar follows when the tab's folder is shown: refreshing it now
+void PanelController::closeTab() {
+    // The tabs follow when the tab's folder is shown: refreshing them now
     // would write the old folder into the newly selected tab.
     if (m_tabState.closeSelected())
         loadTab();
 }
 
-void PanelViewController::selectTab(int index) {
+void PanelController::selectTab(int index) {
     if (!m_tabState.canSelect(index))
         return;
     snapshot();
@@ -61,19 +61,12 @@ void PanelViewController::selectTab(int index) {
     loadTab();
 }
 
-void PanelViewController::cycleTab(int by) {
+void PanelController::cycleTab(int by) {
     if (const std::optional<int> index = m_tabState.cycled(by))
         selectTab(*index);
 }
 
-void PanelViewController::tabClicked(int index) {
-    selectTab(index);
-    focusTable();
-}
-
-void PanelViewController::updateTabBar() {
-    if (!m_view.tabBar)
-        return;
+void PanelController::updateTabs() {
     m_tabState.setSelectedUrl(tabLocation());
-    m_view.showTabs(m_tabState.tabs(), m_tabState.index());
+    Q_EMIT tabsChanged();
 }

@@ -1,28 +1,28 @@
-// Member functions of PanelViewController (see its header).
+// Member functions of PanelController (see its header).
 // The panel's way between folders: navigate -> load -> show, history moves,
-// going up out of folders and archives, opening the cursor item, reloading
-// and leaving a folder that went away.
+// going up out of folders and archives, opening the cursor item, entering
+// archives, reloading and leaving a folder that went away.
 
-#include "panels/ui/PanelViewController.h"
+#include "panels/PanelController.h"
 
 #include "archives/Archiver.h"
-#include "base/PathNames.h"
+#include "panels/ArchiveBrowser.h"
+#include "panels/ArchiveCopy.h"
+#include "panels/PanelDelegate.h"
 #include "panels/PanelLoader.h"
 #include "panels/PanelModel.h"
 #include "panels/PanelNotice.h"
 #include "panels/PanelPathEntry.h"
-#include "panels/ui/ArchiveBrowser.h"
-#include "panels/ui/PanelDelegate.h"
 
-#include <QLineEdit>
+#include <QFile>
 #include <QPointer>
 
 #include <algorithm>
 
-void PanelViewController::navigate(const Location& to, const std::optional<QByteArray>& select,
-                                   bool quiet, bool history, std::function<void(bool)> then) {
-    const Location url = to.withPath(PathNames::standardized(to.path()));
-    QPointer<PanelViewController> self(this);
+void PanelController::navigate(const Location& to, const std::optional<QByteArray>& select,
+                               bool quiet, bool history, std::function<void(bool)> then) {
+    const Location url = to.standardized();
+    QPointer<PanelController> self(this);
     m_loader->load(url, false, [self, url, select, quiet, history, then](PanelLoader::Result r) {
         if (!self)
             return;
@@ -39,8 +39,8 @@ void PanelViewController::navigate(const Location& to, const std::optional<QByte
     });
 }
 
-void PanelViewController::show(const Location& url, QList<FileItem> items,
-                               const std::optional<QByteArray>& select, bool history) {
+void PanelController::show(const Location& url, QList<FileItem> items,
+                           const std::optional<QByteArray>& select, bool history) {
     // A notice tells why the panel came to the folder it shows; it goes when
     // the panel goes elsewhere (leaveVanished sets the next one after this).
     setNotice(QString());
@@ -58,42 +58,42 @@ void PanelViewController::show(const Location& url, QList<FileItem> items,
     m_sizeToken = CancelToken::create();
     rebuild(select, 0);
     startWatching();
-    updateTabBar();
+    updateTabs();
     saveState();
     Q_EMIT currentURLChanged(m_currentURL);
 }
 
-void PanelViewController::leaveArchivesFor(const Location& url) {
+void PanelController::leaveArchivesFor(const Location& url) {
     m_archives.leaveFor(url, [this](const Location& root) {
         m_tabState.forget([&](const Location& l) { return root.contains(l); });
     });
 }
 
-void PanelViewController::goBack() {
+void PanelController::goBack() {
     const std::optional<Location> target = m_tabState.takeBack();
     if (!target)
         return;
     const Location left = m_currentURL;
-    QPointer<PanelViewController> self(this);
+    QPointer<PanelController> self(this);
     navigate(*target, left.lastComponent(), false, false, [self, left](bool ok) {
         if (ok && self)
             self->m_tabState.appendForward(left);
     });
 }
 
-void PanelViewController::goForward() {
+void PanelController::goForward() {
     const std::optional<Location> target = m_tabState.takeForward();
     if (!target)
         return;
     const Location left = m_currentURL;
-    QPointer<PanelViewController> self(this);
+    QPointer<PanelController> self(this);
     navigate(*target, std::nullopt, false, false, [self, left](bool ok) {
         if (ok && self)
             self->m_tabState.appendBack(left);
     });
 }
 
-void PanelViewController::goUp() {
+void PanelController::goUp() {
     if (const std::optional<Location> source = m_archives.sourceAtTop(m_currentURL)) {
         navigate(source->parent(), source->lastComponent(), false, true);
         return;
@@ -103,53 +103,75 @@ void PanelViewController::goUp() {
     navigate(m_currentURL.parent(), m_currentURL.lastComponent(), false, true);
 }
 
-void PanelViewController::enterArchive(const FileItem& item) {
-    ArchiveBrowser::enter(*this, item);
+void PanelController::enterArchive(const FileItem& item) {
+    QPointer<PanelController> self(this);
+    const QString name = QFile::decodeName(item.name);
+    // Asked on the main thread while the worker waits; the panel may have
+    // gone by then.
+    Archiver::Ask ask = [self, name](bool wrong) -> std::optional<QString> {
+        if (!self)
+            return std::nullopt;
+        return self->askArchivePassword(name, wrong);
+    };
+    // Both run only while the loader, a child of this panel, exists.
+    ArchiveBrowser::enter(
+        *m_loader, item, std::move(ask),
+        [this](const Location& source, const Location& root) { enteredArchive(source, root); },
+        [this](const QString& message, const QString& informative) {
+            alert(message, informative);
+        });
 }
 
-bool PanelViewController::isRoot() const {
+void PanelController::enteredArchive(const Location& source, const Location& root) {
+    m_archives.entered(source, root);
+    QPointer<PanelController> self(this);
+    navigate(root, std::nullopt, false, true, [self, root](bool ok) {
+        if (ok || !self)
+            return;
+        self->m_archives.enterFailed(root);
+        ArchiveCopy::removeRoot(root.path());
+    });
+}
+
+bool PanelController::isRoot() const {
     return m_currentURL.path() == "/" || m_currentURL.path().isEmpty();
 }
 
-void PanelViewController::openCursorItem() {
-    const int row = cursorRow();
-    if (row < 0 || row >= m_model->count())
+void PanelController::openCursorItem() {
+    const std::optional<FileItem> item = cursorItem();
+    if (!item)
         return;
-    const FileItem item = m_model->item(row);
-    if (item.isParent) {
+    if (item->isParent) {
         goUp();
         return;
     }
-    if (item.isDirectory && !item.isPackage) {
-        navigate(item.url, std::nullopt, false, true);
+    if (item->isDirectory && !item->isPackage) {
+        navigate(item->url, std::nullopt, false, true);
         return;
     }
+    PanelDelegate* d = delegate();
     if (m_currentURL.isLocal()) {
-        if (Archiver::isBrowsable(item.name))
-            enterArchive(item);
-        else
-            openWithDesktop(item.url);
-    } else if (PanelDelegate* d = delegate()) {
-        d->openRemote(item, QString());
+        if (Archiver::isBrowsable(item->name))
+            enterArchive(*item);
+        else if (d)
+            d->openWithDesktop(item->url);
+    } else if (d) {
+        d->openRemote(*item, QString());
     }
 }
 
-void PanelViewController::pathEntered() {
-    const std::optional<Location> target =
-        PanelPathEntry::target(m_view.pathField->text(), m_currentURL);
-    m_view.pathField->setText(display(m_currentURL));
-    focusTable();
-    if (target)
+void PanelController::navigateTyped(const QString& text) {
+    if (const std::optional<Location> target = PanelPathEntry::target(text, m_currentURL))
         navigate(*target, std::nullopt, false, true);
 }
 
-QString PanelViewController::display(const Location& url) const {
+QString PanelController::display(const Location& url) const {
     return m_archives.display(url);
 }
 
-void PanelViewController::reload(const std::optional<QByteArray>& select) {
+void PanelController::reload(const std::optional<QByteArray>& select) {
     const Location asked = m_currentURL;
-    QPointer<PanelViewController> self(this);
+    QPointer<PanelController> self(this);
     m_loader->load(asked, true, [self, asked, select](PanelLoader::Result r) {
         if (!self || !r.ok())
             return;
@@ -165,8 +187,8 @@ void PanelViewController::reload(const std::optional<QByteArray>& select) {
     });
 }
 
-void PanelViewController::leaveVanished(const Location& gone, const Location& landed,
-                                        QList<FileItem> items) {
+void PanelController::leaveVanished(const Location& gone, const Location& landed,
+                                    QList<FileItem> items) {
     const std::optional<PanelOpenArchive> archive = m_archives.copyLeftBy(gone, landed);
     if (!archive) {
         const QString goneText = display(gone);
@@ -180,7 +202,7 @@ void PanelViewController::leaveVanished(const Location& gone, const Location& la
     const Location holder = archive->source.parent();
     const QByteArray archiveName = archive->source.lastComponent();
     const QString archiveText = display(archive->source);
-    QPointer<PanelViewController> self(this);
+    QPointer<PanelController> self(this);
     m_loader->load(holder, true, [self, holder, archiveName, archiveText](PanelLoader::Result r) {
         if (!self)
             return;
@@ -204,7 +226,7 @@ void PanelViewController::leaveVanished(const Location& gone, const Location& la
     });
 }
 
-std::optional<FileItem> PanelViewController::parentRow() const {
+std::optional<FileItem> PanelController::parentRow() const {
     if (isRoot())
         return std::nullopt;
     FileItem parent;
@@ -215,7 +237,7 @@ std::optional<FileItem> PanelViewController::parentRow() const {
     return parent;
 }
 
-void PanelViewController::rebuild(const std::optional<QByteArray>& select, int fallbackRow) {
+void PanelController::rebuild(const std::optional<QByteArray>& select, int fallbackRow) {
     m_model->setShowHidden(m_showHidden);
     m_model->setParentRow(parentRow());
     m_model->rebuild();
@@ -225,8 +247,6 @@ void PanelViewController::rebuild(const std::optional<QByteArray>& select, int f
         if (found >= 0)
             row = found;
     }
-    if (m_model->count() > 0)
-        moveCursor(std::clamp(row, 0, m_model->count() - 1));
-    m_view.pathField->setText(display(m_currentURL));
+    placeCursor(m_model->count() > 0 ? std::clamp(row, 0, m_model->count() - 1) : -1);
     updateStatus();
 }

@@ -1,21 +1,17 @@
-#include "panels/ui/ArchiveBrowser.h"
+#include "panels/ArchiveBrowser.h"
 
-#include "archives/Archiver.h"
 #include "base/Error.h"
-#include "base/PathNames.h"
 #include "panels/ArchiveCopy.h"
 #include "panels/PanelLoader.h"
-#include "panels/ui/PanelViewController.h"
 #include "tasks/TaskContext.h"
 
 #include <QFile>
-#include <QPointer>
 
 #include <memory>
 
 namespace {
 // Owns an unpacked copy until the panel takes it over: dropped on any path
-// that does not end in the panel showing it (cancelled, superseded, failed,
+// that does not end in the panel receiving it (cancelled, superseded, failed,
 // panel gone), it deletes the copy.
 class PendingCopy {
 public:
@@ -39,31 +35,31 @@ bool isDismissal(const Error& error) {
     return error.domain() == Archiver::PasswordError::domainName &&
            error.code() == int(Archiver::PasswordError::notGiven);
 }
+
+QString cannotOpen(const QString& name) {
+    return QStringLiteral("Cannot open \u201C") + name + QStringLiteral("\u201D");
+}
 } // namespace
 
-void ArchiveBrowser::enter(PanelViewController& panel, const FileItem& archive) {
-    panel.cancelLoading();
-    const Location source = archive.url.withPath(PathNames::standardized(archive.url.path()));
+namespace ArchiveBrowser {
+
+void enter(PanelLoader& loader, const FileItem& archive, Archiver::Ask ask, Unpacked unpacked,
+           Failed failed) {
+    loader.cancelLoading();
+    const Location source = archive.url.standardized();
     const QString name = QFile::decodeName(archive.name);
     QByteArray rootPath;
     try {
         rootPath = ArchiveCopy::newRoot(source.lastComponent());
     } catch (const Error& error) {
         // This user's private folder is refused (a link, or someone else's).
-        panel.alert(QStringLiteral("Cannot open \u201C") + name + QStringLiteral("\u201D"),
-                    error.description());
+        failed(cannotOpen(name), error.description());
         return;
     }
     const Location root = Location::local(rootPath);
     auto copy = std::make_shared<PendingCopy>(rootPath);
 
-    QPointer<PanelViewController> self(&panel);
-    Archiver::Ask ask = [self, name](bool wrong) -> std::optional<QString> {
-        if (!self || !self->archivePassword)
-            return std::nullopt;
-        return self->archivePassword(name, wrong);
-    };
-    PanelLoader::Work work = [source, root, ask, copy](TaskContext& context) {
+    PanelLoader::Work work = [source, root, ask = std::move(ask), copy](TaskContext& context) {
         PanelLoader::Result result{root, {}, std::nullopt, false};
         try {
             ArchiveCopy::make(source, root, ask, context);
@@ -76,24 +72,19 @@ void ArchiveBrowser::enter(PanelViewController& panel, const FileItem& archive) 
     };
     // The completion runs only for the current, uncancelled request; every
     // other end drops it, and with it the last hold on the copy.
-    PanelLoader::Completion done = [self, source, root, name,
-                                    copy](PanelLoader::Result result) mutable {
-        if (!self || result.cancelled)
+    PanelLoader::Completion done = [source, root, name, copy, unpacked = std::move(unpacked),
+                                    failed = std::move(failed)](PanelLoader::Result result) {
+        if (result.cancelled)
             return;
         if (result.error) {
             if (!isDismissal(*result.error))
-                self->alert(QStringLiteral("Cannot open \u201C") + name + QStringLiteral("\u201D"),
-                            result.error->description());
+                failed(cannotOpen(name), result.error->description());
             return;
         }
         copy->keep();
-        self->m_archives.entered(source, root);
-        self->navigate(root, std::nullopt, false, true, [self, root](bool ok) {
-            if (ok || !self)
-                return;
-            self->m_archives.enterFailed(root);
-            ArchiveCopy::removeRoot(root.path());
-        });
+        unpacked(source, root);
     };
-    panel.m_loader->runInBackground(source, std::move(work), std::move(done));
+    loader.runInBackground(source, std::move(work), std::move(done));
 }
+
+} // namespace ArchiveBrowser

@@ -6,70 +6,80 @@
 #include "panels/PanelCancelToken.h"
 #include "panels/PanelTab.h"
 #include "panels/PanelTabState.h"
-#include "panels/ui/PanelWidgets.h"
 
+#include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class FileCellDelegate;
 class FolderSizeQueue;
 class FolderWatcher;
 class PanelDelegate;
 class PanelLoader;
 class PanelModel;
-class PanelTableView;
 class Preferences;
-class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QTabBar;
-class QToolButton;
 
-// One file panel of the main window ("left" or "right"): its tabs with their
-// history, the listing of its folder, marks, folder sizes and the table.
+// One file panel of the main window ("left" or "right") without its widgets:
+// its tabs with their history, the listing of its folder, the archives it is
+// inside, marks, folder sizes, the cursor row and the texts under the table.
+// A view (PanelView) draws this state and turns keys and mouse into calls to
+// it; the panel works the same without one.
 //
 // Every change of folder goes navigate -> load -> show. show() is the one
 // commit step: history, marks and folder sizes cleared, rows rebuilt and
 // sorted, the folder watched, tabs saved. Until it runs, currentURL, the rows
 // and the marks keep their old values. Everything here runs on the main
-// thread; background listings and folder sizes report back to it.
+// thread; background listings, unpacking and folder sizes report back to it.
+//
+// The panel never shows anything itself: failures, archive passwords and
+// opening files go to its delegate (PanelDelegate), which the window answers
+// with its dialogs and tests with scripted answers.
 //
 // Wiring for the window:
-//   auto* panel = new PanelViewController(QStringLiteral("left"), parent);
-//   panel->setDelegate(window);    // PanelDelegate; held weakly
+//   auto* view = new PanelView(QStringLiteral("left"), parent, defaults);
+//   PanelController* panel = view->controller();
+//   panel->setDelegate(window);    // held weakly
 //   panel->setShowHidden(Settings::isOn(Settings::showHidden));
-//   panel->viewDidLoad();          // lists the selected tab's folder
-//   connect(panel, &PanelViewController::becameActive, ...);
+//   panel->openSelectedTab();      // lists the selected tab's folder
+//   connect(panel, &PanelController::becameActive, ...);
 // Commands act on operationItems() and target the other panel's currentURL().
-// The table (tableView()) owns the keyboard focus; focusTable() gives it.
 //
-// Helpers hold the parts that need no panel: PanelWidgets builds the widgets,
-// PanelKeys handles the panel's keys, PanelTabState keeps tabs and history,
-// PanelArchives the archives the panel is inside, PanelPathEntry reads the
-// path field and PanelClipboard fills the clipboard. The member functions are
-// defined by topic: PanelViewController.cpp (wiring, status, watching, view),
-// PanelViewControllerNavigation.cpp, PanelViewControllerTabs.cpp and
-// PanelViewControllerMarks.cpp.
-class PanelViewController : public QWidget {
+// Helpers hold the parts that need no panel: PanelTabState keeps tabs and
+// history, PanelArchives the archives the panel is inside, ArchiveBrowser
+// unpacks one to browse, PanelLoader lists folders, PanelPathEntry reads a
+// typed path. The member functions are defined by topic:
+// PanelController.cpp (wiring, delegate, status, watching, sorting, view
+// requests), PanelControllerNavigation.cpp, PanelControllerTabs.cpp and
+// PanelControllerMarks.cpp.
+class PanelController : public QObject {
     Q_OBJECT
 public:
     using Tab = PanelTab;
     using CancelToken = PanelCancelToken;
-    // An archive the panel is inside (PanelArchives); browsing archives adds
-    // them, until then the list is empty.
     using OpenArchive = PanelOpenArchive;
 
-    // Restores the tabs stored under id + ".tabs" / ".tabIndex" in `defaults`
-    // (the standard store when null). Nothing is listed until viewDidLoad().
-    explicit PanelViewController(QString id, QWidget* parent = nullptr,
-                                 Preferences* defaults = nullptr);
-    // Stops the watcher, the background listing and the folder sizes.
-    ~PanelViewController() override;
+    // What only a view can do; commands ask for it through the panel
+    // (focusTable() and the functions below it), the view showing the panel
+    // carries it out, and a panel without a view does nothing.
+    enum class ViewRequest {
+        focusTable, // give the table the keyboard focus
+        rename,     // edit the cursor item's name in its row
+        copy,       // put the operation items on the clipboard
+        editPath,   // focus the path field with its text selected
+        showPlaces, // open the places menu
+    };
+    Q_ENUM(ViewRequest)
+
+    // Restores the tabs stored under id + ".tabs" / ".tabIndex" and the sort
+    // order under id + ".sort" in `defaults` (the standard store when null).
+    // Nothing is listed until openSelectedTab().
+    explicit PanelController(QString id, Preferences* defaults = nullptr,
+                             QObject* parent = nullptr);
+    // Stops the watcher, the background listing and the folder sizes, and
+    // deletes the copies of the archives the panel is inside.
+    ~PanelController() override;
 
     const QString& id() const { return m_id; }
     // The store the panel keeps its state in (and reads the hotlist from).
@@ -78,40 +88,42 @@ public:
     PanelDelegate* delegate() const;
     // Lists the selected tab's folder (a tab whose folder has gone opens the
     // home folder silently).
-    void viewDidLoad();
+    void openSelectedTab();
 
     // --- Navigation --------------------------------------------------------
     // Lists `to` and, on success, shows it with the cursor on `select`. A failed
-    // listing shows "Cannot open “…”" unless `quiet` (a cancelled one never
+    // listing alerts "Cannot open “…”" unless `quiet` (a cancelled one never
     // does). `then` learns whether the listing succeeded.
     void navigate(const Location& to, const std::optional<QByteArray>& select = std::nullopt,
                   bool quiet = false, bool history = true,
                   std::function<void(bool)> then = nullptr);
-    // Commits a listing as the current folder. (QWidget::show() stays
-    // available beside it.)
-    using QWidget::show;
+    // Commits a listing as the current folder.
     void show(const Location& url, QList<FileItem> items, const std::optional<QByteArray>& select,
               bool history);
     void goBack();
     void goForward();
     void goUp();
     // Return / double click: the parent row goes up, a folder opens, a local
-    // file opens with the desktop, a server file through the delegate.
+    // archive is entered, another local file opens with the desktop, a server
+    // file through the delegate.
     void openCursorItem();
-    // Opens an archive file like a folder (in the background; Escape cancels).
+    // Opens an archive file like a folder (in the background; cancelLoading()
+    // or any other navigation stops it).
     void enterArchive(const FileItem& item);
     // Lists the current folder again keeping marks and cursor. A folder that
     // has gone is replaced by its nearest existing ancestor (with history);
     // when it was inside the copy of an opened archive that went away, by
     // the folder holding the archive instead, never by the temporary folders
-    // around the copy. Either move is announced in the notice bar.
+    // around the copy. Either move is announced in noticeText().
     void reload(const std::optional<QByteArray>& select = std::nullopt);
-    // Return in the path field.
-    void pathEntered();
+    // A path typed into the path field: absolute, "~", or relative to the
+    // current folder; blank text goes nowhere.
+    void navigateTyped(const QString& text);
 
     const Location& currentURL() const { return m_currentURL; }
     // How a location reads for people: archive paths as "archive:/inside",
-    // server locations in their display form, local ones as their path.
+    // server locations in their display form, local ones as their path. The
+    // path field shows the current folder this way.
     QString display(const Location& url) const;
     bool isRoot() const;
     const QList<Location>& backHistory() const { return m_tabState.back(); }
@@ -120,7 +132,7 @@ public:
     bool isInsideArchive() const { return !m_archives.isEmpty(); }
 
     // --- Loading -----------------------------------------------------------
-    // A background listing (server, network volume) is in flight.
+    // A background listing or unpacking is in flight.
     bool isLoading() const;
     void cancelLoading();
 
@@ -136,10 +148,10 @@ public:
 
     // --- Rows, cursor and marks -------------------------------------------
     PanelModel* model() const { return m_model; }
-    PanelTableView* tableView() const { return m_view.table; }
-    // The selected row, or -1.
-    int cursorRow() const;
+    // The cursor row, or -1 while there are no rows. The view selects it.
+    int cursorRow() const { return m_cursorRow; }
     std::optional<FileItem> cursorItem() const;
+    // Rows outside the table are ignored.
     void moveCursor(int row);
     void toggleMarkAtCursor(bool advance);
     void markAll();
@@ -154,80 +166,69 @@ public:
 
     // Measures the folders among `items` one after another in the background.
     void calculateSizes(const QList<FileItem>& items);
+    // A click on a column's header: a new column sorts ascending, the same
+    // one flips; the order is stored under id + ".sort".
+    void sortByColumn(int column);
 
-    // --- View --------------------------------------------------------------
+    // --- State the view shows ---------------------------------------------
     void setShowHidden(bool show);
     bool showHidden() const { return m_showHidden; }
-    // Colours the path field as the active or an inactive panel.
+    // Whether this is the window's active panel (its path field is coloured).
     void setActive(bool active);
     bool isActive() const { return m_active; }
-    void focusTable();
-    // Puts the operation items on the clipboard as file locations (text/uri-list).
-    void copyToClipboard();
-    // The panel's own keys; false leaves the key to the table.
-    bool handleKey(QKeyEvent* event);
-    QString statusText() const;
-    // What the notice bar says (PanelNotice): why the panel moved by itself.
-    // Shown until the panel shows another folder; empty when hidden.
+    QString statusText() const { return m_statusText; }
+    // Why the panel moved by itself (PanelNotice), shown until the panel
+    // shows another folder; empty when there is nothing to say.
     QString noticeText() const { return m_noticeText; }
-    QLineEdit* pathField() const { return m_view.pathField; }
-    QTabBar* tabBar() const { return m_view.tabBar; }
-    // The places pull-down; its menu (PlacesMenu) is rebuilt whenever it opens.
-    QToolButton* placesButton() const { return m_view.placesButton; }
-
-    // Edits the cursor item's name in its row and renames it when the edit
-    // ends (InPlaceRename).
-    void beginRename();
     // The item whose name is edited in place; while set, changes on disk do
     // not reload the panel.
     void setRenaming(const std::optional<FileItem>& item) { m_renaming = item; }
     const std::optional<FileItem>& renaming() const { return m_renaming; }
 
-    // How the panel tells the user that something failed (default: a warning
-    // message box, waited for) and how it opens a local file with the
-    // desktop's application (default: the desktop's opener). Replaceable by
-    // the window's dialogs and by tests.
-    std::function<void(const QString& message, const QString& informative)> alert;
-    std::function<void(const Location& file)> openWithDesktop;
-    // Asks for the password of an archive being opened; no answer means the
-    // user gave up (the default, as the panel opens no dialog of its own: the
-    // window puts its archive password dialog here).
-    std::function<std::optional<QString>(const QString& archiveName, bool wrong)> archivePassword;
+    // Tells the user through the delegate that something failed (logged
+    // when there is none).
+    void alert(const QString& message, const QString& informative);
 
-    // Called by the table.
+    // --- Requests for the view (ViewRequest) ------------------------------
+    void focusTable();
+    // Edits the cursor item's name in its row and renames it when the edit
+    // ends (InPlaceRename).
+    void beginRename();
+    // Puts the operation items on the clipboard as file locations (text/uri-list).
+    void copyToClipboard();
+    void editPath();
+    void showPlaces();
+
+    // The view's table took the keyboard focus (the delegate hears of it too).
     void tableDidTakeFocus();
-    QMenu* contextMenu();
-    void pasteRequested();
 
 Q_SIGNALS:
-    // The table took keyboard focus (the delegate hears of it too).
-    void becameActive(PanelViewController* panel);
+    void becameActive(PanelController* panel);
     // A new folder was shown.
     void currentURLChanged(const Location& url);
+    // The cursor row was set, also after the rows were rebuilt.
     void cursorChanged();
     void statusChanged(const QString& text);
     void noticeChanged(const QString& text);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void tabsChanged();
+    void activeChanged(bool active);
+    void viewRequested(PanelController::ViewRequest request);
 
 private:
-    friend class ArchiveBrowser;
-
-    void buildView();
     void loadTab();
     void snapshot();
     Location tabLocation() const;
-    void updateTabBar();
-    void tabClicked(int index);
+    void updateTabs();
     void rebuild(const std::optional<QByteArray>& select, int fallbackRow);
+    void placeCursor(int row);
     void updateStatus();
     void showLoading(const Location& url, const QString& timing);
     void startWatching();
     void watcherFired();
-    void sortChanged(int section);
     void leaveArchivesFor(const Location& url);
     void leaveVanished(const Location& gone, const Location& landed, QList<FileItem> items);
+    void enteredArchive(const Location& source, const Location& root);
+    std::optional<QString> askArchivePassword(const QString& name, bool wrong);
     void setNotice(const QString& text);
     std::optional<QByteArray> cursorName() const;
     std::optional<FileItem> parentRow() const;
@@ -240,6 +241,7 @@ private:
     bool m_delegateIsObject = false;
     Location m_currentURL;
     PanelModel* m_model;
+    int m_cursorRow = -1;
     std::shared_ptr<CancelToken> m_sizeToken;
     FolderSizeQueue* m_sizeQueue;
     PanelTabState m_tabState;
@@ -250,7 +252,6 @@ private:
     bool m_active = false;
     FolderWatcher* m_watcher;
 
-    PanelWidgets m_view;
     QString m_statusText;
     QString m_noticeText;
 };

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "base/Location.h"
+#include "files/FileItem.h"
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+class PanelController;
+
+// What a panel asks of the window that holds it: whatever needs the user,
+// the desktop or the rest of the window. The panel never shows anything
+// itself; the window answers with its dialogs and the desktop's services,
+// tests with scripted answers. The panel holds its delegate without owning
+// it; when the delegate is also a QObject, calls stop once it has been
+// destroyed. Every call comes on the main thread.
+class PanelDelegate {
+public:
+    virtual ~PanelDelegate() = default;
+
+    // --- The user ----------------------------------------------------------
+    // Something failed: `message` says what, `informative` why. Returns once
+    // the user has seen it.
+    virtual void alert(const QString& message, const QString& informative) = 0;
+    // The password of an archive being opened; `wrong` when the previous
+    // answer did not fit. No answer means the user gave up.
+    virtual std::optional<QString> archivePassword(const QString& archiveName, bool wrong) = 0;
+
+    // --- Opening files -----------------------------------------------------
+    // A local file, with the desktop's application for its type.
+    virtual void openWithDesktop(const Location& file) = 0;
+    // A file of a server folder; `editor` empty for the default application.
+    virtual void openRemote(const FileItem& item, const QString& editor) = 0;
+
+    // --- The window around the panel ---------------------------------------
+    // The panel's table has just taken keyboard focus.
+    virtual void panelDidBecomeActive(PanelController* panel) = 0;
+    // Right click on a row (the row is already the cursor row): the window's
+    // menu for the panel, shown at `globalPos`.
+    virtual void panelContextMenu(PanelController* panel, const QPoint& globalPos) = 0;
+    // Paste (Ctrl+V) in the panel's table.
+    virtual void paste(PanelController* into, bool move) = 0;
+    // An accepted drop of file locations onto the panel.
+    virtual void panelDrop(const QList<Location>& urls, const Location& into, bool move) = 0;
+    // The cursor row changed: forget a downloaded preview, and refresh the
+    // preview when this panel is the active one.
+    virtual void panelCursorDidChange(PanelController* panel) = 0;
+    // The panel that Tab moves the keyboard focus to.
+    virtual PanelController* otherPanel(PanelController* panel) = 0;
+};

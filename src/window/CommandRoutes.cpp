@@ -1,0 +1,65 @@
+#include "window/CommandRoutes.h"
+
+#include <QHash>
+
+namespace {
+CommandRoute writingTheFolder() {
+    CommandRoute route;
+    route.writesFolder = true;
+    return route;
+}
+
+// Into the other panel's folder (copy, pack, unpack), or out of this one
+// and into the other (move).
+CommandRoute towardsTheOther(const QString& verb, bool writesFolder = false) {
+    CommandRoute route;
+    route.writesFolder = writesFolder;
+    route.usesOther = true;
+    route.writesOther = true;
+    route.serverRefusal = CommandRoute::localFoldersOnly(verb);
+    return route;
+}
+
+QHash<QString, CommandRoute> makeTable() {
+    CommandRoute find;
+    find.usesOther = true;
+    find.serverRefusal = CommandRoute::localFoldersOnly(QStringLiteral("Find"));
+    // These run a local program on the folder, or ask the desktop about it.
+    const CommandRoute desktop;
+    return {
+        {QStringLiteral("copyFiles"), towardsTheOther(QStringLiteral("Copy"))},
+        {QStringLiteral("moveFiles"), towardsTheOther(QStringLiteral("Move"), true)},
+        {QStringLiteral("renameFile"), writingTheFolder()},
+        {QStringLiteral("newFolder"), writingTheFolder()},
+        {QStringLiteral("trashFiles"), writingTheFolder()},
+        {QStringLiteral("deleteFiles"), writingTheFolder()},
+        {QStringLiteral("pasteAndMove"), CommandRoutes::paste()},
+        {QStringLiteral("packFiles"), towardsTheOther(QStringLiteral("Pack"))},
+        {QStringLiteral("unpackFiles"), towardsTheOther(QStringLiteral("Unpack"))},
+        {QStringLiteral("findFiles"), find},
+        {QStringLiteral("revealInFinder"), desktop},
+        {QStringLiteral("openTerminal"), desktop},
+        {QStringLiteral("calculateFolderSizes"), desktop},
+    };
+}
+} // namespace
+
+namespace CommandRoutes {
+
+std::optional<CommandRoute> of(const QString& command) {
+    static const QHash<QString, CommandRoute> table = makeTable();
+    const auto found = table.constFind(command);
+    if (found == table.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+CommandRoute paste() {
+    CommandRoute route = writingTheFolder();
+    Alert refusal;
+    refusal.message = QStringLiteral("Paste works on local folders");
+    refusal.informativeText = QStringLiteral("Use F5 to upload to a server.");
+    route.serverRefusal = refusal;
+    return route;
+}
+} // namespace CommandRoutes
