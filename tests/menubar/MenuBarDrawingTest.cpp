@@ -158,9 +158,13 @@ TEST_F(MenuBarDrawingTest, UnderlinedLettersOnlyInKeyboardMode) {
 }
 
 TEST_F(MenuBarDrawingTest, EntriesHighlightedAndDisabled) {
-    controller->commands().setEnabledRule(
-        [](const QString& command) { return CommandRules::isEnabled(command, {false}); });
-    press(Qt::Key_F, Qt::AltModifier); // Files, Copy… highlighted: disabled on a server panel
+    // View and Edit, the first entries of Files, are disabled here too, so
+    // that the drop-down opens with a disabled entry highlighted.
+    controller->commands().setEnabledRule([](const QString& command) {
+        return command != QLatin1String("viewFile") && command != QLatin1String("editFile") &&
+               CommandRules::isEnabled(command, {false});
+    });
+    press(Qt::Key_F, Qt::AltModifier); // Files, View highlighted and disabled
     const QList<DropDownEntry>& entries = model().entries();
     ASSERT_FALSE(entries[0].enabled);
     const int width = bar().dropView()->width();

@@ -285,8 +285,8 @@ TEST_F(MainWindowTest, MenusHoldOnlyWhatIsBuilt) {
                     item->objectName() == QLatin1String("copy") ||
                     item->objectName() == QLatin1String("paste"))
             << item->objectName().toStdString();
-    // Only commands that exist get a function key: F5 to F8.
-    EXPECT_EQ(controller->functionBar()->buttonCount(), 4);
+    // Every command of the function-key bar is built: F3 to F8.
+    EXPECT_EQ(controller->functionBar()->buttonCount(), 6);
     EXPECT_TRUE(controller->functionBar()->isVisible());
     EXPECT_TRUE(controller->mainMenuBar()->isVisible());
 }

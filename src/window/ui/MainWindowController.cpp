@@ -3,8 +3,11 @@
 #include "jobs/JobCenter.h"
 #include "jobs/ui/JobsStatusView.h"
 #include "panels/PanelController.h"
+#include "panels/ui/PanelTableView.h"
 #include "panels/ui/PanelView.h"
 #include "platform/ui/Desktop.h"
+#include "preview/TextEditorLauncher.h"
+#include "preview/ui/PreviewController.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
@@ -23,6 +26,7 @@
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/PackCommands.h"
 #include "window/ui/UtilityCommands.h"
+#include "window/ui/ViewCommands.h"
 #include "window/ui/WindowPrompter.h"
 
 #include <QApplication>
@@ -77,6 +81,16 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
+    m_preview = std::make_unique<PreviewController>([this] { return active(); },
+                                                    [this](PanelController* panel) -> QWidget* {
+                                                        PanelView* shown = view(panel);
+                                                        return shown ? shown->tableView() : nullptr;
+                                                    },
+                                                    m_window, m_defaults);
+    m_editor = std::make_unique<TextEditorLauncher>();
+    ViewCommands::install(
+        m_commands, *m_context, *m_preview, *m_editor,
+        [this](const FileItem& item, const QString& editor) { openRemote(item, editor); });
     installWindowCommands();
     m_commands.setEnabledRule([this](const QString& command) {
         return CommandRules::isEnabled(command, {active()->currentURL().isLocal()});
@@ -120,6 +134,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
 
 MainWindowController::~MainWindowController() {
     m_center.setPrompter(nullptr);
+    m_preview.reset(); // its window is a child of the main window
     delete m_contextMenu;
     delete m_window; // takes the panels and the strip with it
 }
@@ -246,10 +261,14 @@ void MainWindowController::openWithDesktop(const Location& file) {
 }
 
 void MainWindowController::panelDidBecomeActive(PanelController* panel) {
+    if (m_preview)
+        m_preview->forgetDownloaded();
     m_context->setActive(panel);
     m_left->setActive(panel == m_left);
     m_right->setActive(panel == m_right);
     Q_EMIT activePanelChanged(panel);
+    if (m_preview)
+        m_preview->refreshPreview();
 }
 
 void MainWindowController::panelContextMenu(PanelController* panel, const QPoint& globalPos) {
@@ -268,11 +287,18 @@ void MainWindowController::panelDrop(const QList<Location>& urls, const Location
     FileCommands::panelDrop(*m_context, urls, into, move);
 }
 
-// The window opens no file of a server folder and keeps nothing per cursor
-// row: these requests of the panels ask nothing of it.
+// The window opens no file of a server folder: the panel's request asks
+// nothing of it.
 void MainWindowController::openRemote(const FileItem&, const QString&) {}
 
-void MainWindowController::panelCursorDidChange(PanelController*) {}
+void MainWindowController::panelCursorDidChange(PanelController* panel) {
+    // Panels report cursor moves from their first listing on, before the
+    // preview exists.
+    if (panel != active() || !m_preview)
+        return;
+    m_preview->forgetDownloaded();
+    m_preview->refreshPreview();
+}
 
 PanelController* MainWindowController::otherPanel(PanelController* panel) {
     return other(panel);

@@ -21,6 +21,7 @@ class MainWindow;
 class PanelController;
 class PanelView;
 class Preferences;
+class PreviewController;
 class QMenu;
 class QMenuBar;
 class QSplitter;
@@ -56,6 +57,8 @@ public:
     // Where the settings are read and written, and the panels and the frame
     // remembered.
     Preferences& defaults() const { return *m_defaults; }
+    // What F3 shows.
+    PreviewController& preview() const { return *m_preview; }
 
     CommandRegistry& commands() { return m_commands; }
     const CommandRegistry& commands() const { return m_commands; }
@@ -117,4 +120,7 @@ private:
     QPointer<QMenu> m_contextMenu;
     QPointer<QWidget> m_inWindowMenuBar;
     class QVBoxLayout* m_stack = nullptr;
+    // F3's preview (it keeps the downloaded server file it shows) and F4's editor.
+    std::unique_ptr<PreviewController> m_preview;
+    std::unique_ptr<class TextEditorLauncher> m_editor;
 };

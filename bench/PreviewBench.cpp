@@ -1,0 +1,178 @@
+// quorvane-preview-bench: the viewer open over a real panel while the cursor
+// moves through a folder of mixed files (24-megapixel pictures, texts,
+// PDFs), with an event-loop latency probe: a 2 ms timer whose late ticks
+// show how long the main thread was held. Then the time from F3 to the first
+// screen of a 4 GiB text file (see preview.sh).
+#include "base/Location.h"
+#include "panels/PanelController.h"
+#include "panels/PanelModel.h"
+#include "panels/ui/PanelTableView.h"
+#include "panels/ui/PanelView.h"
+#include "preview/ui/PreviewController.h"
+#include "preview/ui/PreviewWindow.h"
+#include "settings/Preferences.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+void writeBytes(const QByteArray& path, const QByteArray& bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), bytes.size()) != bytes.size())
+        std::perror(path.constData());
+    ::close(fd);
+}
+
+void makeFolder(const QByteArray& dir) {
+    ::mkdir(dir.constData(), 0755);
+    QImage image(6000, 4000, QImage::Format_RGB32); // 24 megapixels
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(x * 255 / 6000, y * 255 / 4000, (x ^ y) & 0xff);
+    }
+    QByteArray jpeg;
+    QBuffer jpegBuffer(&jpeg);
+    jpegBuffer.open(QIODevice::WriteOnly);
+    image.save(&jpegBuffer, "JPEG", 90);
+    QByteArray pdf;
+    QBuffer pdfBuffer(&pdf);
+    pdfBuffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdfBuffer);
+        QPainter painter(&writer);
+        for (int page = 0; page < 20; ++page) {
+            if (page)
+                writer.newPage();
+            painter.drawText(300, 300, QStringLiteral("Page %1").arg(page + 1));
+        }
+    }
+    QByteArray text;
+    for (int line = 0; line < 20000; ++line)
+        text += "a line of a log file, number " + QByteArray::number(line) + "\n";
+    const QByteArray first = dir + "/000-image.jpg";
+    writeBytes(first, jpeg);
+    const QByteArray firstPdf = dir + "/001-doc.pdf";
+    writeBytes(firstPdf, pdf);
+    for (int i = 2; i < 200; ++i) {
+        const QByteArray name = dir + "/" + QByteArray::number(i).rightJustified(3, '0');
+        switch (i % 3) {
+        case 0: // the same picture under another name: decoded again every time
+            ::link(first.constData(), (name + "-image.jpg").constData());
+            break;
+        case 1:
+            ::link(firstPdf.constData(), (name + "-doc.pdf").constData());
+            break;
+        default:
+            writeBytes(name + "-log.txt", text);
+        }
+    }
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: quorvane-preview-bench DIR\n", stderr);
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    QApplication app(argc, argv);
+    const QByteArray root = argv[1];
+    const QByteArray mixed = root + "/mixed";
+    makeFolder(mixed);
+    Preferences defaults(QString::fromUtf8(root + "/prefs.ini"));
+
+    PanelView view(QStringLiteral("left"), nullptr, &defaults);
+    view.resize(800, 600);
+    view.show();
+    PanelController& panel = *view.controller();
+    panel.navigate(Location::local(mixed));
+    PreviewController preview([&panel] { return &panel; },
+                              [&view](PanelController*) -> QWidget* { return view.tableView(); },
+                              nullptr, &defaults);
+    QObject::connect(&panel, &PanelController::cursorChanged, &preview,
+                     &PreviewController::refreshPreview);
+    panel.moveCursor(1);
+    preview.viewFile();
+    int shownItems = 0;
+    QObject::connect(preview.window(), &PreviewWindow::shown, &app, [&] { ++shownItems; });
+
+    // The probe: how late each 2 ms tick comes, while the cursor moves on a
+    // row every 40 ms.
+    // A loop of its own: QApplication::quit would close the viewer too.
+    QEventLoop loop;
+    std::vector<qint64> gaps;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        gaps.push_back(now - last);
+        last = now;
+    });
+    int row = 1;
+    QTimer mover;
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (++row >= panel.model()->count()) {
+            mover.stop();
+            probe.stop();
+            loop.quit();
+            return;
+        }
+        panel.moveCursor(row);
+    });
+    last = clock.nsecsElapsed();
+    probe.start(2);
+    mover.start(40);
+    loop.exec();
+    preview.window()->waitForBackgroundWork();
+    std::sort(gaps.begin(), gaps.end());
+    const auto ms = [](qint64 ns) { return double(ns) / 1e6; };
+    std::printf("cursor through %d mixed files with the viewer open: %zu probe ticks, "
+                "longest gap %.1f ms, 99th percentile %.1f ms, median %.1f ms\n",
+                panel.model()->count() - 1, gaps.size(), ms(gaps.back()),
+                ms(gaps[gaps.size() * 99 / 100]), ms(gaps[gaps.size() / 2]));
+    std::printf("items shown on the way: %d; viewer open at the end: %s\n", shownItems,
+                preview.isOpen() ? "yes" : "no");
+    preview.viewFile(); // closes
+
+    // A 4 GiB text file, sparse after its first lines.
+    const QByteArray bigDir = root + "/big";
+    ::mkdir(bigDir.constData(), 0755);
+    const QByteArray big = bigDir + "/huge.log";
+    QByteArray head;
+    for (int line = 0; line < 2000; ++line)
+        head += "2026-12-18 17:00:00 an event of the service, number " + QByteArray::number(line) +
+                "\n";
+    writeBytes(big, head);
+    if (::truncate(big.constData(), qint64(4) << 30) != 0)
+        std::perror("truncate");
+    panel.navigate(Location::local(bigDir));
+    panel.moveCursor(panel.model()->rowOf("huge.log"));
+    QElapsedTimer f3;
+    QObject::connect(preview.window(), &PreviewWindow::shown, &app, [&] {
+        std::printf("4 GiB text file: first screen %.1f ms after F3\n", ms(f3.nsecsElapsed()));
+        loop.quit();
+    });
+    f3.start();
+    preview.viewFile();
+    loop.exec();
+    preview.viewFile();
+    return 0;
+}
