@@ -1,6 +1,7 @@
 // quorvane-bench: drives the listing, the folder sizer and the transfer
 // engine from the command line, for timing against the coreutils on the same
 // trees (see files.sh). Also makes the fixture trees.
+#include "RemoteBench.h"
 #include "SearchArchiveBench.h"
 #include "base/Error.h"
 #include "files/FileItem.h"
@@ -33,7 +34,9 @@ int usage() {
                "  quorvane-bench search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR "
                "PATTERNS...\n"
                "  quorvane-bench pack --in DIR --to ARCHIVE NAME...\n"
-               "  quorvane-bench unpack ARCHIVE INTO\n",
+               "  quorvane-bench unpack ARCHIVE INTO\n"
+               "  quorvane-bench sftp-download HOST PORT USER SERVER-PATH LOCAL-TARGET\n"
+               "  quorvane-bench sftp-upload HOST PORT USER LOCAL-PATH SERVER-PATH\n",
                stderr);
     return 2;
 }
@@ -202,6 +205,8 @@ int main(int argc, char** argv) {
             status = SearchArchiveBench::pack(args);
         else if (command == "unpack")
             status = SearchArchiveBench::unpack(args);
+        else
+            status = RemoteBench::run(command, args);
         if (status != SearchArchiveBench::badUsage)
             return status;
     } catch (const Error& e) {

@@ -24,6 +24,7 @@ public:
         invalidSmbAddress = 6, // an SMB server address that cannot be used
         nameNotStorable = 7,   // a file name the chosen archive format cannot hold
         folderReplaced = 8,    // a folder a walk was inside moved or was swapped meanwhile
+        noHostKey = 9,         // an SSH server whose host key could not be read
     };
 
     static Error wexlo(int code, QString description);

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/PathNames.h"
 #include "base/UniqueFd.h"
+#include "files/CopyName.h"
 #include "files/DirectoryReader.h"
 #include "files/FileIdentity.h"
 #include "files/FolderChain.h"
@@ -89,6 +90,26 @@ Error replacedFolder() {
 }
 
 // False when the move crosses file systems (or mounts) and must be a copy instead.
+// Whether `existing` was last modified before `incoming`.
+bool isOlder(const struct stat& existing, const struct stat& incoming) {
+    if (existing.st_mtim.tv_sec != incoming.st_mtim.tv_sec)
+        return existing.st_mtim.tv_sec < incoming.st_mtim.tv_sec;
+    return existing.st_mtim.tv_nsec < incoming.st_mtim.tv_nsec;
+}
+
+// The first copy name of `name` that nothing in `folder` bears.
+QByteArray freeCopyName(int folder, const QByteArray& name, bool isFolder) {
+    for (int n = 1;; ++n) {
+        const QByteArray candidate = CopyName::nth(name, isFolder, n);
+        struct stat st;
+        if (::fstatat(folder, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return candidate;
+            throw Error::posix(errno);
+        }
+    }
+}
+
 bool renameInPlace(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to,
                    bool noReplace) {
     const int err = renameEntry(fromFolder, from, toFolder, to, noReplace);
@@ -301,6 +322,15 @@ void TransferEngine::transferItem(Walk& walk, const QByteArray& name,
         return;
     case ConflictChoice::cancel:
         throw Cancelled();
+    case ConflictChoice::overwriteIfOlder:
+        if (!isOlder(destinationStat, sourceStat))
+            return;
+        break;
+    case ConflictChoice::keepBoth:
+        // Under a name free now, checked again as any destination is: one
+        // taken in the meantime is a conflict of its own, never overwritten.
+        transferItem(walk, name, freeCopyName(to, destinationName, sourceIsFolder), level);
+        return;
     case ConflictChoice::overwrite:
         break;
     }

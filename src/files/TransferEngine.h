@@ -26,7 +26,10 @@
 // `warnings()`. One engine per operation, used by one (worker) thread.
 class TransferEngine {
 public:
-    enum class ConflictChoice { overwrite, skip, cancel };
+    // `overwriteIfOlder` replaces the existing item only when it is older
+    // than the new one (by modification time) and skips it otherwise;
+    // `keepBoth` gives the new item the next free copy name (see CopyName).
+    enum class ConflictChoice { overwrite, overwriteIfOlder, keepBoth, skip, cancel };
 
     // The source and the full path it is to have.
     struct Pair {

@@ -10,7 +10,7 @@
 
 namespace {
 
-enum Button { overwrite, overwriteAll, skip, skipAll, cancel };
+enum Button { overwrite, overwriteAll, skip, skipAll, cancel, keepBoth, overwriteOlder };
 
 } // namespace
 
@@ -43,8 +43,10 @@ Alert ConflictAsker::question(const Location& source, const Location& destinatio
     alert.informativeText = QStringLiteral("In ") + destination.parent().displayPath() +
                             QStringLiteral("\n\nExisting: ") + describe(destination) +
                             QStringLiteral("\nNew: ") + describe(source);
-    alert.buttons = {QStringLiteral("Overwrite"), QStringLiteral("Overwrite All"),
-                     QStringLiteral("Skip"), QStringLiteral("Skip All"), QStringLiteral("Cancel")};
+    alert.buttons = {QStringLiteral("Overwrite"),      QStringLiteral("Overwrite All"),
+                     QStringLiteral("Skip"),           QStringLiteral("Skip All"),
+                     QStringLiteral("Cancel"),         QStringLiteral("Keep Both"),
+                     QStringLiteral("Overwrite Older")};
     return alert;
 }
 
@@ -55,6 +57,8 @@ TransferEngine::ConflictChoice ConflictAsker::ask(const Location& source,
         return Choice::overwrite;
     if (m_skipAll)
         return Choice::skip;
+    if (m_overwriteOlder)
+        return Choice::overwriteIfOlder;
     const Alert alert = question(source, destination);
     std::optional<int> answer;
     if (m_prompter)
@@ -70,6 +74,11 @@ TransferEngine::ConflictChoice ConflictAsker::ask(const Location& source,
         [[fallthrough]];
     case skip:
         return Choice::skip;
+    case keepBoth:
+        return Choice::keepBoth;
+    case overwriteOlder:
+        m_overwriteOlder = true;
+        return Choice::overwriteIfOlder;
     default:
         break;
     }

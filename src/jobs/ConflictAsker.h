@@ -9,7 +9,9 @@
 
 // The transfer engine's conflict question for one job run. Asked on the
 // job's thread; the alert is shown on the main thread while the worker waits.
-// "Overwrite All" and "Skip All" hold for the rest of this job only.
+// "Overwrite All", "Skip All" and "Overwrite Older" (replace only where the
+// existing item is older) hold for the rest of this job only; "Keep Both"
+// (the new item under the next free copy name) for this item only.
 class ConflictAsker {
 public:
     // `prompter` shows the alert (on the main thread); without one every
@@ -28,4 +30,5 @@ private:
     Prompter* m_prompter;
     bool m_overwriteAll = false;
     bool m_skipAll = false;
+    bool m_overwriteOlder = false;
 };

@@ -154,6 +154,11 @@ public:
     // Rows outside the table are ignored.
     void moveCursor(int row);
     void toggleMarkAtCursor(bool advance);
+    // Moves the cursor to `row` (clamped to the rows) marking the rows it
+    // leaves (Shift with the cursor keys). The row it lands on is marked too
+    // with `throughTarget` (Shift+Home, Shift+End), and when the cursor
+    // cannot move at all.
+    void markMovingTo(int row, bool throughTarget);
     void markAll();
     void unmarkAll();
     void invertMarks();

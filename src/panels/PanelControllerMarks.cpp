@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 std::optional<FileItem> PanelController::cursorItem() const {
     if (m_cursorRow < 0 || m_cursorRow >= m_model->count())
         return std::nullopt;
@@ -48,6 +50,24 @@ void PanelController::toggleMarkAtCursor(bool advance) {
     }
     if (advance)
         moveCursor(row + 1);
+    updateStatus();
+}
+
+void PanelController::markMovingTo(int row, bool throughTarget) {
+    const int count = m_model->count();
+    if (count == 0 || m_cursorRow < 0)
+        return;
+    const int from = m_cursorRow;
+    const int to = std::clamp(row, 0, count - 1);
+    const int last = (throughTarget || to == from) ? to : (to > from ? to - 1 : to + 1);
+    QList<FileItem> folders;
+    for (const FileItem& item : m_model->markRows(from, last)) {
+        if (item.isDirectory && !m_model->folderSizes().contains(item.name))
+            folders << item;
+    }
+    if (!folders.isEmpty())
+        calculateSizes(folders);
+    moveCursor(to);
     updateStatus();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/Error.h"
 #include "base/Location.h"
 #include "files/FileItem.h"
+#include "panels/ServerFolders.h"
 
 #include <QList>
 #include <QPoint>
@@ -34,6 +36,12 @@ public:
     virtual void openWithDesktop(const Location& file) = 0;
     // A file of a server folder; `editor` empty for the default application.
     virtual void openRemote(const FileItem& item, const QString& editor) = 0;
+    // Renames a server item (the in-place rename in a server folder); throws
+    // Error with the server's text, or Cancelled when the user gave up
+    // waiting. Without a window there is no session to reach.
+    virtual void renameRemote(const Location&, const Location&) {
+        throw ServerFolders::notConnected();
+    }
 
     // --- The window around the panel ---------------------------------------
     // The panel's table has just taken keyboard focus.
@@ -45,9 +53,14 @@ public:
     virtual void paste(PanelController* into, bool move) = 0;
     // An accepted drop of file locations onto the panel.
     virtual void panelDrop(const QList<Location>& urls, const Location& into, bool move) = 0;
+    // A drop answered with "Link Here": symbolic links to `urls` in `into`.
+    virtual void panelLink(const QList<Location>& urls, const Location& into) = 0;
     // The cursor row changed: forget a downloaded preview, and refresh the
     // preview when this panel is the active one.
     virtual void panelCursorDidChange(PanelController* panel) = 0;
     // The panel that Tab moves the keyboard focus to.
     virtual PanelController* otherPanel(PanelController* panel) = 0;
+    // "Connect to Server…" chosen in the panel's places menu. A window
+    // without server commands offers nothing.
+    virtual void showConnections(PanelController* panel) { (void)panel; }
 };

@@ -87,6 +87,24 @@ bool PanelModel::toggleMark(int row) {
     return marked;
 }
 
+QList<FileItem> PanelModel::markRows(int first, int last) {
+    const int from = std::max(std::min(first, last), 0);
+    const int to = std::min(std::max(first, last), count() - 1);
+    QList<FileItem> added;
+    for (int row = from; row <= to; ++row) {
+        if (isParentRow(row))
+            continue;
+        const FileItem& listed = item(row);
+        if (!m_marks.contains(listed.name)) {
+            m_marks.insert(listed.name);
+            added << listed;
+        }
+    }
+    if (!added.isEmpty())
+        Q_EMIT dataChanged(index(from, 0), index(to, columnCount_ - 1));
+    return added;
+}
+
 void PanelModel::markAll() {
     m_marks.clear();
     for (int row = m_parent ? 1 : 0; row < count(); ++row)

@@ -64,6 +64,9 @@ public:
     bool isMarked(const QByteArray& name) const { return m_marks.contains(name); }
     // Marks an unmarked row or unmarks a marked one; returns whether it is marked now.
     bool toggleMark(int row);
+    // Marks the rows first..last (either order, clamped to the rows); returns
+    // the items that were not marked before.
+    QList<FileItem> markRows(int first, int last);
     void markAll();
     void unmarkAll();
     void invertMarks();

@@ -1,10 +1,11 @@
 #include "panels/PanelTab.h"
 
+#include "base/PathText.h"
 #include "settings/Preferences.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringConverter>
+#include <QStringList>
 #include <QVariantList>
 
 namespace {
@@ -12,17 +13,11 @@ QString key(const QString& id, const char* suffix) {
     return id + QLatin1Char('.') + QLatin1String(suffix);
 }
 
-// Paths are written as text; a path that is not valid UTF-8 would not come
-// back from text, so it is stored as its bytes instead.
-QVariant storedPath(const QByteArray& path) {
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(path);
-    if (decoder.hasError())
-        return path;
-    return text;
-}
-
-QByteArray pathFrom(const QVariant& stored) {
+// The stored form before tabs were written as text: a list of variants, each
+// a string (never percent-encoded) or, for a path that is not valid UTF-8,
+// its bytes. Such a list comes back from the file as a variant list when it
+// has one entry or any bytes; otherwise it reads as the text form does.
+QByteArray legacyPath(const QVariant& stored) {
     if (stored.typeId() == QMetaType::QByteArray)
         return stored.toByteArray();
     return stored.toString().toUtf8();
@@ -31,20 +26,22 @@ QByteArray pathFrom(const QVariant& stored) {
 
 PanelTabs PanelTabs::restore(const Preferences& preferences, const QString& id) {
     PanelTabs result;
+    // Written as a list of texts (one text when there is one tab); older
+    // files hold a variant list that may carry raw bytes.
     const QVariant stored = preferences.value(key(id, "tabs"));
-    QVariantList paths;
-    if (stored.typeId() == QMetaType::QVariantList)
-        paths = stored.toList();
-    else if (stored.typeId() == QMetaType::QByteArray)
-        paths.append(stored);
-    else if (stored.typeId() == QMetaType::QStringList || stored.typeId() == QMetaType::QString)
+    QList<QByteArray> paths;
+    if (stored.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& path : stored.toList())
+            paths.append(legacyPath(path));
+    } else if (stored.typeId() == QMetaType::QByteArray) {
+        paths.append(stored.toByteArray());
+    } else if (stored.typeId() == QMetaType::QStringList || stored.typeId() == QMetaType::QString) {
         for (const QString& path : stored.toStringList())
-            paths.append(path);
-    for (const QVariant& path : paths) {
-        const QByteArray bytes = pathFrom(path);
-        if (!bytes.isEmpty())
-            result.tabs.append(PanelTab{Location::local(bytes), {}, {}, std::nullopt});
+            paths.append(PathText::decoded(path));
     }
+    for (const QByteArray& path : paths)
+        if (!path.isEmpty())
+            result.tabs.append(PanelTab{Location::local(path), {}, {}, std::nullopt});
     if (result.tabs.isEmpty())
         result.tabs.append(
             PanelTab{Location::local(QFile::encodeName(QDir::homePath())), {}, {}, std::nullopt});
@@ -55,11 +52,11 @@ PanelTabs PanelTabs::restore(const Preferences& preferences, const QString& id) 
 }
 
 void PanelTabs::save(Preferences& preferences, const QString& id) const {
-    QVariantList paths;
+    QStringList paths;
     for (const PanelTab& tab : tabs) {
         const QByteArray path =
             tab.url.isLocal() ? tab.url.path() : QFile::encodeName(QDir::homePath());
-        paths.append(storedPath(path));
+        paths.append(PathText::encoded(path));
     }
     preferences.setValue(key(id, "tabs"), paths);
     preferences.setValue(key(id, "tabIndex"), index);

@@ -18,7 +18,7 @@ struct PanelTab {
 };
 
 // The tabs a panel keeps between runs, under "<id>.tabs" (a list of local
-// paths) and "<id>.tabIndex".
+// paths as readable text, see PathText) and "<id>.tabIndex".
 struct PanelTabs {
     QList<PanelTab> tabs;
     int index = 0;

@@ -10,11 +10,11 @@ namespace MountTable {
 struct Mount {
     QByteArray mountPoint;
     QByteArray type;
-    // The volume's label; empty when it has none or labels were not looked up
-    // (see withLabels()).
-    QString label;
     // What is mounted: a device path, "server:/export", "//host/share".
     QByteArray source = {};
+    // The volume's label; empty when it has none or labels were not looked up
+    // (see withLabels()).
+    QString label = {};
 };
 
 // The mounts of this process's mount namespace, in the system's order (a

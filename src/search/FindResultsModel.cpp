@@ -2,10 +2,37 @@
 
 #include "base/ByteCountFormatter.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QFile>
+#include <QLocale>
+
+#include <algorithm>
+#include <numeric>
 
 #include <sys/stat.h>
+
+namespace {
+// Natural order of this thread's locale (a collator is not thread-safe). Qt's
+// collator in the C locale compares code points and ignores numeric mode, so
+// that locale gets the root rules instead.
+QCollator& collator() {
+    thread_local QCollator instance = [] {
+        QLocale locale = QLocale::system();
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator c(locale);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(true);
+        return c;
+    }();
+    return instance;
+}
+
+int sign(qint64 a, qint64 b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+} // namespace
 
 FindResultsModel::FindResultsModel(QObject* parent)
     : QAbstractTableModel(parent) {}
@@ -13,26 +40,99 @@ FindResultsModel::FindResultsModel(QObject* parent)
 void FindResultsModel::clear() {
     beginResetModel();
     m_results.clear();
-    m_facts.clear();
+    m_keys.clear();
     endResetModel();
+}
+
+bool FindResultsModel::before(const Key& a, const Key& b) const {
+    int order = 0;
+    switch (m_sortColumn) {
+    case name:
+        order = a.name.compare(b.name);
+        break;
+    case size:
+        order = sign(a.size, b.size);
+        break;
+    case date:
+        order = sign(a.modified, b.modified);
+        break;
+    default:
+        break;
+    }
+    if (order == 0)
+        order = a.folder.compare(b.folder);
+    if (order == 0)
+        order = a.name.compare(b.name);
+    return m_sortOrder == Qt::AscendingOrder ? order < 0 : order > 0;
 }
 
 void FindResultsModel::append(const QList<Location>& found) {
     if (found.isEmpty())
         return;
-    const int first = int(m_results.size());
-    beginInsertRows({}, first, first + int(found.size()) - 1);
+    QCollator& c = collator();
+    const int old = int(m_results.size());
+    const int added = int(found.size());
+    m_keys.reserve(old + added);
+    for (const Location& url : found) {
+        struct stat st {};
+        const bool known = ::lstat(url.path().constData(), &st) == 0;
+        const bool isFolder = known && S_ISDIR(st.st_mode);
+        m_keys.push_back(Key{c.sortKey(QFile::decodeName(url.lastComponent())),
+                             c.sortKey(url.parent().displayPath()),
+                             known && !isFolder ? qint64(st.st_size) : -1,
+                             known ? qint64(st.st_mtim.tv_sec) : 0, known, isFolder});
+    }
+    // Appended at the end first, then the sorted batch is merged into the
+    // sorted rows in one pass: linear per batch however many rows are shown.
+    beginInsertRows({}, old, old + added - 1);
     m_results.append(found);
-    for (const Location& url : found)
-        m_facts.append(factsOf(url));
     endInsertRows();
+    std::vector<int> order(size_t(old + added));
+    std::iota(order.begin(), order.end(), 0);
+    const auto less = [this](int a, int b) { return before(m_keys[size_t(a)], m_keys[size_t(b)]); };
+    std::stable_sort(order.begin() + old, order.end(), less);
+    std::inplace_merge(order.begin(), order.begin() + old, order.end(), less);
+    reorder(order);
 }
 
-FindResultsModel::Facts FindResultsModel::factsOf(const Location& url) {
-    struct stat st {};
-    if (::lstat(url.path().constData(), &st) != 0)
-        return {};
-    return {true, S_ISDIR(st.st_mode), qint64(st.st_size), qint64(st.st_mtim.tv_sec)};
+void FindResultsModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= columnCount_)
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    std::vector<int> rows(m_results.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [this](int a, int b) { return before(m_keys[size_t(a)], m_keys[size_t(b)]); });
+    reorder(rows);
+}
+
+void FindResultsModel::reorder(const std::vector<int>& order) {
+    bool moved = false;
+    for (size_t row = 0; row < order.size() && !moved; ++row)
+        moved = order[row] != int(row);
+    if (!moved)
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRow(order.size());
+    QList<Location> results;
+    std::vector<Key> keys;
+    results.reserve(qsizetype(order.size()));
+    keys.reserve(order.size());
+    for (size_t row = 0; row < order.size(); ++row) {
+        newRow[size_t(order[row])] = int(row);
+        results.append(std::move(m_results[order[row]]));
+        keys.push_back(std::move(m_keys[size_t(order[row])]));
+    }
+    m_results = std::move(results);
+    m_keys = std::move(keys);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to.append(this->index(newRow[size_t(index.row())], index.column()));
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int FindResultsModel::rowCount(const QModelIndex& parent) const {
@@ -53,16 +153,16 @@ QString FindResultsModel::text(int row, int column) const {
     case folder:
         return url.parent().displayPath();
     case size: {
-        const Facts& facts = m_facts[row];
-        if (facts.folder)
+        const Key& key = m_keys[size_t(row)];
+        if (key.isFolder)
             return {};
-        return ByteCountFormatter::format(facts.size);
+        return ByteCountFormatter::format(key.known ? key.size : 0);
     }
     case date: {
-        const Facts& facts = m_facts[row];
-        if (!facts.known)
+        const Key& key = m_keys[size_t(row)];
+        if (!key.known)
             return {};
-        return QDateTime::fromSecsSinceEpoch(facts.modified)
+        return QDateTime::fromSecsSinceEpoch(key.modified)
             .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     }
     default:

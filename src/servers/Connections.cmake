@@ -6,6 +6,8 @@ target_sources(quorvane_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ConnectionStore.h
     ${CMAKE_CURRENT_LIST_DIR}/Keychain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Keychain.h
+    ${CMAKE_CURRENT_LIST_DIR}/LoginName.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LoginName.h
 )
 target_sources(quorvane_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/SMB.cpp

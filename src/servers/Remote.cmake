@@ -3,6 +3,8 @@
 target_sources(quorvane_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/FtpTransport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FtpTransport.h
+    ${CMAKE_CURRENT_LIST_DIR}/HostKeys.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostKeys.h
     ${CMAKE_CURRENT_LIST_DIR}/RemoteEntry.h
     ${CMAKE_CURRENT_LIST_DIR}/RemoteListing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteListing.h

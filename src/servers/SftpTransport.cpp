@@ -3,7 +3,9 @@
 #include "base/Error.h"
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
+#include "servers/HostKeys.h"
 #include "servers/RemoteListing.h"
+#include "servers/RemoteSession.h"
 #include "servers/RemoteTool.h"
 #include "tasks/TaskContext.h"
 
@@ -151,7 +153,19 @@ QByteArrayList SftpTransport::arguments() const {
     for (const QByteArray& line : qgetenv("WEXLO_SSH_OPTIONS").split('\n'))
         if (!line.isEmpty())
             args.append("-o" + line);
-    args << "-P" << QByteArray::number(m_login.port) << "-b"
+    // After the overrides above, which win as the first value given: the
+    // program's own file first, where an accepted host key is recorded.
+    QByteArray known;
+    for (const QByteArray& file : HostKeys::files())
+        known += (known.isEmpty() ? "\"" : " \"") + file + '"';
+    args.append("-oUserKnownHostsFile=" + known);
+    // At the default port the user's ~/.ssh/config decides, as it does for
+    // ssh itself: a Host alias there may name another port, and "-P" would
+    // override it. Nothing else here touches what the configuration sets
+    // for the host (HostName, User, IdentityFile, ProxyJump, the agent).
+    if (m_login.port != RemoteSession::defaultPort(RemoteSession::Proto::sftp))
+        args << "-P" << QByteArray::number(m_login.port);
+    args << "-b"
          << "-";
     const QByteArray host = m_login.host.toUtf8();
     args.append(m_login.user.isEmpty() ? host : m_login.user.toUtf8() + '@' + host);

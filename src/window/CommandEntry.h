@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QList>
 #include <QString>
 
@@ -22,6 +23,10 @@ struct CommandEntry {
     Target target = Target::controller;
     bool separator = false;
     bool checkable = false; // carries a check mark (only toggleHidden does)
+    // Keys that fire the entry too, beside `key`, because Linux users expect
+    // them there (Ctrl+H for hidden files, Alt+Left for back, the keypad's
+    // marking keys). Given as they arrive on this keyboard; menus show only `key`.
+    QList<QKeyCombination> linuxKeys;
 
     static CommandEntry makeSeparator() {
         CommandEntry entry;

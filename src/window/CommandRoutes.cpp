@@ -3,16 +3,19 @@
 #include <QHash>
 
 namespace {
-CommandRoute writingTheFolder() {
+CommandRoute writingTheFolder(bool onServer = false) {
     CommandRoute route;
     route.writesFolder = true;
+    route.onServer = onServer;
     return route;
 }
 
 // Into the other panel's folder (copy, pack, unpack), or out of this one
 // and into the other (move).
-CommandRoute towardsTheOther(const QString& verb, bool writesFolder = false) {
+CommandRoute towardsTheOther(const QString& verb, bool writesFolder = false,
+                             bool onServer = false) {
     CommandRoute route;
+    route.onServer = onServer;
     route.writesFolder = writesFolder;
     route.usesOther = true;
     route.writesOther = true;
@@ -27,12 +30,12 @@ QHash<QString, CommandRoute> makeTable() {
     // These run a local program on the folder, or ask the desktop about it.
     const CommandRoute desktop;
     return {
-        {QStringLiteral("copyFiles"), towardsTheOther(QStringLiteral("Copy"))},
-        {QStringLiteral("moveFiles"), towardsTheOther(QStringLiteral("Move"), true)},
-        {QStringLiteral("renameFile"), writingTheFolder()},
-        {QStringLiteral("newFolder"), writingTheFolder()},
-        {QStringLiteral("trashFiles"), writingTheFolder()},
-        {QStringLiteral("deleteFiles"), writingTheFolder()},
+        {QStringLiteral("copyFiles"), towardsTheOther(QStringLiteral("Copy"), false, true)},
+        {QStringLiteral("moveFiles"), towardsTheOther(QStringLiteral("Move"), true, true)},
+        {QStringLiteral("renameFile"), writingTheFolder(true)},
+        {QStringLiteral("newFolder"), writingTheFolder(true)},
+        {QStringLiteral("trashFiles"), writingTheFolder(true)},
+        {QStringLiteral("deleteFiles"), writingTheFolder(true)},
         {QStringLiteral("pasteAndMove"), CommandRoutes::paste()},
         {QStringLiteral("packFiles"), towardsTheOther(QStringLiteral("Pack"))},
         {QStringLiteral("unpackFiles"), towardsTheOther(QStringLiteral("Unpack"))},

@@ -2,6 +2,8 @@
 
 #include <Qt>
 
+#include <utility>
+
 namespace {
 using Target = CommandEntry::Target;
 constexpr int cmd = CommandEntry::commandKey;
@@ -17,6 +19,12 @@ CommandEntry item(const char* title, int key, int modifiers, const char* command
     entry.modifiers = modifiers;
     entry.command = QString::fromUtf8(command);
     entry.target = target;
+    return entry;
+}
+
+// `entry` with `keys` beside its own key.
+CommandEntry withLinuxKeys(CommandEntry entry, QList<QKeyCombination> keys) {
+    entry.linuxKeys = std::move(keys);
     return entry;
 }
 
@@ -56,10 +64,13 @@ CommandMenu markMenu(bool forWindow) {
                 forWindow ? item("Mark All", Qt::Key_A, cmd, "markAll")
                           : item("Mark All", Qt::Key_A, cmd, "selectAll", Target::responder),
                 item("Unmark All", Qt::Key_A, cmd | shift, "unmarkAll"),
-                item("Invert Marks", Qt::Key_I, cmd, "invertMarks"),
+                withLinuxKeys(item("Invert Marks", Qt::Key_I, cmd, "invertMarks"),
+                              {Qt::KeypadModifier | Qt::Key_Asterisk}),
                 separator(),
-                item("Mark by Pattern…", Qt::Key_Plus, cmd, "markPattern"),
-                item("Unmark by Pattern…", Qt::Key_Minus, cmd, "unmarkPattern"),
+                withLinuxKeys(item("Mark by Pattern…", Qt::Key_Plus, cmd, "markPattern"),
+                              {Qt::KeypadModifier | Qt::Key_Plus}),
+                withLinuxKeys(item("Unmark by Pattern…", Qt::Key_Minus, cmd, "unmarkPattern"),
+                              {Qt::KeypadModifier | Qt::Key_Minus}),
             }};
 }
 
@@ -70,8 +81,10 @@ CommandMenu commandsMenu() {
                 item("Calculate Folder Sizes", Qt::Key_Return, opt | shift, "calculateFolderSizes"),
                 item("Find Files…", Qt::Key_F7, opt, "findFiles"),
                 separator(),
-                item("Back", Qt::Key_BracketLeft, cmd, "goBack"),
-                item("Forward", Qt::Key_BracketRight, cmd, "goForward"),
+                withLinuxKeys(item("Back", Qt::Key_BracketLeft, cmd, "goBack"),
+                              {Qt::AltModifier | Qt::Key_Left}),
+                withLinuxKeys(item("Forward", Qt::Key_BracketRight, cmd, "goForward"),
+                              {Qt::AltModifier | Qt::Key_Right}),
                 item("Parent Folder", Qt::Key_Up, cmd, "goParent"),
                 item("Home", Qt::Key_H, cmd | shift, "goHome"),
                 item("Go to Path…", Qt::Key_L, cmd, "goToPath"),
@@ -96,7 +109,9 @@ CommandMenu netMenu() {
 }
 
 CommandMenu showMenu() {
-    CommandEntry hidden = item("Show Hidden Files", Qt::Key_Period, cmd | shift, "toggleHidden");
+    CommandEntry hidden =
+        withLinuxKeys(item("Show Hidden Files", Qt::Key_Period, cmd | shift, "toggleHidden"),
+                      {Qt::ControlModifier | Qt::Key_H});
     hidden.checkable = true;
     return {QStringLiteral("Show"),
             {
@@ -137,7 +152,8 @@ CommandMenu applicationMenu() {
                 separator(),
                 item("Settings…", 0, 0, "showSettings"),
                 separator(),
-                item("Hide Quorvane", Qt::Key_H, cmd, "hide", Target::application),
+                // Ctrl+H shows hidden files on Linux, so hiding has no key.
+                item("Hide Quorvane", 0, 0, "hide", Target::application),
                 item("Quit Quorvane", Qt::Key_Q, cmd, "terminate", Target::application),
             }};
 }

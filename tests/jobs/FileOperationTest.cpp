@@ -149,6 +149,62 @@ TEST_F(FileOperationTest, AConflictQuestionClosedWithoutAnAnswerCancelsTheJob) {
     EXPECT_EQ(tree.read("dst/b"), "old");
 }
 
+namespace {
+void setModified(const QByteArray& path, time_t seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << path.constData();
+}
+} // namespace
+
+TEST_F(FileOperationTest, KeepBothGivesTheNewItemTheNextFreeCopyName) {
+    // At the top of the job, inside a merged folder, for a name that is not
+    // UTF-8, and for a move (which takes the source away).
+    TempTree tree({"src/a.txt=new", "src/dir/x.txt=new x", "src/caf\xe9=new odd", "dst/a.txt=old",
+                   "dst/a copy.txt=first copy", "dst/dir/x.txt=old x", "dst/caf\xe9=old odd",
+                   "moving/a.txt=moved"});
+    prompter.answers = {QStringLiteral("Keep Both"), QStringLiteral("Keep Both"),
+                        QStringLiteral("Keep Both"), QStringLiteral("Keep Both")};
+    runToEnd(FileOperation::CopyInto{
+        {at(tree.path("src/a.txt")), at(tree.path("src/dir")), at(tree.path("src/caf\xe9"))},
+        at(tree.path("dst"))});
+    EXPECT_EQ(prompter.shown.size(), 3u);
+    EXPECT_EQ(tree.read("dst/a.txt"), "old");
+    EXPECT_EQ(tree.read("dst/a copy.txt"), "first copy");
+    EXPECT_EQ(tree.read("dst/a copy 2.txt"), "new");
+    EXPECT_EQ(tree.read("dst/dir/x.txt"), "old x");
+    EXPECT_EQ(tree.read("dst/dir/x copy.txt"), "new x");
+    EXPECT_EQ(tree.read("dst/caf\xe9"), "old odd");
+    EXPECT_EQ(tree.read("dst/caf\xe9 copy"), "new odd");
+    EXPECT_FALSE(tree.exists("dst/dir copy"));
+
+    runToEnd(
+        FileOperation::CopyInto{{at(tree.path("moving/a.txt"))}, at(tree.path("dst")), true, true});
+    EXPECT_EQ(tree.read("dst/a copy 3.txt"), "moved");
+    EXPECT_EQ(tree.read("dst/a.txt"), "old");
+    EXPECT_FALSE(tree.exists("moving/a.txt"));
+}
+
+TEST_F(FileOperationTest, OverwriteOlderIsAskedOnceAndReplacesOnlyOlderItems) {
+    TempTree tree({"src/a=new", "src/b=new", "src/c=new", "dst/a=old", "dst/b=old", "dst/c=old"});
+    const time_t earlier = 1'000'000'000;
+    const time_t later = 1'600'000'000;
+    setModified(tree.path("src/a"), later);
+    setModified(tree.path("dst/a"), earlier); // older: replaced
+    setModified(tree.path("src/b"), earlier);
+    setModified(tree.path("dst/b"), later); // newer: kept
+    setModified(tree.path("src/c"), later);
+    setModified(tree.path("dst/c"), later); // as old: kept
+    prompter.answers = {QStringLiteral("Overwrite Older")};
+    runToEnd(FileOperation::CopyInto{
+        {at(tree.path("src/a")), at(tree.path("src/b")), at(tree.path("src/c"))},
+        at(tree.path("dst"))});
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(tree.read("dst/a"), "new");
+    EXPECT_EQ(tree.read("dst/b"), "old");
+    EXPECT_EQ(tree.read("dst/c"), "old");
+}
+
 TEST_F(FileOperationTest, TheConflictQuestionDescribesBothSides) {
     TempTree tree({"src/a=new content", "dst/a=old"});
     prompter.answers = {QStringLiteral("Skip")};
@@ -156,9 +212,11 @@ TEST_F(FileOperationTest, TheConflictQuestionDescribesBothSides) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     const Alert& alert = prompter.shown[0];
     EXPECT_EQ(alert.message, QStringLiteral("“a” already exists"));
-    EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Overwrite"),
-                                          QStringLiteral("Overwrite All"), QStringLiteral("Skip"),
-                                          QStringLiteral("Skip All"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(
+        alert.buttons,
+        (QStringList{QStringLiteral("Overwrite"), QStringLiteral("Overwrite All"),
+                     QStringLiteral("Skip"), QStringLiteral("Skip All"), QStringLiteral("Cancel"),
+                     QStringLiteral("Keep Both"), QStringLiteral("Overwrite Older")}));
     EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("In ") +
                                                  QString::fromUtf8(tree.path("dst")) +
                                                  QStringLiteral("\n\nExisting: 3 bytes, ")))

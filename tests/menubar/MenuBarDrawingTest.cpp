@@ -6,7 +6,6 @@
 #include "menubar/ui/MenuBarColors.h"
 #include "menubar/ui/MenuBarMetrics.h"
 #include "menubar/ui/MenuBarView.h"
-#include "window/CommandRules.h"
 #include "window/ui/MainWindow.h"
 
 #include <QApplication>
@@ -21,7 +20,7 @@ namespace {
 using Mode = MenuBarModel::Mode;
 using Open = MenuBarModel::Open;
 
-constexpr int configurationMenu = 4;
+constexpr int configurationMenu = 5;
 
 bool near(QColor a, QColor b, int tolerance = 12) {
     return std::abs(a.red() - b.red()) <= tolerance &&
@@ -158,12 +157,10 @@ TEST_F(MenuBarDrawingTest, UnderlinedLettersOnlyInKeyboardMode) {
 }
 
 TEST_F(MenuBarDrawingTest, EntriesHighlightedAndDisabled) {
-    // View and Edit, the first entries of Files, are disabled here too, so
+    // View, the first entry of Files, is disabled by a rule of its own, so
     // that the drop-down opens with a disabled entry highlighted.
-    controller->commands().setEnabledRule([](const QString& command) {
-        return command != QLatin1String("viewFile") && command != QLatin1String("editFile") &&
-               CommandRules::isEnabled(command, {false});
-    });
+    controller->commands().setEnabledRule(
+        [](const QString& command) { return command != QLatin1String("viewFile"); });
     press(Qt::Key_F, Qt::AltModifier); // Files, View highlighted and disabled
     const QList<DropDownEntry>& entries = model().entries();
     ASSERT_FALSE(entries[0].enabled);

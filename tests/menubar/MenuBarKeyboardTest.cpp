@@ -25,7 +25,7 @@ using Open = MenuBarModel::Open;
 } // namespace
 
 // The bar shows the menus whose commands are built, with the letters of
-// the full table; until the server commands exist there is no Net menu.
+// the full table.
 TEST_F(MenuBarWindowTest, TitlesAndTheirLetters) {
     QStringList shown;
     for (qsizetype i = 0; i < model().menus().size(); ++i) {
@@ -33,8 +33,8 @@ TEST_F(MenuBarWindowTest, TitlesAndTheirLetters) {
         shown << title + u':' + MenuMnemonics::letter(title, model().titleMnemonics()[i]);
     }
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Files:f"), QStringLiteral("Mark:m"),
-                                  QStringLiteral("Commands:c"), QStringLiteral("Show:s"),
-                                  QStringLiteral("Configuration:o")}));
+                                  QStringLiteral("Commands:c"), QStringLiteral("Net:n"),
+                                  QStringLiteral("Show:s"), QStringLiteral("Configuration:o")}));
     EXPECT_TRUE(bar().view()->isVisible());
     EXPECT_FALSE(mainMenuBar()->isVisible());
 }
@@ -66,7 +66,7 @@ TEST_F(MenuBarWindowTest, AltWithAnotherKeyInBetweenDoesNeither) {
 
     // Alt+letter of a title opens that menu at once, its first item highlighted.
     press(Qt::Key_S, Qt::AltModifier);
-    EXPECT_EQ(model().mode(), Mode(Open{3}));
+    EXPECT_EQ(model().mode(), Mode(Open{4}));
     EXPECT_TRUE(dropDownShown());
     ASSERT_TRUE(model().highlighted());
     EXPECT_EQ(model().entries()[*model().highlighted()].item.title, QStringLiteral("Refresh"));

@@ -19,8 +19,8 @@ using Idle = MenuBarModel::Idle;
 using Selected = MenuBarModel::Selected;
 using Open = MenuBarModel::Open;
 
-// Titles shown: 0 Files, 1 Mark, 2 Commands, 3 Show, 4 Configuration.
-constexpr int showMenu = 3;
+// Titles shown: 0 Files, 1 Mark, 2 Commands, 3 Net, 4 Show, 5 Configuration.
+constexpr int showMenu = 4;
 
 class MenuBarPointerTest : public MenuBarWindowTest {
 protected:

@@ -32,6 +32,9 @@ public:
     void panelDrop(const QList<Location>& urls, const Location& into, bool move) override {
         drops.append({urls, into, move});
     }
+    void panelLink(const QList<Location>& urls, const Location& into) override {
+        links.append({urls, into, false});
+    }
     void panelCursorDidChange(PanelController*) override { ++cursorChanges; }
     PanelController* otherPanel(PanelController*) override { return other; }
 
@@ -53,6 +56,7 @@ public:
         bool move = false;
     };
     QList<Drop> drops;
+    QList<Drop> links; // "move" unused
 };
 
 // A panel over a fixture tree, with alerts, password prompts and desktop

@@ -4,10 +4,16 @@
 #include "panels/PanelModel.h"
 #include "panels/ui/PanelDragDrop.h"
 #include "panels/ui/PanelTableView.h"
+#include "settings/DropSetting.h"
+#include "settings/Preferences.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -186,4 +192,113 @@ TEST_F(PanelTest, DropOnAFolderRowGoesToTheDelegate) {
     EXPECT_EQ(PanelDragDrop::acceptDrop(*panel, data.get(), {-1, false}, both, Qt::NoModifier),
               Qt::IgnoreAction);
     EXPECT_EQ(delegate.drops.size(), 1);
+}
+
+namespace {
+// Restores the stored drop choice when a test ends.
+struct DropChoiceGuard {
+    ~DropChoiceGuard() { DropSetting::set(DropSetting::Choice::byVolume, Preferences::standard()); }
+};
+} // namespace
+
+TEST_F(PanelTest, APlainDropDoesWhatTheDropSettingSays) {
+    DropChoiceGuard guard;
+    tree.create({"here/", "elsewhere/x.txt"});
+    open(tree.path("here"));
+    const std::unique_ptr<QMimeData> data = dragOf({Location::local(tree.path("elsewhere/x.txt"))});
+    const Qt::DropActions both = Qt::CopyAction | Qt::MoveAction;
+    using Choice = DropSetting::Choice;
+    struct Row {
+        Choice choice;
+        Qt::KeyboardModifiers modifiers;
+        Qt::DropAction expected;
+        bool ask;
+    };
+    const Row rows[] = {
+        {Choice::byVolume, Qt::NoModifier, Qt::MoveAction, false},
+        {Choice::copy, Qt::NoModifier, Qt::CopyAction, false},
+        {Choice::copy, Qt::ShiftModifier, Qt::MoveAction, false},
+        {Choice::ask, Qt::NoModifier, Qt::MoveAction, true},
+        {Choice::ask, Qt::ControlModifier, Qt::CopyAction, false},
+        {Choice::ask, Qt::ShiftModifier, Qt::MoveAction, false},
+    };
+    for (const Row& row : rows) {
+        DropSetting::set(row.choice, Preferences::standard());
+        const PanelDragDrop::Decision decision =
+            PanelDragDrop::decide(*panel, data.get(), {-1, false}, both, row.modifiers);
+        EXPECT_EQ(decision.action, row.expected) << int(row.choice) << " " << int(row.modifiers);
+        EXPECT_EQ(decision.ask, row.ask) << int(row.choice) << " " << int(row.modifiers);
+    }
+}
+
+// A drop onto the real table with the setting on "ask": the menu comes up and
+// the entry clicked decides.
+TEST_F(PanelTest, AnAskingDropShowsTheMenuAndDoesWhatIsChosen) {
+    DropChoiceGuard guard;
+    DropSetting::set(DropSetting::Choice::ask, Preferences::standard());
+    tree.create({"here/", "elsewhere/x.txt"});
+    open(tree.path("here"));
+    PanelTableView* table = view->tableView();
+    struct Row {
+        const char* entry;
+        int drops;
+        int links;
+        bool accepted;
+        bool move;
+    };
+    const Row rows[] = {
+        {"Copy Here", 1, 0, true, false},
+        {"Move Here", 1, 0, true, true},
+        {"Link Here", 0, 1, true, false},
+        {"Cancel", 0, 0, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.entry);
+        delegate.drops.clear();
+        delegate.links.clear();
+        QStringList entries;
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            QMenu* menu = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->isVisible() && widget->objectName() == QStringLiteral("dropMenu"))
+                    menu = qobject_cast<QMenu*>(widget);
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator())
+                    entries << action->text();
+                if (action->text() == QString::fromUtf8(row.entry)) {
+                    clicked = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {},
+                                      menu->actionGeometry(action).center());
+                }
+            }
+        });
+        const std::unique_ptr<QMimeData> data =
+            dragOf({Location::local(tree.path("elsewhere/x.txt"))});
+        // Qt delivers a drop only after the drag has entered the widget.
+        QDropEvent drop(QPointF(10, table->viewport()->height() - 5),
+                        Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+        QDragEnterEvent enter(drop.position().toPoint(), Qt::CopyAction | Qt::MoveAction,
+                              data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QApplication::sendEvent(table->viewport(), &drop);
+        ASSERT_TRUE(clicked) << "no drop menu";
+        EXPECT_EQ(entries, (QStringList{QStringLiteral("Copy Here"), QStringLiteral("Move Here"),
+                                        QStringLiteral("Link Here"), QStringLiteral("Cancel")}));
+        EXPECT_EQ(drop.isAccepted(), row.accepted);
+        ASSERT_EQ(delegate.drops.size(), row.drops);
+        ASSERT_EQ(delegate.links.size(), row.links);
+        if (row.drops) {
+            EXPECT_EQ(delegate.drops[0].move, row.move);
+            EXPECT_EQ(delegate.drops[0].into.path(), tree.path("here"));
+        }
+        if (row.links) {
+            EXPECT_EQ(pathsOf(delegate.links[0].urls),
+                      QByteArrayList{tree.path("elsewhere/x.txt")});
+        }
+    }
 }

@@ -3,14 +3,18 @@
 
 #include "panels/PanelModel.h"
 #include "panels/ui/PanelTableView.h"
+#include "panels/ui/QuickSearch.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
 
 TEST_F(PanelTest, SpaceMarksAndAdvancesUnlessTheSettingIsOff) {
     tree.create({"a", "b", "c"});
@@ -113,6 +117,66 @@ TEST_F(PanelTest, TypingANameMovesTheCursorToIt) {
     EXPECT_EQ(cursorName(), QByteArray("Bravo"));
 }
 
+TEST_F(PanelTest, QuickSearchFindsFromTheTopAndShowsWhatWasTyped) {
+    tree.create({"blob1", "blob10", "blob2", "blob4", "other"});
+    open(tree.path());
+    PanelTableView* table = view->tableView();
+    QuickSearch* search = table->quickSearch();
+    // The rows: "..", blob1, blob2, blob4, blob10, other (numbers in order).
+    struct Row {
+        const char* cursor;
+        const char* typed;
+        const char* lands;
+        const char* shows;
+    };
+    const Row rows[] = {
+        {"blob4", "blob1", "blob1", "blob1"}, // not blob10, the next one below the cursor
+        {"other", "blob1", "blob1", "blob1"}, {"blob2", "BLOB10", "blob10", "BLOB10"},
+        {"blob10", "blo", "blob1", "blo"}, // a prefix: the first from the top
+        {"other", "bbb", "blob4", "b"},    // the same letter again steps on...
+        {"other", "bbbbb", "blob1", "b"},  // ...wrapping round past the end
+        {"blob2", "xyz", "blob2", "xyz"},  // nothing found: the cursor stays
+    };
+    for (const Row& row : rows) {
+        search->close();
+        panel->moveCursor(rowOf(row.cursor));
+        QTest::keyClicks(table, QString::fromUtf8(row.typed));
+        EXPECT_EQ(cursorName(), QByteArray(row.lands)) << row.typed << " from " << row.cursor;
+        EXPECT_TRUE(search->field()->isVisible()) << row.typed;
+        EXPECT_EQ(search->field()->text(), QString::fromUtf8(row.shows)) << row.typed;
+    }
+
+    // Backspace shortens the search instead of leaving the folder.
+    search->close();
+    QTest::keyClicks(table, QStringLiteral("blob10"));
+    EXPECT_EQ(cursorName(), QByteArray("blob10"));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(search->field()->text(), QStringLiteral("blob1"));
+    EXPECT_EQ(cursorName(), QByteArray("blob1"));
+    EXPECT_EQ(panel->currentURL().path(), tree.path());
+
+    // Escape closes the field and nothing else.
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(search->field()->isVisible());
+    EXPECT_EQ(cursorName(), QByteArray("blob1"));
+    // A new search starts afresh.
+    QTest::keyClicks(table, QStringLiteral("o"));
+    EXPECT_EQ(cursorName(), QByteArray("other"));
+
+    // A key that does not type (Up) closes it and moves as usual.
+    key(Qt::Key_Up);
+    EXPECT_FALSE(search->field()->isVisible());
+    EXPECT_EQ(cursorName(), QByteArray("blob10"));
+
+    // And a pause closes it by itself.
+    QTest::keyClicks(table, QStringLiteral("blob2"));
+    ASSERT_TRUE(search->field()->isVisible());
+    EXPECT_TRUE(waitFor([&] { return !search->field()->isVisible(); }));
+    QTest::keyClicks(table, QStringLiteral("blob1"));
+    EXPECT_EQ(search->field()->text(), QStringLiteral("blob1"));
+    EXPECT_EQ(cursorName(), QByteArray("blob1"));
+}
+
 TEST_F(PanelTest, RightClickSelectsTheRowAndAsksTheWindowForAMenu) {
     tree.create({"a", "b"});
     open(tree.path());
@@ -204,4 +268,88 @@ TEST_F(PanelTest, ACtrlClickOnTheCursorRowKeepsItSelected) {
     const QModelIndexList selected = table->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.first().row(), rowOf("b"));
+}
+
+TEST_F(PanelTest, InsertMarksTheCursorItemAndMovesDownWhateverTheSpaceSetting) {
+    tree.create({"a", "b"});
+    open(tree.path());
+    Settings::set(Settings::spaceAdvances, false, Preferences::standard());
+    key(Qt::Key_Insert); // on "..": nothing marked, the cursor still moves
+    EXPECT_TRUE(panel->model()->marks().isEmpty());
+    EXPECT_EQ(cursorName(), QByteArray("a"));
+    key(Qt::Key_Insert);
+    EXPECT_EQ(panel->model()->marks(), QSet<QByteArray>{"a"});
+    EXPECT_EQ(cursorName(), QByteArray("b"));
+    key(Qt::Key_Up);
+    key(Qt::Key_Insert); // unmarks again
+    EXPECT_TRUE(panel->model()->marks().isEmpty());
+}
+
+TEST_F(PanelTest, ShiftWithTheCursorKeysMarksTheRowsPassed) {
+    for (int i = 0; i < 40; ++i)
+        tree.create("f" + std::to_string(100 + i));
+    open(tree.path());
+    const auto marked = [this] {
+        QList<QByteArray> names(panel->model()->marks().begin(), panel->model()->marks().end());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto range = [](int first, int last) {
+        QList<QByteArray> names;
+        for (int i = first; i <= last; ++i)
+            names << QByteArray::number(100 + i).prepend('f');
+        return names;
+    };
+    key(Qt::Key_Down); // onto f100
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(marked(), range(0, 1));
+    EXPECT_EQ(cursorName(), QByteArray("f102"));
+
+    key(Qt::Key_Up, Qt::ShiftModifier); // f102 left: marked, f101 stays marked
+    EXPECT_EQ(marked(), range(0, 2));
+    EXPECT_EQ(cursorName(), QByteArray("f101"));
+
+    panel->unmarkAll();
+    panel->moveCursor(rowOf("f110"));
+    const int page = std::max(1, view->tableView()->visibleRowCount() - 1);
+    ASSERT_LT(10 + page, 39) << "the table shows too many rows for this test";
+    key(Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(marked(), range(10, 10 + page - 1));
+    EXPECT_EQ(panel->cursorRow(), rowOf("f110") + page);
+
+    panel->unmarkAll();
+    panel->moveCursor(rowOf("f130"));
+    key(Qt::Key_End, Qt::ShiftModifier); // to the end, the last row included
+    EXPECT_EQ(marked(), range(30, 39));
+    key(Qt::Key_Down, Qt::ShiftModifier); // cannot move: nothing changes
+    EXPECT_EQ(marked(), range(30, 39));
+
+    panel->unmarkAll();
+    panel->moveCursor(rowOf("f138"));
+    key(Qt::Key_Down, Qt::ShiftModifier); // onto the last row, which stays unmarked...
+    EXPECT_EQ(marked(), range(38, 38));
+    key(Qt::Key_Down, Qt::ShiftModifier); // ...until the cursor cannot go on
+    EXPECT_EQ(marked(), range(38, 39));
+
+    panel->unmarkAll();
+    panel->moveCursor(rowOf("f103"));
+    key(Qt::Key_Home, Qt::ShiftModifier); // up to "..", which is never marked
+    EXPECT_EQ(marked(), range(0, 3));
+    EXPECT_EQ(panel->cursorRow(), 0);
+
+    panel->unmarkAll();
+    panel->moveCursor(rowOf("f105"));
+    key(Qt::Key_PageUp, Qt::ShiftModifier); // stops at "..": the rows it left
+    EXPECT_EQ(marked(), range(0, 5));
+    EXPECT_EQ(panel->cursorRow(), 0);
+}
+
+TEST_F(PanelTest, ShiftMarkingMeasuresTheMarkedFolders) {
+    tree.create({"d/", "d/inner#5000", "e"});
+    open(tree.path());
+    key(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(panel->model()->marks(), (QSet<QByteArray>{"d", "e"}));
+    ASSERT_TRUE(waitFor([this] { return panel->model()->folderSizes().contains("d"); }));
+    EXPECT_EQ(panel->model()->folderSizes().value("d"), 5000);
 }

@@ -51,6 +51,64 @@ TEST(PanelTabs, PathsComeBackByteForByteAndServerTabsAsHome) {
     EXPECT_EQ(PanelTabs::restore(store, QStringLiteral("left")).tabs.size(), 1);
 }
 
+TEST(PanelTabs, TheFileHoldsTheTabsAsTextAPersonCanEdit) {
+    {
+        Preferences store(storeFile());
+        PanelTabs tabs;
+        tabs.tabs = {PanelTab{Location::local("/srv/plain"), {}, {}, std::nullopt},
+                     PanelTab{Location::local("/tmp/caf\xe9/100%"), {}, {}, std::nullopt}};
+        tabs.save(store, QStringLiteral("left"));
+        tabs.tabs.removeLast();
+        tabs.save(store, QStringLiteral("right"));
+        store.sync();
+    }
+    QFile file(storeFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    file.close();
+    EXPECT_TRUE(text.contains("\nleft.tabs=/srv/plain, /tmp/caf%E9/100%25\n")) << text.data();
+    EXPECT_TRUE(text.contains("\nright.tabs=/srv/plain\n")) << text.data();
+    EXPECT_FALSE(text.contains("@Variant")) << text.data();
+    EXPECT_FALSE(text.contains("@ByteArray")) << text.data();
+
+    // A list edited by hand is read as it is written.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\nleft.tabs=/srv/edited, /tmp/caf%e9\n");
+    file.close();
+    Preferences store(storeFile());
+    const PanelTabs restored = PanelTabs::restore(store, QStringLiteral("left"));
+    ASSERT_EQ(restored.tabs.size(), 2);
+    EXPECT_EQ(restored.tabs[0].url.path(), QByteArray("/srv/edited"));
+    EXPECT_EQ(restored.tabs[1].url.path(), QByteArray("/tmp/caf\xe9"));
+}
+
+TEST(PanelTabs, TheOlderVariantFormIsStillRead) {
+    // Earlier versions stored a variant list of strings and, for paths that
+    // are not UTF-8, bytes; their strings were never percent-encoded.
+    struct Case {
+        QVariantList stored;
+        QList<QByteArray> expected;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("/srv/one%41")}, {"/srv/one%41"}},
+        {{QByteArray("/tmp/caf\xe9")}, {"/tmp/caf\xe9"}},
+        {{QStringLiteral("/a%41"), QByteArray("/tmp/caf\xe9"), QStringLiteral("/b")},
+         {"/a%41", "/tmp/caf\xe9", "/b"}},
+    };
+    for (const Case& c : cases) {
+        {
+            Preferences store(storeFile());
+            store.setValue(QStringLiteral("left.tabs"), c.stored);
+            store.sync();
+        }
+        Preferences store(storeFile());
+        QList<QByteArray> paths;
+        for (const PanelTab& tab : PanelTabs::restore(store, QStringLiteral("left")).tabs)
+            paths.append(tab.url.path());
+        EXPECT_EQ(paths, c.expected);
+    }
+}
+
 TEST(PanelTabs, TheStoredIndexIsClamped) {
     Preferences store(storeFile());
     store.setValue(QStringLiteral("left.tabs"),

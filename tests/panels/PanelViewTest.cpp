@@ -4,6 +4,7 @@
 #include "panels/FolderSizeQueue.h"
 #include "panels/PanelModel.h"
 #include "panels/ui/FileCellDelegate.h"
+#include "panels/ui/MarkColor.h"
 #include "panels/ui/PanelTableView.h"
 
 #include <QApplication>
@@ -77,7 +78,10 @@ TEST_F(PanelTest, MarkedRowsAreRedAndYellowOnTheFocusedCursorHiddenOnesSecondary
     EXPECT_EQ(drawnColor(*view, a), FileCellDelegate::markedColor());
     EXPECT_EQ(drawnColor(*view, hidden), FileCellDelegate::markedColor());
     panel->moveCursor(a);
-    EXPECT_EQ(drawnColor(*view, a), FileCellDelegate::markedEmphasisedColor());
+    // The yellow, made readable on the cursor bar.
+    EXPECT_EQ(drawnColor(*view, a), MarkColor::readableOn(FileCellDelegate::markedEmphasisedColor(),
+                                                          palette.color(QPalette::Highlight)));
+    EXPECT_NE(drawnColor(*view, a), palette.color(QPalette::HighlightedText));
     panel->moveCursor(rowOf("b"));
     panel->model()->toggleMark(a);
     panel->model()->toggleMark(hidden);
@@ -279,4 +283,137 @@ TEST_F(PanelTest, TheTabBarShowsFromTwoTabsAndFollowsTheSelectedOne) {
     panel->closeTab();
     EXPECT_EQ(panel->tabs().size(), 1);
     EXPECT_FALSE(view->tabBar()->isVisibleTo(view.get()));
+}
+
+namespace {
+QPalette paletteOf(QColor window, QColor base, QColor alternate, QColor text, QColor highlight,
+                   QColor highlightedText) {
+    QPalette p(window);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, alternate);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Highlight, highlight);
+        p.setColor(group, QPalette::HighlightedText, highlightedText);
+    }
+    return p;
+}
+
+struct NamedPalette {
+    const char* name;
+    QPalette palette;
+};
+
+// Light and dark palettes as desktops ship them.
+QList<NamedPalette> palettes() {
+    return {
+        {"light, white rows",
+         paletteOf(QColor(0xEF, 0xEF, 0xEF), Qt::white, QColor(0xF7, 0xF7, 0xF7), Qt::black,
+                   QColor(0x30, 0x8C, 0xC6), Qt::white)},
+        {"light, grey alternate rows",
+         paletteOf(QColor(0xEF, 0xF0, 0xF1), QColor(0xFC, 0xFC, 0xFC), QColor(0xE0, 0xE0, 0xE0),
+                   QColor(0x23, 0x26, 0x27), QColor(0x3D, 0xAE, 0xE9), Qt::white)},
+        {"dark, blue-grey rows",
+         paletteOf(QColor(0x31, 0x36, 0x3B), QColor(0x23, 0x26, 0x29), QColor(0x2A, 0x2E, 0x32),
+                   QColor(0xFC, 0xFC, 0xFC), QColor(0x3D, 0xAE, 0xE9), QColor(0xFC, 0xFC, 0xFC))},
+        {"dark, grey rows",
+         paletteOf(QColor(0x35, 0x35, 0x35), QColor(0x2D, 0x2D, 0x2D), QColor(0x45, 0x45, 0x45),
+                   Qt::white, QColor(0x15, 0x53, 0x9E), Qt::white)},
+        {"dark, red-brown rows",
+         paletteOf(QColor(0x30, 0x20, 0x20), QColor(0x3A, 0x10, 0x10), QColor(0x60, 0x18, 0x18),
+                   Qt::white, QColor(0x80, 0x80, 0x30), Qt::white)},
+    };
+}
+} // namespace
+
+TEST_F(PanelTest, MarkedTextIsReadableOnEveryRowColourOfLightAndDarkPalettes) {
+    tree.create({"a", "b", "c"});
+    open(tree.path());
+    panel->markAll();
+    panel->setActive(true);
+    PanelTableView* table = view->tableView();
+    auto* cells = static_cast<FileCellDelegate*>(table->itemDelegate());
+    for (const NamedPalette& named : palettes()) {
+        table->setPalette(named.palette);
+        for (const bool alternate : {false, true}) {
+            for (const bool cursor : {false, true}) {
+                QStyleOptionViewItem option;
+                option.initFrom(table);
+                option.widget = table;
+                if (alternate)
+                    option.features |= QStyleOptionViewItem::Alternate;
+                if (cursor)
+                    option.state |= QStyle::State_Selected;
+                const QColor row = cells->rowColor(option);
+                EXPECT_EQ(row, named.palette.color(cursor      ? QPalette::Highlight
+                                                   : alternate ? QPalette::AlternateBase
+                                                               : QPalette::Base));
+                const QColor text = cells->textColor(panel->model()->index(rowOf("a"), 0), option);
+                EXPECT_GE(MarkColor::contrast(text, row), MarkColor::minimumContrast)
+                    << named.name << (alternate ? ", alternate row" : ", base row")
+                    << (cursor ? ", cursor" : "") << ": " << text.name().toStdString() << " on "
+                    << row.name().toStdString();
+                // Still a colour, told apart from the grey or white of an unmarked name.
+                EXPECT_GT(text.toHsl().hslSaturationF(), 0.5) << named.name;
+            }
+        }
+    }
+}
+
+TEST(MarkColor, ContrastFollowsTheRelativeLuminanceFormula) {
+    struct Row {
+        QColor a;
+        QColor b;
+        double ratio;
+    };
+    const Row rows[] = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::white, 1.0},
+        {QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
+        {QColor(0xE0, 0x2B, 0x22), QColor(0x2D, 0x2D, 0x2D), 2.98},
+    };
+    for (const Row& row : rows) {
+        EXPECT_NEAR(MarkColor::contrast(row.a, row.b), row.ratio, 0.01)
+            << row.a.name().toStdString();
+        EXPECT_NEAR(MarkColor::contrast(row.b, row.a), row.ratio, 0.01);
+    }
+    // A colour already readable is kept as it is.
+    EXPECT_EQ(MarkColor::readableOn(QColor(0xE0, 0x2B, 0x22), Qt::white), QColor(0xE0, 0x2B, 0x22));
+    // Otherwise it keeps its hue.
+    const QColor lighter =
+        MarkColor::readableOn(QColor(0xE0, 0x2B, 0x22), QColor(0x2D, 0x2D, 0x2D));
+    EXPECT_GE(MarkColor::contrast(lighter, QColor(0x2D, 0x2D, 0x2D)), 4.5);
+    EXPECT_NEAR(lighter.hslHueF(), QColor(0xE0, 0x2B, 0x22).hslHueF(), 0.02);
+}
+
+TEST_F(PanelTest, TheInactivePanelsCursorIsAnOutlineNotABar) {
+    tree.create({"a", "b"});
+    open(tree.path());
+    PanelTableView* table = view->tableView();
+    table->setPalette(palettes()[0].palette);
+    table->resize(600, 200);
+    panel->moveCursor(rowOf("a"));
+    // An empty cell of the cursor row (no extension), and its top edge.
+    const QRect cellRect =
+        table->visualRect(panel->model()->index(rowOf("a"), PanelModel::extColumn));
+    const QPoint middle = cellRect.center();
+    const QPoint edge(cellRect.center().x(), cellRect.top());
+    const auto pixel = [&](QPoint at) {
+        return table->viewport()->grab().toImage().pixelColor(at * table->devicePixelRatioF());
+    };
+    const QColor highlight = table->palette().color(QPalette::Highlight);
+    const QColor alternate = table->palette().color(QPalette::AlternateBase); // row 1 is odd
+
+    panel->setActive(true);
+    table->clearFocus();
+    EXPECT_EQ(pixel(middle), highlight) << "the active panel draws a bar";
+    panel->setActive(false);
+    EXPECT_EQ(pixel(middle), alternate) << "the other panel keeps the row colour";
+    EXPECT_EQ(pixel(edge), highlight) << "under an outline";
+    const QRect other = table->visualRect(panel->model()->index(rowOf("b"), PanelModel::extColumn));
+    EXPECT_EQ(pixel(QPoint(other.center().x(), other.top())),
+              table->palette().color(QPalette::Base))
+        << "other rows have no outline";
 }

@@ -62,7 +62,9 @@ TEST_F(PlacesMenuTest, StandardFoldersThenAnEmptyHotlistThenVolumes) {
     ASSERT_GT(add, 1);
     EXPECT_EQ(list[add - 1], QStringLiteral("--"));
     EXPECT_EQ(list[add + 1], QStringLiteral("--"));
-    EXPECT_EQ(list.count(QStringLiteral("--")), 2);
+    EXPECT_EQ(list[add + 2], QStringLiteral("Connect to Server\u2026"));
+    EXPECT_EQ(list[add + 3], QStringLiteral("--"));
+    EXPECT_EQ(list.count(QStringLiteral("--")), 3);
     // The standard folders sit between Home and the separator, titled by name.
     for (const QString& name : list.mid(1, add - 2))
         EXPECT_TRUE((QStringList{QStringLiteral("Desktop"), QStringLiteral("Documents"),
@@ -70,7 +72,7 @@ TEST_F(PlacesMenuTest, StandardFoldersThenAnEmptyHotlistThenVolumes) {
                         .contains(name))
             << name.toStdString();
     // The root file system is always mounted.
-    EXPECT_TRUE(list.mid(add + 2).contains(QStringLiteral("/"))) << list.join(u' ').toStdString();
+    EXPECT_TRUE(list.mid(add + 4).contains(QStringLiteral("/"))) << list.join(u' ').toStdString();
 }
 
 TEST_F(PlacesMenuTest, TheHotlistIsSharedByBothPanels) {
@@ -125,5 +127,7 @@ TEST(PlacesEntriesTest, OnAServerTheHotlistCommandIsMissing) {
     EXPECT_EQ(entries.last().title, QStringLiteral("X"));
     EXPECT_EQ(entries.last().location, Location::local("/media/x"));
     EXPECT_EQ(entries[entries.size() - 2].kind, PlacesMenu::Entry::separator);
-    EXPECT_EQ(entries[entries.size() - 3].title, QStringLiteral("/a"));
+    EXPECT_EQ(entries[entries.size() - 3].kind, PlacesMenu::Entry::connectToServer);
+    EXPECT_EQ(entries[entries.size() - 4].kind, PlacesMenu::Entry::separator);
+    EXPECT_EQ(entries[entries.size() - 5].title, QStringLiteral("/a"));
 }

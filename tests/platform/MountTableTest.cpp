@@ -10,11 +10,11 @@ TEST(MountTable, LabelsComeFromTheLabelLinksOfTheMountedDevice) {
                    "dev/disk/by-label/My\\x20Disk\\x2fTwo->../../sdb1",
                    "dev/disk/by-label/Gone->../../sdz9", "dev/mapper/home->../sdc1"});
     const QList<MountTable::Mount> mounts = {
-        {"/media/backup", "ext4", {}, tree.path("dev/sda1")},
-        {"/media/two", "vfat", {}, tree.path("dev/sdb1")},
-        {"/home", "ext4", {}, tree.path("dev/mapper/home")},
-        {"/mnt/nfs", "nfs4", {}, "server:/export"},
-        {"/proc", "proc", {}, "proc"},
+        {"/media/backup", "ext4", tree.path("dev/sda1")},
+        {"/media/two", "vfat", tree.path("dev/sdb1")},
+        {"/home", "ext4", tree.path("dev/mapper/home")},
+        {"/mnt/nfs", "nfs4", "server:/export"},
+        {"/proc", "proc", "proc"},
     };
     const QList<MountTable::Mount> labelled =
         MountTable::withLabels(mounts, tree.path("dev/disk/by-label"));

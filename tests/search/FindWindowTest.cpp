@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -197,4 +200,60 @@ TEST_F(FindWindowTest, WhatTheSearchCouldNotLookIntoIsNamedAfterTheCount) {
     EXPECT_EQ(window->statusText(),
               QStringLiteral("Done \u2014 0 matches \u2014 1 item could not be searched: "
                              "/proc/self/mem: Input/output error"));
+}
+
+TEST_F(FindWindowTest, ResultsAreShownByPathThenByTheColumnClicked) {
+    tree.create({"b/f10.txt=1234567", "b/F9.txt=12", "A/z.txt=123456789", "c10/a.txt=1",
+                 "c9/a.txt=123", "top.txt=12345"});
+    searchIn(tree.path(), "*.txt");
+    waitUntilIdle();
+    const auto at = [&](const char* relative) { return Location::local(tree.path(relative)); };
+    // By folder in natural order (case aside, 9 before 10), then by name.
+    const QList<Location> byPath{at("top.txt"),   at("A/z.txt"),  at("b/F9.txt"),
+                                 at("b/f10.txt"), at("c9/a.txt"), at("c10/a.txt")};
+    EXPECT_EQ(window->results(), byPath);
+
+    QTableView* table = window->table();
+    table->selectRow(2); // b/F9.txt
+    QHeaderView* header = table->horizontalHeader();
+    const int sizeX = header->sectionViewportPosition(FindResultsModel::size) +
+                      header->sectionSize(FindResultsModel::size) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(sizeX, header->height() / 2));
+    const QList<Location> bySize{at("c10/a.txt"), at("b/F9.txt"),  at("c9/a.txt"),
+                                 at("top.txt"),   at("b/f10.txt"), at("A/z.txt")};
+    const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
+    QList<Location> expected = bySize;
+    if (!ascending)
+        std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(window->results(), expected);
+    // The selection stays on the item, wherever it went.
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(window->results()[selected[0].row()], at("b/F9.txt"));
+
+    // A new search keeps the chosen order.
+    searchIn(tree.path(), "*.txt");
+    waitUntilIdle();
+    EXPECT_EQ(window->results(), expected);
+}
+
+TEST(FindResultsModelMerge, EachBatchIsMergedIntoTheOrderAndPersistentRowsFollow) {
+    TempTree tree;
+    tree.create({"d/a1", "d/a2", "d/a3", "d/a10", "d/a20", "e/a0"});
+    const auto at = [&](const char* relative) { return Location::local(tree.path(relative)); };
+    FindResultsModel model;
+    model.append({at("d/a20"), at("d/a2")});
+    const QPersistentModelIndex kept(model.index(1, FindResultsModel::name)); // d/a20
+    model.append({at("e/a0"), at("d/a10"), at("d/a1")});
+    model.append({at("d/a3")});
+    EXPECT_EQ(model.results(), (QList<Location>{at("d/a1"), at("d/a2"), at("d/a3"), at("d/a10"),
+                                                at("d/a20"), at("e/a0")}));
+    ASSERT_TRUE(kept.isValid());
+    EXPECT_EQ(kept.row(), 4);
+    model.sort(FindResultsModel::name, Qt::DescendingOrder);
+    EXPECT_EQ(model.results(), (QList<Location>{at("d/a20"), at("d/a10"), at("d/a3"), at("d/a2"),
+                                                at("d/a1"), at("e/a0")}));
+    EXPECT_EQ(kept.row(), 0);
+    model.append({at("d/a1")}); // the same name again lands beside its twin
+    EXPECT_EQ(model.results().mid(4), (QList<Location>{at("d/a1"), at("d/a1"), at("e/a0")}));
 }

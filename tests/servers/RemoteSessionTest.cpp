@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include <sys/stat.h>
@@ -426,4 +427,59 @@ TEST(RemoteSession, MissingClientNamesItsPackage) {
     }
     // Other failures of a program that is there pass through unchanged.
     EXPECT_EQ(errorCode([&] { RemoteTool::run(ctx, "/bin/false", "coreutils", {}, {}, {}); }), 1);
+}
+
+namespace {
+// The background processes holding the shared SSH connections of this
+// process's support folder: ssh names each one after its control socket.
+QList<pid_t> sharedConnectionMasters() {
+    QList<pid_t> pids;
+    const QByteArray prefix = "ssh: " + SftpTransport::supportDirectory() + '/';
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (!pid.front().isDigit())
+            continue;
+        const QByteArray line = readFile("/proc/" + pid.toLatin1() + "/cmdline");
+        if (line.startsWith(prefix) && line.contains("[mux]"))
+            pids.append(pid_t(pid.toInt()));
+    }
+    return pids;
+}
+} // namespace
+
+// The shared connection dies (its master is killed, as when the network
+// drops it): the next listing and the next transfer log in again by
+// themselves with the session's password, and share a new connection.
+TEST(RemoteSession, AKilledSharedConnectionIsMadeAgain) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    remote->connect(ctx);
+    const QList<pid_t> masters = sharedConnectionMasters();
+    ASSERT_EQ(masters.size(), 1);
+    ASSERT_EQ(::kill(masters.first(), SIGKILL), 0);
+    for (int i = 0; i < 200 && ::kill(masters.first(), 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(::kill(masters.first(), 0), 0) << "the master did not end";
+    EXPECT_TRUE(sharedConnectionMasters().isEmpty());
+
+    const QByteArray name = "reconnect-" + QByteArray::number(::getpid());
+    QFile file(QFile::decodeName(server.localPath(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    bool listed = false;
+    for (const RemoteEntry& entry : remote->list(server.serverPath({}), ctx))
+        listed = listed || entry.name == name;
+    EXPECT_TRUE(listed);
+    const QList<pid_t> again = sharedConnectionMasters();
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_NE(again.first(), masters.first());
+
+    ASSERT_EQ(::kill(again.first(), SIGKILL), 0);
+    for (int i = 0; i < 200 && ::kill(again.first(), 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const QByteArray local = qgetenv("HOME") + "/" + name + ".down";
+    remote->download(server.serverPath(name), false, local, ctx);
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(local)));
+    ::unlink(server.localPath(name).constData());
 }

@@ -74,8 +74,9 @@ TEST_F(CommandPlacesTest, CommandsTowardsAServerFolderAreRefused) {
     tree.create({"left/a.txt=A", "left/b.zip=not really"});
     openWithServerOnTheRight();
     const std::pair<const char*, const char*> rows[] = {
-        {"copyFiles", "Copy"},     {"moveFiles", "Move"}, {"packFiles", "Pack"},
-        {"unpackFiles", "Unpack"}, {"findFiles", "Find"},
+        {"packFiles", "Pack"},
+        {"unpackFiles", "Unpack"},
+        {"findFiles", "Find"},
     };
     for (const auto& [command, verb] : rows) {
         cursorOn(window->left(), command == QByteArray("unpackFiles") ? "b.zip" : "a.txt");
@@ -89,6 +90,16 @@ TEST_F(CommandPlacesTest, CommandsTowardsAServerFolderAreRefused) {
         EXPECT_EQ(center.jobCount(), 0) << command;
     }
     EXPECT_TRUE(exists("left/a.txt"));
+
+    // Copy and move go to the server transfer, which needs the server's open
+    // session: without one they end without a word.
+    cursorOn(window->left(), "a.txt");
+    AlertScript script;
+    for (const char* command : {"copyFiles", "moveFiles"})
+        ASSERT_TRUE(perform(command)) << command;
+    QTest::qWait(100);
+    EXPECT_TRUE(script.seen.isEmpty()) << script.seen;
+    EXPECT_EQ(center.jobCount(), 0);
 }
 
 // Ctrl+V into a server folder says how to upload instead; with nothing on the
@@ -122,10 +133,8 @@ TEST_F(CommandPlacesTest, AServerPanelIsNotOfferedTheLocalCommands) {
     cursorOn(window->right(), "remote.txt");
     ASSERT_EQ(window->active(), window->right());
     AlertScript script;
-    for (const char* command :
-         {"copyFiles", "moveFiles", "renameFile", "newFolder", "trashFiles", "deleteFiles",
-          "pasteAndMove", "packFiles", "unpackFiles", "findFiles", "revealInFinder", "openTerminal",
-          "calculateFolderSizes"})
+    for (const char* command : {"pasteAndMove", "packFiles", "unpackFiles", "findFiles",
+                                "revealInFinder", "openTerminal", "calculateFolderSizes"})
         EXPECT_FALSE(perform(command)) << command;
     EXPECT_TRUE(perform("markAll"));
     QTest::qWait(100);
@@ -205,16 +214,19 @@ TEST_F(CommandPlacesTest, AddRefusesHandlersThatDoNotFitTheRoute) {
     PlaceHandlers withServer = local;
     withServer.server = [&](const CommandRun&) { ++runs; };
 
-    EXPECT_THROW(own.router.add(u("copyFiles"), withServer), std::logic_error)
-        << "copyFiles is not offered on servers";
+    EXPECT_THROW(own.router.add(u("packFiles"), withServer), std::logic_error)
+        << "packFiles is not offered on servers";
+    EXPECT_THROW(own.router.add(u("copyFiles"), local), std::logic_error)
+        << "copyFiles is offered on servers";
     EXPECT_THROW(own.router.add(u("copyFiles"), PlaceHandlers()), std::logic_error)
         << "no local handler";
     EXPECT_THROW(own.router.add(u("swapPanels"), local), std::logic_error) << "no route";
     EXPECT_FALSE(own.commands.isBuilt(u("copyFiles")));
+    EXPECT_FALSE(own.commands.isBuilt(u("packFiles")));
     EXPECT_FALSE(own.commands.isBuilt(u("swapPanels")));
 
-    own.router.add(u("copyFiles"), local);
-    EXPECT_THROW(own.router.add(u("copyFiles"), local), std::logic_error) << "a second time";
+    own.router.add(u("copyFiles"), withServer);
+    EXPECT_THROW(own.router.add(u("copyFiles"), withServer), std::logic_error) << "a second time";
     ASSERT_TRUE(own.commands.perform(u("copyFiles")));
     EXPECT_EQ(runs, 1);
 }

@@ -125,17 +125,21 @@ TEST(CommandRoute, Refusals) {
     EXPECT_EQ(paste->message, QStringLiteral("Paste works on local folders"));
 }
 
-// No routed command has a branch for servers yet: each is offered in local
-// folders and archives (which refuse with a reason) and not on a server. A
-// route with a server branch is offered there, and the enabling rule follows
-// the routes.
+// Every routed command is offered in local folders and archives (which
+// refuse with a reason); on a server only the file commands, which have a
+// branch there. The enabling rule follows the routes.
 TEST(CommandRoute, OfferingFollowsTheServerBranch) {
+    const QStringList withServerBranch{QStringLiteral("copyFiles"),  QStringLiteral("moveFiles"),
+                                       QStringLiteral("renameFile"), QStringLiteral("newFolder"),
+                                       QStringLiteral("trashFiles"), QStringLiteral("deleteFiles")};
     for (const char* command : routed) {
         const CommandRoute route = routeOf(command);
+        const bool onServer = withServerBranch.contains(QString::fromUtf8(command));
         EXPECT_TRUE(route.isOfferedAt(local)) << command;
         EXPECT_TRUE(route.isOfferedAt(archive)) << command;
-        EXPECT_FALSE(route.isOfferedAt(server)) << command;
-        EXPECT_FALSE(CommandRules::isEnabled(QString::fromUtf8(command), {false})) << command;
+        EXPECT_EQ(route.isOfferedAt(server), onServer) << command;
+        EXPECT_EQ(CommandRules::isEnabled(QString::fromUtf8(command), {false}), onServer)
+            << command;
         EXPECT_TRUE(CommandRules::isEnabled(QString::fromUtf8(command), {true})) << command;
     }
     CommandRoute remote;

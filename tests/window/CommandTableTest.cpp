@@ -80,6 +80,33 @@ TEST(CommandTable, KeySequencesMapModifiersOntoThisKeyboard) {
     }
 }
 
+TEST(CommandTable, LinuxKeysComeAfterTheDesignedKey) {
+    const QList<CommandMenu> menus = CommanderMenus::mainMenu();
+    const std::pair<const char*, QList<QKeySequence>> rows[] = {
+        {"Show Hidden Files",
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period), QKeySequence(Qt::CTRL | Qt::Key_H)}},
+        {"Back",
+         {QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), QKeySequence(Qt::ALT | Qt::Key_Left)}},
+        {"Forward",
+         {QKeySequence(Qt::CTRL | Qt::Key_BracketRight), QKeySequence(Qt::ALT | Qt::Key_Right)}},
+        {"Mark by Pattern…",
+         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)}},
+        {"Unmark by Pattern…",
+         {QKeySequence(Qt::CTRL | Qt::Key_Minus),
+          QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)}},
+        {"Invert Marks",
+         {QKeySequence(Qt::CTRL | Qt::Key_I), QKeySequence(Qt::KeypadModifier | Qt::Key_Asterisk)}},
+        // Ctrl+H belongs to hidden files: hiding the program keeps no key.
+        {"Hide Quorvane", {}},
+        {"Refresh", {QKeySequence(Qt::CTRL | Qt::Key_R)}},
+    };
+    for (const auto& [title, keys] : rows) {
+        const CommandEntry* entry = find(menus, QString::fromUtf8(title));
+        ASSERT_NE(entry, nullptr) << title;
+        EXPECT_EQ(KeyEquivalent::keySequences(*entry), keys) << title;
+    }
+}
+
 TEST(CommandTable, VariantsDifferOnlyWhereTheyShould) {
     const QList<CommandMenu> window = CommanderMenus::commanderMenus(true);
     const QList<CommandMenu> main = CommanderMenus::commanderMenus(false);

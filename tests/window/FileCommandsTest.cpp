@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "archives/Archiver.h"
+#include "base/Error.h"
 #include "kit/TestEnvironment.h"
 #include "panels/PanelController.h"
 #include "panels/PanelModel.h"
@@ -25,6 +26,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Texts in failure messages.
 inline std::ostream& operator<<(std::ostream& out, const QString& text) {
@@ -156,6 +161,36 @@ TEST_F(FileCommandsTest, OverwriteAllAndSkipAllHoldForTheWholeCopy) {
         removeTree(tree.path("right"));
         tree.create({"right/"});
     }
+}
+
+// The added answers through the real question: the buttons are pressed by
+// their titles after the five of the question.
+TEST_F(FileCommandsTest, KeepBothAndOverwriteOlderInTheConflictQuestion) {
+    tree.create({"left/x1=new", "right/x1=old", "right/x1 copy=first copy"});
+    open();
+    cursorOn(window->left(), "x1");
+    {
+        AlertScript script;
+        script.press(u("Copy")).press(u("Keep Both"));
+        ASSERT_TRUE(perform("copyFiles"));
+        ASSERT_TRUE(waitForJobs());
+        ASSERT_EQ(script.seen.size(), 2) << script.seen.join(u("\n"));
+    }
+    EXPECT_EQ(read("right/x1"), "old");
+    EXPECT_EQ(read("right/x1 copy"), "first copy");
+    EXPECT_EQ(read("right/x1 copy 2"), "new");
+
+    // The existing file is older: replaced.
+    const struct timespec earlier[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("right/x1").constData(), earlier, 0), 0);
+    {
+        AlertScript script;
+        script.press(u("Copy")).press(u("Overwrite Older"));
+        ASSERT_TRUE(perform("copyFiles"));
+        ASSERT_TRUE(waitForJobs());
+        ASSERT_EQ(script.seen.size(), 2) << script.seen.join(u("\n"));
+    }
+    EXPECT_EQ(read("right/x1"), "new");
 }
 
 TEST_F(FileCommandsTest, PasteIntoTheSameFolderMakesCopyNames) {
@@ -295,6 +330,30 @@ TEST_F(FileCommandsTest, TrashAsksUnlessConfirmTrashIsOff) {
     }
 }
 
+// "Link Here": links hold the absolute path of their target; a name already
+// taken is never replaced and is named in the one alert.
+TEST_F(FileCommandsTest, LinkHereMakesSymbolicLinksAndReportsTakenNames) {
+    tree.create({"left/a.txt=A", "left/caf\xe9=odd", "left/b.txt=B", "right/b.txt=mine"});
+    open();
+    AlertScript script;
+    script.press(u("OK"));
+    window->panelLink({Location::local(tree.path("left/a.txt")),
+                       Location::local(tree.path("left/caf\xe9")),
+                       Location::local(tree.path("left/b.txt"))},
+                      window->right()->currentURL());
+    for (const char* name : {"a.txt", "caf\xe9"}) {
+        char target[4096] = {};
+        const QByteArray link = tree.path(QByteArray("right/") + name);
+        ASSERT_GT(::readlink(link.constData(), target, sizeof target - 1), 0) << name;
+        EXPECT_EQ(QByteArray(target), tree.path(QByteArray("left/") + name));
+    }
+    EXPECT_EQ(read("right/b.txt"), "mine");
+    ASSERT_EQ(script.seen.size(), 1);
+    EXPECT_EQ(script.seen[0], u("Some links could not be made|cannot link \u201Cb.txt\u201D: ") +
+                                  Error::posix(EEXIST).description());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->right()->model()->count() == 4; }));
+}
+
 TEST_F(FileCommandsTest, DropsBecomeJobsTitledByTheirItems) {
     tree.create({"left/a.txt=A", "left/b.txt=B", "right/sub/"});
     open();
@@ -357,11 +416,15 @@ TEST_F(FileCommandsTest, RenameCommandEditsInPlace) {
     EXPECT_EQ(window->left()->cursorItem()->name, QByteArray("notes.txt"));
 }
 
-// Until the server commands exist, the file commands are not offered on a
-// server panel; Pack and Unpack are local commands anyway.
-TEST_F(FileCommandsTest, FileCommandsAreNotOfferedOnAServerPanel) {
-    for (const char* command : {"copyFiles", "moveFiles", "renameFile", "newFolder", "trashFiles",
-                                "deleteFiles", "pasteAndMove", "packFiles", "unpackFiles"}) {
+// The file commands have server branches and are offered on a server panel;
+// Paste and Move, Pack and Unpack are local commands.
+TEST_F(FileCommandsTest, WhichFileCommandsAreOfferedOnAServerPanel) {
+    for (const char* command :
+         {"copyFiles", "moveFiles", "renameFile", "newFolder", "trashFiles", "deleteFiles"}) {
+        EXPECT_TRUE(CommandRules::isEnabled(u(command), {true})) << command;
+        EXPECT_TRUE(CommandRules::isEnabled(u(command), {false})) << command;
+    }
+    for (const char* command : {"pasteAndMove", "packFiles", "unpackFiles"}) {
         EXPECT_TRUE(CommandRules::isEnabled(u(command), {true})) << command;
         EXPECT_FALSE(CommandRules::isEnabled(u(command), {false})) << command;
     }

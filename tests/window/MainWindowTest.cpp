@@ -275,8 +275,9 @@ TEST_F(MainWindowTest, MenusHoldOnlyWhatIsBuilt) {
         menus << menu->text();
     EXPECT_EQ(menus, (QStringList{QStringLiteral("Quorvane"), QStringLiteral("Files"),
                                   QStringLiteral("Edit"), QStringLiteral("Mark"),
-                                  QStringLiteral("Commands"), QStringLiteral("Show"),
-                                  QStringLiteral("Configuration"), QStringLiteral("Window")}));
+                                  QStringLiteral("Commands"), QStringLiteral("Net"),
+                                  QStringLiteral("Show"), QStringLiteral("Configuration"),
+                                  QStringLiteral("Window")}));
     // Every item that is shown runs something.
     for (QAction* item : window->actions())
         EXPECT_TRUE(controller->commands().isBuilt(item->objectName()) ||
@@ -397,4 +398,68 @@ TEST_F(MainWindowTest, RevealShowsTheMarkedItemsInTheFileManager) {
         expected << Location::local(leftTree.path(name)).toUrl().toString();
     EXPECT_EQ(manager.shown, expected);
     QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
+}
+
+TEST_F(MainWindowTest, TheKeypadMarksAndInvertsButTypesInTextFields) {
+    cursorOn(controller->left(), "c.md");
+    QString title;
+    whenModal<AlertDialog>([&](AlertDialog* dialog) {
+        title = dialog->alert().message;
+        dialog->field()->clear();
+        QTest::keyClicks(dialog->field(), QStringLiteral("*.txt"));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+    });
+    press(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(title, QStringLiteral("Mark files"));
+    EXPECT_EQ(controller->left()->model()->marks(),
+              (QSet<QByteArray>{QByteArray("a.txt"), QByteArray("b.txt")}));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    controller->left()->focusTable();
+
+    whenModal<AlertDialog>([&](AlertDialog* dialog) {
+        title = dialog->alert().message;
+        dialog->field()->clear();
+        QTest::keyClicks(dialog->field(), QStringLiteral("a*"));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+    });
+    press(Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(title, QStringLiteral("Unmark files"));
+    EXPECT_EQ(controller->left()->model()->marks(), (QSet<QByteArray>{QByteArray("b.txt")}));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    controller->left()->focusTable();
+
+    press(Qt::Key_Asterisk, Qt::KeypadModifier);
+    EXPECT_EQ(controller->left()->model()->marks(),
+              (QSet<QByteArray>{QByteArray("docs"), QByteArray("a.txt"), QByteArray("c.md")}));
+
+    // In the path field the keypad types.
+    QLineEdit* field = controller->view(controller->left())->pathField();
+    field->setFocus();
+    field->clear();
+    press(Qt::Key_Plus, Qt::KeypadModifier);
+    press(Qt::Key_Asterisk, Qt::KeypadModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("+*"));
+    EXPECT_EQ(controller->left()->model()->marks().size(), 3);
+}
+
+TEST_F(MainWindowTest, CtrlHShowsHiddenFilesAndAltArrowsGoBackAndForward) {
+    press(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(Settings::isOn(Settings::showHidden, Preferences::standard()));
+    ASSERT_TRUE(
+        eventually([&] { return names(controller->left()).contains(QStringLiteral(".secret")); }));
+    EXPECT_FALSE(window->isMinimized());
+    press(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_FALSE(Settings::isOn(Settings::showHidden, Preferences::standard()));
+    ASSERT_TRUE(
+        eventually([&] { return !names(controller->left()).contains(QStringLiteral(".secret")); }));
+
+    goTo(controller->left(), leftTree.path("docs"));
+    press(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(
+        eventually([&] { return controller->left()->currentURL().path() == leftTree.path(); }));
+    press(Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(eventually(
+        [&] { return controller->left()->currentURL().path() == leftTree.path("docs"); }));
 }

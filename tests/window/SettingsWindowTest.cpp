@@ -2,6 +2,7 @@
 #include "jobs/JobCenter.h"
 #include "kit/TempTree.h"
 #include "panels/PanelController.h"
+#include "settings/DropSetting.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
@@ -11,6 +12,7 @@
 #include "window/ui/MainWindowController.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,4 +83,32 @@ TEST(SettingsWindow, AWindowReadsAndWritesTheSettingsOfTheStoreItWasGiven) {
     settings.checkbox(Settings::functionBar)->click();
     EXPECT_TRUE(Settings::isOn(Settings::functionBar, own));
     EXPECT_TRUE(window.functionBar()->isVisibleTo(window.window()));
+}
+
+TEST(SettingsWindow, TheDropChoiceIsStoredAsPickedAndFollowsChangesMadeElsewhere) {
+    SettingsWindowController& controller = SettingsWindowController::shared();
+    controller.showWindow();
+    QComboBox* choice = controller.dropChoice();
+    ASSERT_NE(choice, nullptr);
+    QStringList titles;
+    for (int index = 0; index < choice->count(); ++index)
+        titles << choice->itemText(index);
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Move on the same volume, copy to another"),
+                           QStringLiteral("Always copy"), QStringLiteral("Ask with a menu")}));
+    EXPECT_EQ(choice->currentIndex(), 0);
+    QSignalSpy spy(&Notifier::shared(), &Notifier::settingsChanged);
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Down);
+    QTest::keyClick(choice, Qt::Key_Down);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(Preferences::standard().value(QStringLiteral("plainDrop")).toString(),
+              QStringLiteral("ask"));
+    EXPECT_EQ(DropSetting::choice(Preferences::standard()), DropSetting::Choice::ask);
+    DropSetting::set(DropSetting::Choice::copy, Preferences::standard());
+    EXPECT_EQ(choice->currentText(), QStringLiteral("Always copy"));
+    // Something this version does not know reads as the first choice.
+    Preferences::standard().setValue(QStringLiteral("plainDrop"), QStringLiteral("sideways"));
+    EXPECT_EQ(DropSetting::choice(Preferences::standard()), DropSetting::Choice::byVolume);
+    DropSetting::set(DropSetting::Choice::byVolume, Preferences::standard());
 }

@@ -1,8 +1,10 @@
 #include "panels/ui/FileCellDelegate.h"
 
 #include "panels/PanelModel.h"
+#include "panels/ui/MarkColor.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QStyle>
 
 FileCellDelegate::FileCellDelegate(QObject* parent)
@@ -16,17 +18,61 @@ QColor FileCellDelegate::markedEmphasisedColor() {
     return QColor(0xFF, 0xD6, 0x0A);
 }
 
+void FileCellDelegate::setActivePanel(bool active) {
+    m_activePanel = active;
+}
+
+bool FileCellDelegate::drawsCursorBar(const QStyleOptionViewItem& option) const {
+    if (!(option.state & QStyle::State_Selected))
+        return false;
+    return m_activePanel || (option.widget && option.widget->hasFocus());
+}
+
+QColor FileCellDelegate::rowColor(const QStyleOptionViewItem& option) const {
+    if (drawsCursorBar(option))
+        return option.palette.color(QPalette::Highlight);
+    return option.palette.color(option.features & QStyleOptionViewItem::Alternate
+                                    ? QPalette::AlternateBase
+                                    : QPalette::Base);
+}
+
 QColor FileCellDelegate::textColor(const QModelIndex& index,
                                    const QStyleOptionViewItem& option) const {
-    const bool selected = option.state & QStyle::State_Selected;
-    const bool focused =
-        option.state & QStyle::State_Active &&
-        (option.state & QStyle::State_HasFocus || (option.widget && option.widget->hasFocus()));
+    const bool bar = drawsCursorBar(option);
+    // The designed red (yellow on the cursor bar), moved just far enough in
+    // lightness to stay readable on this row's colour in any palette.
     if (index.data(PanelModel::markedRole).toBool())
-        return selected && focused ? markedEmphasisedColor() : markedColor();
+        return MarkColor::readableOn(bar ? markedEmphasisedColor() : markedColor(),
+                                     rowColor(option));
     if (index.data(PanelModel::hiddenRole).toBool())
         return option.palette.color(QPalette::PlaceholderText);
-    return option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    return option.palette.color(bar ? QPalette::HighlightedText : QPalette::Text);
+}
+
+void FileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    if (!(option.state & QStyle::State_Selected) || drawsCursorBar(option)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The other panel's cursor: the row keeps its own colour under an
+    // outline, so it never looks like the cursor that commands act on.
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    painter->fillRect(option.rect, rowColor(plain));
+    QStyledItemDelegate::paint(painter, plain, index);
+    painter->save();
+    const QColor edge = option.palette.color(QPalette::Highlight);
+    const QRect r = option.rect;
+    painter->fillRect(QRect(r.left(), r.top(), r.width(), outlineWidth), edge);
+    painter->fillRect(QRect(r.left(), r.bottom() - outlineWidth + 1, r.width(), outlineWidth),
+                      edge);
+    if (index.column() == 0)
+        painter->fillRect(QRect(r.left(), r.top(), outlineWidth, r.height()), edge);
+    if (index.model() && index.column() == index.model()->columnCount() - 1)
+        painter->fillRect(QRect(r.right() - outlineWidth + 1, r.top(), outlineWidth, r.height()),
+                          edge);
+    painter->restore();
 }
 
 QIcon FileCellDelegate::icon(const QStringList& names) const {

@@ -3,7 +3,9 @@
 #include "base/Error.h"
 #include "base/FileStatus.h"
 #include "panels/PanelController.h"
+#include "panels/PanelDelegate.h"
 #include "panels/PanelModel.h"
+#include "panels/ServerFolders.h"
 #include "panels/ui/PanelTableView.h"
 
 #include <QFile>
@@ -25,7 +27,7 @@ InPlaceRename* InPlaceRename::of(const QObject* view) {
 }
 
 void InPlaceRename::begin() {
-    if (m_editor || !m_panel.currentURL().isLocal())
+    if (m_editor)
         return;
     const std::optional<FileItem> item = m_panel.cursorItem();
     if (!item || item->isParent)
@@ -100,8 +102,16 @@ void InPlaceRename::end(bool backToTable) {
             // Beside the item itself: the panel's folder cannot have changed
             // while the field had the focus, but the item's own folder is
             // certain.
-            renameNoReplace(item->url.path(), item->url.parent().appending(newName).path());
+            const Location target = item->url.parent().appending(newName);
+            if (item->url.isLocal())
+                renameNoReplace(item->url.path(), target.path());
+            else if (PanelDelegate* delegate = m_panel.delegate())
+                delegate->renameRemote(item->url, target);
+            else
+                throw ServerFolders::notConnected();
             reloadSelecting(newName);
+        } catch (const Cancelled&) {
+            reloadSelecting(item->name);
         } catch (const Error& error) {
             m_panel.alert(QStringLiteral("Rename failed"), error.description());
             reloadSelecting(item->name);

@@ -24,8 +24,8 @@ public:
     static InPlaceRename* of(const QObject* view);
 
     // Starts editing the cursor item's name with its base name selected.
-    // Nothing happens on the parent row, without a cursor, or in a folder
-    // that is not local (server renames are not built here).
+    // Nothing happens on the parent row or without a cursor. A server item
+    // is renamed through the panel's delegate.
     void begin();
     bool isEditing() const { return m_editor != nullptr; }
     QLineEdit* editor() const { return m_editor; }

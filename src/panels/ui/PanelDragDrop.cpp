@@ -4,6 +4,8 @@
 #include "panels/PanelController.h"
 #include "panels/PanelDelegate.h"
 #include "panels/PanelModel.h"
+#include "panels/ui/DropMenu.h"
+#include "settings/DropSetting.h"
 
 #include <QDrag>
 #include <QFileIconProvider>
@@ -97,11 +99,14 @@ QList<Location> droppedURLs(const QMimeData* data) {
 }
 
 Qt::DropAction dragOperation(const QList<Location>& sources, const Location& target,
-                             Qt::DropActions allowed, Qt::KeyboardModifiers modifiers) {
+                             Qt::DropActions allowed, Qt::KeyboardModifiers modifiers,
+                             DropSetting::Choice plain) {
     if (modifiers & Qt::ControlModifier)
         return preferring(Qt::CopyAction, Qt::MoveAction, allowed);
     if (modifiers & Qt::ShiftModifier)
         return preferring(Qt::MoveAction, Qt::CopyAction, allowed);
+    if (plain == DropSetting::Choice::copy)
+        return preferring(Qt::CopyAction, Qt::MoveAction, allowed);
     const std::optional<dev_t> targetVolume = volumeOf(target.path(), true);
     for (const Location& source : sources) {
         if (volumeOf(source.path(), false) != targetVolume)
@@ -130,18 +135,46 @@ Decision decide(const PanelController& panel, const QMimeData* data, const DropP
         if (PathNames::isBelowOrAt(target, path))
             return decision;
     }
-    decision.action = dragOperation(decision.sources, decision.target, allowed, modifiers);
+    const DropSetting::Choice plain = DropSetting::choice(*panel.defaults());
+    decision.action = dragOperation(decision.sources, decision.target, allowed, modifiers, plain);
+    decision.ask = decision.action != Qt::IgnoreAction &&
+                   !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) &&
+                   plain == DropSetting::Choice::ask;
     return decision;
 }
 
 Qt::DropAction acceptDrop(const PanelController& panel, const QMimeData* data,
                           const DropPoint& point, Qt::DropActions allowed,
-                          Qt::KeyboardModifiers modifiers) {
+                          Qt::KeyboardModifiers modifiers, QWidget* parent,
+                          const QPoint& globalPos) {
     const Decision decision = decide(panel, data, point, allowed, modifiers);
     if (decision.action == Qt::IgnoreAction)
         return Qt::IgnoreAction;
-    if (PanelDelegate* delegate = panel.delegate())
-        delegate->panelDrop(decision.sources, decision.target, decision.action == Qt::MoveAction);
-    return decision.action;
+    Qt::DropAction action = decision.action;
+    if (decision.ask) {
+        switch (DropMenu::ask(parent, globalPos, allowed.testFlag(Qt::CopyAction),
+                              allowed.testFlag(Qt::MoveAction))) {
+        case DropMenu::Answer::copy:
+            action = Qt::CopyAction;
+            break;
+        case DropMenu::Answer::move:
+            action = Qt::MoveAction;
+            break;
+        case DropMenu::Answer::link:
+            action = Qt::LinkAction;
+            break;
+        case DropMenu::Answer::cancel:
+            return Qt::IgnoreAction;
+        }
+    }
+    PanelDelegate* delegate = panel.delegate();
+    if (action == Qt::LinkAction) {
+        if (delegate)
+            delegate->panelLink(decision.sources, decision.target);
+        return allowed.testFlag(Qt::LinkAction) ? Qt::LinkAction : Qt::CopyAction;
+    }
+    if (delegate)
+        delegate->panelDrop(decision.sources, decision.target, action == Qt::MoveAction);
+    return action;
 }
 } // namespace PanelDragDrop

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "base/Location.h"
+#include "settings/DropSetting.h"
 
 #include <QList>
+#include <QPoint>
 #include <Qt>
 
 #include <optional>
@@ -38,10 +40,13 @@ Location dropFolder(const PanelController& panel, const DropPoint& point);
 // The file locations on a drag's data.
 QList<Location> droppedURLs(const QMimeData* data);
 // Copy or move for sources dropped into `target`: Ctrl copies, Shift moves;
-// without either, a drop within one volume moves and one across volumes
-// copies. IgnoreAction when the drag allows neither.
+// without either, as the plain-drop setting `plain` says: a drop within one
+// volume moves and one across volumes copies (also the feedback while a drop
+// that asks is dragged), or always copy. IgnoreAction when the drag allows
+// neither.
 Qt::DropAction dragOperation(const QList<Location>& sources, const Location& target,
-                             Qt::DropActions allowed, Qt::KeyboardModifiers modifiers);
+                             Qt::DropActions allowed, Qt::KeyboardModifiers modifiers,
+                             DropSetting::Choice plain);
 
 struct Decision {
     Qt::DropAction action = Qt::IgnoreAction;
@@ -49,15 +54,21 @@ struct Decision {
     QList<Location> sources;
     // The row to highlight, or -1 for the whole table.
     int highlightRow = -1;
+    // No modifier and the setting asks: the drop shows DropMenu.
+    bool ask = false;
 };
 // What a drop at `point` would do: IgnoreAction in a server folder, inside an
 // archive, when every source already lies in the target folder, or when the
 // target is a source or lies inside one.
 Decision decide(const PanelController& panel, const QMimeData* data, const DropPoint& point,
                 Qt::DropActions allowed, Qt::KeyboardModifiers modifiers);
-// Carries an accepted drop out through the panel's delegate; returns the
-// action taken (IgnoreAction when refused).
+// Carries an accepted drop out through the panel's delegate, asking first
+// with DropMenu at `globalPos` (over `parent`) when the decision says so;
+// returns the action taken (IgnoreAction when refused or cancelled; a link
+// is LinkAction when the drag allows it, else CopyAction: the source keeps
+// its items either way).
 Qt::DropAction acceptDrop(const PanelController& panel, const QMimeData* data,
                           const DropPoint& point, Qt::DropActions allowed,
-                          Qt::KeyboardModifiers modifiers);
+                          Qt::KeyboardModifiers modifiers, QWidget* parent = nullptr,
+                          const QPoint& globalPos = {});
 } // namespace PanelDragDrop

@@ -15,6 +15,14 @@ bool handle(PanelController& panel, int visibleRows, QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool ctrl = mods & Qt::ControlModifier;
     const int count = panel.model()->count();
+    // Shift with a cursor key marks the rows the cursor passes.
+    const bool marking = mods == Qt::ShiftModifier;
+    const auto go = [&](int row, bool throughTarget = false) {
+        if (marking)
+            panel.markMovingTo(row, throughTarget);
+        else
+            panel.moveCursor(std::clamp(row, 0, std::max(0, count - 1)));
+    };
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -30,16 +38,21 @@ bool handle(PanelController& panel, int visibleRows, QKeyEvent* event) {
             return false;
         panel.toggleMarkAtCursor(Settings::isOn(Settings::spaceAdvances, *panel.defaults()));
         return true;
+    case Qt::Key_Insert:
+        if (mods != Qt::NoModifier)
+            return false;
+        panel.toggleMarkAtCursor(true);
+        return true;
     case Qt::Key_Escape:
         if (!panel.isLoading())
             return false;
         panel.cancelLoading();
         return true;
     case Qt::Key_Home:
-        panel.moveCursor(0);
+        go(0, true);
         return true;
     case Qt::Key_End:
-        panel.moveCursor(count - 1);
+        go(count - 1, true);
         return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
@@ -48,7 +61,7 @@ bool handle(PanelController& panel, int visibleRows, QKeyEvent* event) {
         const int step = std::max(1, visibleRows - 1);
         const int from = std::max(0, panel.cursorRow());
         const int to = event->key() == Qt::Key_PageDown ? from + step : from - step;
-        panel.moveCursor(std::clamp(to, 0, count - 1));
+        go(to);
         return true;
     }
     case Qt::Key_Return:
@@ -56,6 +69,10 @@ bool handle(PanelController& panel, int visibleRows, QKeyEvent* event) {
         panel.openCursorItem();
         return true;
     case Qt::Key_Down:
+        if (marking) {
+            go(panel.cursorRow() + 1);
+            return true;
+        }
         if (!ctrl)
             return false;
         panel.openCursorItem();
@@ -64,6 +81,10 @@ bool handle(PanelController& panel, int visibleRows, QKeyEvent* event) {
         panel.goUp();
         return true;
     case Qt::Key_Up:
+        if (marking) {
+            go(panel.cursorRow() - 1);
+            return true;
+        }
         if (!ctrl)
             return false;
         panel.goUp();

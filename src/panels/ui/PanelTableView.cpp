@@ -6,7 +6,9 @@
 #include "panels/ui/PanelClipboard.h"
 #include "panels/ui/PanelDragDrop.h"
 #include "panels/ui/PanelKeys.h"
+#include "panels/ui/QuickSearch.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -20,7 +22,8 @@ constexpr int betweenRowsMargin = 2;
 
 PanelTableView::PanelTableView(PanelController& panel, QWidget* parent)
     : QTableView(parent)
-    , m_panel(panel) {
+    , m_panel(panel)
+    , m_quickSearch(new QuickSearch(panel, this)) {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 }
@@ -43,6 +46,21 @@ bool PanelTableView::event(QEvent* event) {
 }
 
 void PanelTableView::keyPressEvent(QKeyEvent* event) {
+    if (m_quickSearch->isOpen()) {
+        const bool plain = (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+        if (plain && event->key() == Qt::Key_Escape) {
+            m_quickSearch->close();
+            return;
+        }
+        if (plain && event->key() == Qt::Key_Backspace) {
+            m_quickSearch->backspace();
+            return;
+        }
+        // Any key that does not type goes on as usual and ends the search.
+        const QString text = event->text();
+        if (!plain || text.isEmpty() || !text.at(0).isPrint() || event->key() == Qt::Key_Space)
+            m_quickSearch->close();
+    }
     if (event->matches(QKeySequence::SelectAll)) {
         m_panel.markAll();
         return;
@@ -58,7 +76,24 @@ void PanelTableView::keyPressEvent(QKeyEvent* event) {
     }
     if (PanelKeys::handle(m_panel, visibleRowCount(), event))
         return;
+    if (event->modifiers() == Qt::KeypadModifier && triggerWindowKey(event))
+        return;
     QTableView::keyPressEvent(event);
+}
+
+bool PanelTableView::triggerWindowKey(const QKeyEvent* event) {
+    // On X11 the window's shortcuts never see the keypad modifier (Qt matches
+    // the keys a layout can produce, which drop it), so a keypad key the
+    // window gives a command to, such as keypad + for marking by pattern,
+    // arrives here and is handed to that command.
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* action : window()->actions()) {
+        if (action->isEnabled() && action->shortcuts().contains(pressed)) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 void PanelTableView::selectAll() {
@@ -66,28 +101,7 @@ void PanelTableView::selectAll() {
 }
 
 void PanelTableView::keyboardSearch(const QString& search) {
-    if (search.isEmpty())
-        return;
-    const PanelModel* model = m_panel.model();
-    if (!m_searchTimer.isValid() || m_searchTimer.elapsed() > QApplication::keyboardInputInterval())
-        m_search.clear();
-    m_searchTimer.start();
-    // Typing the same letter again steps to the next name starting with it.
-    const bool repeat = m_search.size() == 1 && search == m_search;
-    if (!repeat)
-        m_search += search;
-    const int count = model->count();
-    const int current = std::max(0, currentIndex().row());
-    const int start = (repeat || m_search.size() == 1) ? current + 1 : current;
-    for (int step = 0; step < count; ++step) {
-        const int row = (start + step) % count;
-        if (model->isParentRow(row))
-            continue;
-        if (QString::fromUtf8(model->item(row).name).startsWith(m_search, Qt::CaseInsensitive)) {
-            m_panel.moveCursor(row);
-            return;
-        }
-    }
+    m_quickSearch->type(search);
 }
 
 void PanelTableView::focusInEvent(QFocusEvent* event) {
@@ -179,7 +193,8 @@ void PanelTableView::dropEvent(QDropEvent* event) {
     viewport()->update();
     const Qt::DropAction action = PanelDragDrop::acceptDrop(
         m_panel, event->mimeData(), dropPointAt(event->position().toPoint()),
-        event->possibleActions(), event->modifiers());
+        event->possibleActions(), event->modifiers(), this,
+        viewport()->mapToGlobal(event->position().toPoint()));
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;

@@ -2,16 +2,16 @@
 
 #include "panels/ui/PanelDragDrop.h"
 
-#include <QElapsedTimer>
 #include <QTableView>
 
 #include <optional>
 
 class PanelController;
+class QuickSearch;
 
 // The file table of a panel. Keys go to the panel first (PanelKeys); what
-// they leave goes to the table's own handling (arrows, type-to-select by item
-// name). Select all marks instead of selecting, copy and paste act on files,
+// they leave goes to the table's own handling (arrows, and typed text to its
+// QuickSearch). Select all marks instead of selecting, copy and paste act on files,
 // and there is always exactly one selected row while the panel has rows (the
 // panel's cursor row, which PanelView keeps selected). `panel` outlives the
 // table.
@@ -28,6 +28,7 @@ public:
     PanelDragDrop::DropPoint dropPointAt(const QPoint& pos) const;
 
     void keyboardSearch(const QString& search) override;
+    QuickSearch* quickSearch() const { return m_quickSearch; }
     void selectAll() override;
 
 protected:
@@ -48,9 +49,11 @@ protected:
                                                          const QEvent* event) const override;
 
 private:
+    // Runs the window's command for a keypad key; false when it has none.
+    bool triggerWindowKey(const QKeyEvent* event);
+
     PanelController& m_panel;
-    QString m_search;
-    QElapsedTimer m_searchTimer;
+    QuickSearch* m_quickSearch;
     std::optional<QPoint> m_pressPos;
     // The drop highlight: a row, the whole table (-1), or none.
     std::optional<int> m_dropHighlight;

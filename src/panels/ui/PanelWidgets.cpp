@@ -171,6 +171,8 @@ void PanelWidgets::showActive(bool active) const {
     palette.setColor(QPalette::Text,
                      app.color(active ? QPalette::HighlightedText : QPalette::PlaceholderText));
     pathField->setPalette(palette);
+    cells->setActivePanel(active);
+    table->viewport()->update();
 }
 
 void PanelWidgets::showNotice(const QString& text) const {

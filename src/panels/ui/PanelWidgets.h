@@ -32,7 +32,8 @@ struct PanelWidgets {
     // One tab per entry, labelled with its folder's name; hidden while there
     // is a single tab.
     void showTabs(const QList<PanelTab>& tabs, int index) const;
-    // Colours the path field as the active or an inactive panel.
+    // Colours the path field, and draws the table's cursor, as the active or
+    // an inactive panel.
     void showActive(bool active) const;
     // Shows `text` in the notice bar; an empty text hides the bar.
     void showNotice(const QString& text) const;

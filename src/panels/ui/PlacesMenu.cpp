@@ -3,6 +3,7 @@
 #include "base/FileStatus.h"
 #include "panels/Hotlist.h"
 #include "panels/PanelController.h"
+#include "panels/PanelDelegate.h"
 #include "settings/Preferences.h"
 
 #include <QAction>
@@ -70,6 +71,11 @@ QList<PlacesMenu::Entry> PlacesMenu::entries(const Location& current, const QByt
                      {}});
     }
     list.append(separator());
+    list.append({Entry::connectToServer,
+                 QStringLiteral("Connect to Server\u2026"),
+                 {},
+                 QStringLiteral("network-server")});
+    list.append(separator());
     for (const PlaceVolumes::Volume& volume : volumes)
         list.append(
             {Entry::place, volume.title, Location::local(volume.path),
@@ -91,6 +97,11 @@ void PlacesMenu::rebuild() {
             action->setIcon(QIcon::fromTheme(entry.icon));
         if (entry.kind == Entry::place)
             action->setData(QVariant::fromValue(entry.location));
+        else if (entry.kind == Entry::connectToServer)
+            connect(action, &QAction::triggered, this, [this] {
+                if (PanelDelegate* delegate = m_panel.delegate())
+                    delegate->showConnections(&m_panel);
+            });
         else
             connect(action, &QAction::triggered, this, &PlacesMenu::toggleHotlist);
     }

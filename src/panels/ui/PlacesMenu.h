@@ -21,7 +21,7 @@ class PlacesMenu : public QObject {
     Q_OBJECT
 public:
     struct Entry {
-        enum Kind { place, separator, toggleHotlist };
+        enum Kind { place, separator, toggleHotlist, connectToServer };
         Kind kind = place;
         QString title;
         Location location; // where a place leads

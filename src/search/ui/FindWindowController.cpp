@@ -205,6 +205,10 @@ void FindWindowController::buildView() {
     for (int column = 0; column < FindResultsModel::columnCount_; ++column)
         m_table->horizontalHeader()->resizeSection(column, widths[column]);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // Results are shown by path until the user clicks another column; the
+    // model keeps the chosen order as more arrive.
+    m_table->horizontalHeader()->setSortIndicator(FindResultsModel::folder, Qt::AscendingOrder);
+    m_table->setSortingEnabled(true);
     connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             goTo(index.row());

@@ -1,11 +1,13 @@
 #include "settings/ui/SettingsWindowController.h"
 
+#include "settings/DropSetting.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@ SettingsWindowController& SettingsWindowController::shared() {
         auto* created = new SettingsWindowController(Preferences::standard());
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, created, [created] {
             created->m_checkboxes.clear();
+            created->m_dropChoice = nullptr;
             delete created->m_window;
             created->m_window = nullptr;
         });
@@ -67,6 +70,22 @@ SettingsWindowController::SettingsWindowController(Preferences& preferences)
         row->addWidget(help);
         rows->addLayout(row);
     }
+
+    auto* drop = new QVBoxLayout;
+    drop->setSpacing(2);
+    auto* dropLabel = new QLabel(QStringLiteral("A drop without Ctrl or Shift:"));
+    m_dropChoice = new QComboBox;
+    m_dropChoice->setObjectName(DropSetting::key);
+    for (const DropSetting::Entry& entry : DropSetting::entries())
+        m_dropChoice->addItem(entry.title, int(entry.choice));
+    dropLabel->setBuddy(m_dropChoice);
+    connect(m_dropChoice, &QComboBox::activated, this, [this](int index) {
+        DropSetting::set(DropSetting::Choice(m_dropChoice->itemData(index).toInt()), m_preferences);
+    });
+    drop->addWidget(dropLabel);
+    drop->addWidget(m_dropChoice, 0, Qt::AlignLeft);
+    rows->addLayout(drop);
+
     rows->addStretch(1);
     m_window->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -95,4 +114,7 @@ void SettingsWindowController::toggled(QCheckBox* checkbox) {
 void SettingsWindowController::refresh() {
     for (int tag = 0; tag < m_checkboxes.size(); ++tag)
         m_checkboxes[tag]->setChecked(Settings::isOn(Settings::Index(tag), m_preferences));
+    if (m_dropChoice)
+        m_dropChoice->setCurrentIndex(
+            m_dropChoice->findData(int(DropSetting::choice(m_preferences))));
 }

@@ -5,6 +5,7 @@
 
 class Preferences;
 class QCheckBox;
+class QComboBox;
 class QWidget;
 
 // The settings window: one checkbox per option with its explanation below.
@@ -26,6 +27,8 @@ public:
 
     // The checkbox of option `tag` (the options' table order).
     QCheckBox* checkbox(int tag) const { return m_checkboxes.value(tag); }
+    // The choice of what a drop without Ctrl or Shift does (DropSetting).
+    QComboBox* dropChoice() const { return m_dropChoice; }
 
     // Stores the checkbox's option and announces the change.
     void toggled(QCheckBox* checkbox);
@@ -36,4 +39,5 @@ private:
     Preferences& m_preferences;
     QWidget* m_window;
     QList<QCheckBox*> m_checkboxes;
+    QComboBox* m_dropChoice = nullptr;
 };

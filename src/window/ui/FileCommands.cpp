@@ -3,7 +3,9 @@
 #include "base/Error.h"
 #include "base/FileStatus.h"
 #include "base/TypedPath.h"
+#include "files/CopyName.h"
 #include "files/FolderCreation.h"
+#include "files/SymbolicLinks.h"
 #include "jobs/FileOperation.h"
 #include "panels/PanelController.h"
 #include "settings/Settings.h"
@@ -13,6 +15,7 @@
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRouter.h"
 #include "window/ui/Dialogs.h"
+#include "window/ui/RemoteFileCommands.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -211,18 +214,10 @@ QString describe(const QList<Location>& locations) {
 
 Location duplicateName(const Location& location) {
     const Location folder = location.parent();
-    FileItem item;
-    item.name = location.lastComponent();
-    item.isDirectory = FileStatus::isFolder(location.path());
-    const QByteArray base = item.baseName();
-    const QByteArray ext = item.ext();
+    const QByteArray name = location.lastComponent();
+    const bool folderItem = FileStatus::isFolder(location.path());
     for (int n = 1;; ++n) {
-        QByteArray name = base + " copy";
-        if (n >= 2)
-            name += ' ' + QByteArray::number(n);
-        if (!ext.isEmpty())
-            name += '.' + ext;
-        const Location candidate = folder.appending(name);
+        const Location candidate = folder.appending(CopyName::nth(name, folderItem, n));
         if (!FileStatus::exists(candidate.path()))
             return candidate;
     }
@@ -276,23 +271,38 @@ void panelDrop(const CommandContext& context, const QList<Location>& urls, const
                      });
 }
 
+void panelLink(const CommandContext& context, const QList<Location>& urls, const Location& into) {
+    if (urls.isEmpty())
+        return;
+    const QStringList failures = SymbolicLinks::make(urls, into);
+    afterOperation(context)();
+    if (!failures.isEmpty())
+        CommandAlerts::notify(context.window(), QStringLiteral("Some links could not be made"),
+                              failures.join(QLatin1Char('\n')));
+}
+
 void install(CommandRouter& router) {
     // With nothing to act on (the cursor on ".."), F5, F6 and F8 do nothing,
-    // wherever the panels are.
-    router.add(
-        QStringLiteral("copyFiles"),
-        {.ready = hasOperationItems, .local = [](const CommandRun& run) { transfer(run, false); }});
-    router.add(
-        QStringLiteral("moveFiles"),
-        {.ready = hasOperationItems, .local = [](const CommandRun& run) { transfer(run, true); }});
-    router.add(QStringLiteral("renameFile"), {.local = renameFile});
-    router.add(QStringLiteral("newFolder"), {.local = newFolder});
-    router.add(
-        QStringLiteral("trashFiles"),
-        {.ready = hasOperationItems, .local = [](const CommandRun& run) { remove(run, true); }});
-    router.add(
-        QStringLiteral("deleteFiles"),
-        {.ready = hasOperationItems, .local = [](const CommandRun& run) { remove(run, false); }});
+    // wherever the panels are. A server has no Trash: F8 deletes there too.
+    router.add(QStringLiteral("copyFiles"),
+               {.ready = hasOperationItems,
+                .local = [](const CommandRun& run) { transfer(run, false); },
+                .server = [](const CommandRun& run) { RemoteFileCommands::transfer(run, false); }});
+    router.add(QStringLiteral("moveFiles"),
+               {.ready = hasOperationItems,
+                .local = [](const CommandRun& run) { transfer(run, true); },
+                .server = [](const CommandRun& run) { RemoteFileCommands::transfer(run, true); }});
+    router.add(QStringLiteral("renameFile"), {.local = renameFile, .server = renameFile});
+    router.add(QStringLiteral("newFolder"),
+               {.local = newFolder, .server = RemoteFileCommands::newFolder});
+    router.add(QStringLiteral("trashFiles"),
+               {.ready = hasOperationItems,
+                .local = [](const CommandRun& run) { remove(run, true); },
+                .server = RemoteFileCommands::remove});
+    router.add(QStringLiteral("deleteFiles"),
+               {.ready = hasOperationItems,
+                .local = [](const CommandRun& run) { remove(run, false); },
+                .server = RemoteFileCommands::remove});
     router.add(QStringLiteral("pasteAndMove"), pasting(true));
 }
 } // namespace FileCommands

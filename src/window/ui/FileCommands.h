@@ -18,8 +18,8 @@ class PanelController;
 // (F8 / Shift+F8), paste and drops. Each takes its panel's operation items,
 // asks where needed and hands the work to a job whose completion reloads
 // both panels. Where their folders may be is their routes' business
-// (CommandRoutes): nothing is written into an archive, and none of them has
-// a branch for servers.
+// (CommandRoutes): nothing is written into an archive, and the branches for
+// server folders are RemoteFileCommands.
 namespace FileCommands {
 void install(CommandRouter& router);
 
@@ -30,6 +30,10 @@ void paste(const CommandRouter& router, PanelController* into, bool move);
 // archives, so no route is asked.
 void panelDrop(const CommandContext& context, const QList<Location>& urls, const Location& into,
                bool move);
+
+// A drop answered with "Link Here": symbolic links to `urls` in `into`,
+// made at once; both panels reload and failures are shown in one alert.
+void panelLink(const CommandContext& context, const QList<Location>& urls, const Location& into);
 
 // “name” for one item, "N items" for any other count.
 QString describe(const QList<QByteArray>& names);

@@ -23,4 +23,13 @@ QKeySequence keySequence(const CommandEntry& entry) {
         return {};
     return QKeySequence(entry.key | qtModifiers(entry.modifiers));
 }
+
+QList<QKeySequence> keySequences(const CommandEntry& entry) {
+    QList<QKeySequence> keys;
+    if (entry.key != 0)
+        keys << keySequence(entry);
+    for (const QKeyCombination& key : entry.linuxKeys)
+        keys << QKeySequence(key);
+    return keys;
+}
 } // namespace KeyEquivalent

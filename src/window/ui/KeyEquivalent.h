@@ -10,4 +10,7 @@ namespace KeyEquivalent {
 // the key a layout produces with Shift (Ctrl+Shift+. arrives as Ctrl+">")
 // against the unshifted key too. Empty for an entry without a key.
 QKeySequence keySequence(const CommandEntry& entry);
+// Every key that fires the entry: keySequence() first (what menus show),
+// then the entry's Linux keys.
+QList<QKeySequence> keySequences(const CommandEntry& entry);
 } // namespace KeyEquivalent

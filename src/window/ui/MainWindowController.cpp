@@ -25,16 +25,20 @@
 #include "window/ui/MenuBuilder.h"
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/PackCommands.h"
+#include "window/ui/RemoteFileCommands.h"
+#include "window/ui/ServerCommands.h"
 #include "window/ui/UtilityCommands.h"
 #include "window/ui/ViewCommands.h"
 #include "window/ui/WindowPrompter.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -91,9 +95,12 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     ViewCommands::install(
         m_commands, *m_context, *m_preview, *m_editor,
         [this](const FileItem& item, const QString& editor) { openRemote(item, editor); });
+    ServerCommands::install(m_commands, *m_context);
     installWindowCommands();
     m_commands.setEnabledRule([this](const QString& command) {
-        return CommandRules::isEnabled(command, {active()->currentURL().isLocal()});
+        return CommandRules::isEnabled(
+            command, {active()->currentURL().isLocal(),
+                      [this] { return ServerCommands::onEjectableVolume(*m_context); }});
     });
     m_commands.setCheckedRule([this](const QString& command) {
         return command == QLatin1String("toggleHidden") &&
@@ -287,9 +294,52 @@ void MainWindowController::panelDrop(const QList<Location>& urls, const Location
     FileCommands::panelDrop(*m_context, urls, into, move);
 }
 
-// The window opens no file of a server folder: the panel's request asks
-// nothing of it.
-void MainWindowController::openRemote(const FileItem&, const QString&) {}
+void MainWindowController::showConnections(PanelController* panel) {
+    ServerCommands::showConnections(*m_context, panel);
+}
+
+void MainWindowController::panelLink(const QList<Location>& urls, const Location& into) {
+    FileCommands::panelLink(*m_context, urls, into);
+}
+
+void MainWindowController::openRemote(const FileItem& item, const QString& editor) {
+    const QPointer<MainWindowController> self(this);
+    RemoteFileCommands::open(*m_context, item, [self, editor](const QByteArray& copy) {
+        if (self)
+            self->openDownloaded(copy, editor);
+    });
+}
+
+void MainWindowController::openDownloaded(const QByteArray& copy, const QString& editor) {
+    const Location file = Location::local(copy);
+    if (editor.isEmpty()) {
+        // Return and F3: the copy is what the preview shows.
+        m_preview->showDownloaded(file);
+        return;
+    }
+    const QPointer<QWidget> window = m_window;
+    const QString name = QFile::decodeName(file.lastComponent());
+    auto failed = [window, name](const QString& why) {
+        if (why.isEmpty() || !window)
+            return;
+        AlertForm alert;
+        alert.message = QStringLiteral("Cannot open \u201C") + name + QStringLiteral("\u201D");
+        alert.informativeText = why;
+        alert.buttons = {QStringLiteral("OK")};
+        Alerts::run(alert, window);
+    };
+    if (editor == ViewCommands::textEditor) {
+        m_editor->open(copy, failed);
+        return;
+    }
+    // The program and the path as two arguments: no shell reads either.
+    if (!QProcess::startDetached(editor, {QFile::decodeName(copy)}))
+        failed(QStringLiteral("The program ") + editor + QStringLiteral(" could not be started."));
+}
+
+void MainWindowController::renameRemote(const Location& from, const Location& to) {
+    RemoteFileCommands::rename(from, to);
+}
 
 void MainWindowController::panelCursorDidChange(PanelController* panel) {
     // Panels report cursor moves from their first listing on, before the

@@ -87,10 +87,13 @@ public:
     std::optional<QString> archivePassword(const QString& archiveName, bool wrong) override;
     void openWithDesktop(const Location& file) override;
     void openRemote(const FileItem& item, const QString& editor) override;
+    void renameRemote(const Location& from, const Location& to) override;
+    void showConnections(PanelController* panel) override;
     void panelDidBecomeActive(PanelController* panel) override;
     void panelContextMenu(PanelController* panel, const QPoint& globalPos) override;
     void paste(PanelController* into, bool move) override;
     void panelDrop(const QList<Location>& urls, const Location& into, bool move) override;
+    void panelLink(const QList<Location>& urls, const Location& into) override;
     void panelCursorDidChange(PanelController* panel) override;
     PanelController* otherPanel(PanelController* panel) override;
 
@@ -102,6 +105,9 @@ private:
     void updateTitle(int jobs);
     void restoreFrame();
     void installWindowCommands();
+    // A server file's private copy has arrived: the editor, or the desktop's
+    // default application for it.
+    void openDownloaded(const QByteArray& copy, const QString& editor);
 
     JobCenter& m_center;
     Preferences* m_defaults;

@@ -31,7 +31,7 @@ QAction* action(const CommandEntry& entry, const CommandRegistry& registry, QObj
         if (!key.isEmpty())
             action->setText(entry.title + u'\t' + key.toString(QKeySequence::NativeText));
     } else {
-        action->setShortcut(key);
+        action->setShortcuts(KeyEquivalent::keySequences(entry));
     }
     // Quitting and hiding work from every window of the program, as the
     // application's own menu does.

@@ -15,10 +15,13 @@ QByteArray panelLines(const QByteArray& id, const PanelController& panel) {
     QByteArrayList rows;
     for (int row = 0; row < panel.model()->count(); ++row)
         rows << panel.model()->item(row).name;
+    QByteArrayList marks;
+    for (const FileItem& item : panel.model()->markedItems())
+        marks << item.name;
     const std::optional<FileItem> cursor = panel.cursorItem();
     return id + "=" + panel.currentURL().path() + "\n" + id +
            "Cursor=" + (cursor ? cursor->name : QByteArray()) + "\n" + id +
-           "Rows=" + rows.join('/') + "\n" + id +
+           "Rows=" + rows.join('/') + "\n" + id + "Marks=" + marks.join('/') + "\n" + id +
            "Notice=" + panel.noticeText().toUtf8().replace('\n', ' ') + "\n";
 }
 } // namespace

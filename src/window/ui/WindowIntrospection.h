@@ -7,8 +7,8 @@ class MainWindowController;
 
 // For tests that drive the real program on a display: keeps a small text file
 // describing what the window shows (active panel, each panel's folder, cursor,
-// rows and notice, the show-hidden setting), rewritten after every change. Installed
-// only when QUORVANE_INTROSPECT names the file.
+// rows, marked names and notice, the show-hidden setting), rewritten after
+// every change. Installed only when QUORVANE_INTROSPECT names the file.
 class WindowIntrospection : public QObject {
     Q_OBJECT
 public:

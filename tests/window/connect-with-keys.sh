@@ -1,0 +1,128 @@
+#!/bin/bash
+# The real program on a virtual display, driven by keys only: Ctrl+K opens
+# the connection list, a new connection to a private sshd is typed in, the
+# unknown host key is accepted, the password typed into the login question,
+# and Ctrl+Shift+K leaves the server again. Checks what the program wrote:
+# the saved connection, the recorded host key, the shared SSH connection.
+set -euo pipefail
+
+if [ "${1:-}" != --on-display ]; then
+    exec xvfb-run -a -s "-screen 0 1400x900x24" "$0" --on-display "$@"
+fi
+exe=$2
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-connect-XXXXXXXX")
+pid=
+wm=
+cleanup() {
+    local status=$?
+    if [ "$status" -ne 0 ] && [ -f "$root/out.log" ]; then
+        echo "program output:" >&2
+        tail -n 20 "$root/out.log" >&2
+        [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && echo "the program has exited" >&2
+    fi
+    for p in $pid $wm; do
+        kill "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+    "$here/../servers/sshd-stop.sh" "$root/sshd" >/dev/null 2>&1 || true
+    rm -rf "$root"
+}
+trap cleanup EXIT
+
+if ! "$here/../servers/sshd-start.sh" "$root/sshd" >"$root/sshd.log" 2>&1 || [ ! -f "$root/sshd/server.env" ]; then
+    [ "${CI:-}" = true ] && { cat "$root/sshd.log" >&2; exit 1; }
+    echo "no sshd: skipped"
+    exit 77
+fi
+port=$(sed -n 's/^PORT=//p' "$root/sshd/server.env")
+user=$(sed -n 's/^USER=//p' "$root/sshd/server.env")
+
+export HOME=$root/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+export TMPDIR=$root/tmp XDG_RUNTIME_DIR=$root/run
+export QT_QPA_PLATFORM=xcb
+unset DBUS_SESSION_BUS_ADDRESS SSH_AUTH_SOCK
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$TMPDIR" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+eventually() {
+    for _ in $(seq 200); do
+        if "$@"; then return 0; fi
+        sleep 0.1
+    done
+    echo "timed out waiting for: $*" >&2
+    [ -n "${QUORVANE_TEST_SHOT:-}" ] && import -window root "$QUORVANE_TEST_SHOT"
+    return 1
+}
+titled() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+not_titled() { ! titled "$1"; }
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+has_windows() { [ "$(windows)" -ge "$1" ]; }
+known() { grep -q "^\[127.0.0.1\]:$port " "$XDG_CACHE_HOME/wexlo/known_hosts" 2>/dev/null; }
+# Gives the keyboard to the program's newest window titled like $1 (not the main window).
+focus_dialog() {
+    local w
+    w=$(xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | grep -vx "$main" | tail -n 1) || return 1
+    [ -n "$w" ] || return 1
+    xdotool windowactivate --sync "$w" >/dev/null 2>&1 || return 1
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ]
+}
+# The same for an alert, told from the modal wait's small window (84 high),
+# which carries the same title while the program talks to the server.
+focus_alert() {
+    local w HEIGHT
+    for w in $(xdotool search --onlyvisible --pid "$pid" --name "^Quorvane$" 2>/dev/null | grep -vx "$main"); do
+        eval "$(xdotool getwindowgeometry --shell "$w" | grep '^HEIGHT=')"
+        if [ "${HEIGHT:-0}" -gt 120 ]; then
+            xdotool windowactivate --sync "$w" >/dev/null 2>&1 || return 1
+            [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ]
+            return
+        fi
+    done
+    return 1
+}
+shared() { ls "$XDG_CACHE_HOME/wexlo" | grep -qv -e '^askpass.sh$' -e '^known_hosts$'; }
+
+openbox >/dev/null 2>&1 &
+wm=$!
+"$exe" >"$root/out.log" 2>&1 &
+pid=$!
+eventually has_windows 1
+main=$(xdotool search --onlyvisible --pid "$pid" | head -n 1)
+xdotool windowfocus --sync "$main"
+
+xdotool key ctrl+k
+eventually titled "^Connect to Server"
+eventually focus_dialog "^Connect to Server"
+# From the (empty) list to "New Connection…": Connect is disabled.
+xdotool key Tab space
+eventually titled "^New Connection"
+eventually focus_dialog "^New Connection"
+xdotool type "127.0.0.1"
+xdotool key Tab ctrl+a
+xdotool type "$port"
+xdotool key Tab ctrl+a
+xdotool type "$user"
+xdotool key Return
+eventually not_titled "^New Connection"
+grep -q "127.0.0.1" "$XDG_CONFIG_HOME"/quorvane/*.conf || { echo "the connection was not saved" >&2; exit 1; }
+# The new row is selected: Return connects.
+xdotool key Return
+eventually not_titled "^Connect to Server"
+# The host key question.
+eventually focus_alert
+if known; then echo "the key was recorded before the answer" >&2; exit 1; fi
+xdotool key Return
+eventually titled "^Log in to 127.0.0.1"
+eventually focus_dialog "^Log in to"
+known || { echo "the accepted key was not recorded" >&2; exit 1; }
+sed -n 's/^PASSWORD=//p' "$root/sshd/server.env" | tr -d '\n' | xdotool type --file -
+xdotool key Return
+eventually not_titled "^Log in to"
+eventually shared
+xdotool key ctrl+shift+k
+sleep 0.5
+kill -0 "$pid"
+echo "connected to the test sshd with keys only"
