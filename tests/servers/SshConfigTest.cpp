@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -176,7 +177,13 @@ TEST(SshConfiguration, AHostAliasWithItsJumpHostAndKey) {
                                                    "    GlobalKnownHostsFile /dev/null\n"
                                                    "    StrictHostKeyChecking accept-new\n"));
     ::chmod((userSsh + "/config").constData(), 0600);
-    BindMount privateHome(accountHome, QByteArray(account->pw_dir));
+    // Only the account's .ssh folder is covered: binding over the whole home
+    // would also hide this build when it lives there (a clone under /root).
+    const QByteArray accountSsh = QByteArray(account->pw_dir) + "/.ssh";
+    if (::mkdir(accountSsh.constData(), 0700) != 0) {
+        ASSERT_EQ(errno, EEXIST) << accountSsh.constData();
+    }
+    BindMount privateHome(userSsh, accountSsh);
     ASSERT_TRUE(privateHome.ok()) << privateHome.why();
     unsetenv("SSH_AUTH_SOCK");
     unsetenv("WEXLO_SSH_OPTIONS");
