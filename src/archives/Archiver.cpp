@@ -3,7 +3,7 @@
 #include "archives/StagingFolder.h"
 #include "base/PathNames.h"
 #include "base/UniqueFd.h"
-#include "files/FolderWalk.h"
+#include "files/FolderChain.h"
 #include "files/InstanceFolder.h"
 #include "files/StaleTemporaries.h"
 #include "jobs/MainThread.h"
@@ -102,7 +102,7 @@ std::optional<QByteArray> firstNameNotUtf8(const QByteArray& folder, const QByte
         QByteArray path;
     };
     try {
-        FolderWalk::walk(folderFd.get(), names, [&context](const FolderWalk::Entry& entry) {
+        FolderChain::walk(folderFd.get(), names, [&context](const FolderChain::Entry& entry) {
             context.checkCancelled();
             if (!entry.name.isValidUtf8())
                 throw Found{entry.path};

@@ -1,8 +1,9 @@
 #include "archives/StagingFolder.h"
 
 #include "base/Error.h"
+#include "base/PathNames.h"
 #include "files/DirectoryReader.h"
-#include "files/FolderWalk.h"
+#include "files/FolderChain.h"
 #include "files/StaleTemporaries.h"
 
 #include <QRandomGenerator>
@@ -197,14 +198,14 @@ StagingFolder::~StagingFolder() {
 void StagingFolder::restoreAbsoluteLinks() {
     ::lseek(m_folderFd.get(), 0, SEEK_SET);
     const QList<QByteArray> names = readDirectoryNames(m_folderFd.get());
-    FolderWalk::walk(m_folderFd.get(), names, [this](const FolderWalk::Entry& entry) {
+    FolderChain::walk(m_folderFd.get(), names, [this](const FolderChain::Entry& entry) {
         if (entry.type != DT_LNK)
             return;
         const QByteArray target = linkTarget(entry.folderFd, entry.name);
-        if (target == m_path)
-            replaceLink(entry.folderFd, entry.name, "/");
-        else if (target.startsWith(m_path + '/'))
-            replaceLink(entry.folderFd, entry.name, target.mid(m_path.size()));
+        if (!PathNames::isBelowOrAt(target, m_path))
+            return;
+        const QByteArray inside = target.mid(m_path.size());
+        replaceLink(entry.folderFd, entry.name, inside.isEmpty() ? QByteArray("/") : inside);
     });
 }
 

@@ -63,10 +63,11 @@ bool Location::contains(const Location& other) const {
     if (isLocal() != other.isLocal() ||
         (!isLocal() && m_server != other.m_server && !(*m_server == *other.m_server)))
         return false;
-    if (other.m_path == m_path)
-        return true;
-    const QByteArray prefix = m_path.endsWith('/') ? m_path : m_path + '/';
-    return other.m_path.startsWith(prefix);
+    return PathNames::isBelowOrAt(other.m_path, m_path);
+}
+
+Location Location::standardized() const {
+    return withPath(PathNames::standardized(m_path));
 }
 
 QUrl Location::toUrl() const {

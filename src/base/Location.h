@@ -35,8 +35,13 @@ public:
     Location parent() const;
     // The last path component; empty at the root.
     QByteArray lastComponent() const;
-    // True when `other` is this location or lies below it (same server).
+    // True when `other` is this location or lies below it (same server),
+    // by PathNames::isBelowOrAt.
     bool contains(const Location& other) const;
+    // The same place with dot segments resolved and doubled and trailing
+    // slashes dropped from its path (PathNames::standardized), on the same
+    // server: a server location stays one.
+    Location standardized() const;
 
     // Local: file URL with the path's bytes percent-encoded, so it survives a
     // round trip through a URL list. Server: scheme, user, host, port, path.

@@ -8,6 +8,12 @@
 
 namespace {
 constexpr qsizetype nameMax = 255;
+
+QByteArray withoutTrailingSlashes(QByteArray path) {
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
 } // namespace
 
 namespace PathNames {
@@ -52,10 +58,19 @@ QByteArray resolvedParent(const QByteArray& path) {
     }
 }
 
+bool isBelowOrAt(const QByteArray& inner, const QByteArray& outer) {
+    const QByteArray in = withoutTrailingSlashes(inner);
+    const QByteArray out = withoutTrailingSlashes(outer);
+    if (in == out)
+        return true;
+    if (out == "/")
+        return in.startsWith('/');
+    return in.size() > out.size() && in.startsWith(out) && in[out.size()] == '/';
+}
+
 bool isBelow(const QByteArray& inner, const QByteArray& outer) {
-    if (outer == "/")
-        return inner.size() > 1 && inner.startsWith('/');
-    return inner.size() > outer.size() && inner.startsWith(outer) && inner[outer.size()] == '/';
+    return isBelowOrAt(inner, outer) &&
+           withoutTrailingSlashes(inner) != withoutTrailingSlashes(outer);
 }
 
 QByteArray lastComponent(const QByteArray& path) {

@@ -11,7 +11,12 @@ QByteArray standardized(const QByteArray& path);
 // through links, the last component itself kept as it is. Two paths that
 // name the same place through links compare equal this way.
 QByteArray resolvedParent(const QByteArray& path);
-// True when `inner` lies strictly below `outer`.
+// True when `inner` is `outer` or lies below it, compared as text: "/a/b"
+// is below "/a" and "/a/", never below "/ab"; every absolute path is below
+// "/". Trailing slashes do not count, and neither side is standardized or
+// resolved, so the same folder named through a link is not below itself.
+bool isBelowOrAt(const QByteArray& inner, const QByteArray& outer);
+// True when `inner` lies strictly below `outer` (isBelowOrAt, not the same).
 bool isBelow(const QByteArray& inner, const QByteArray& outer);
 QByteArray lastComponent(const QByteArray& path);
 QByteArray joined(const QByteArray& folder, const QByteArray& name);

@@ -1,11 +1,13 @@
 #include "files/FolderChain.h"
 
 #include "base/Error.h"
+#include "files/DirectoryReader.h"
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,10 +24,68 @@ Error replaced() {
     return Error::wexlo(Error::folderReplaced,
                         QStringLiteral("the folder was moved or replaced while it was read"));
 }
+
+unsigned char typeOf(int folderFd, const QByteArray& name, unsigned char reported) {
+    if (reported != DT_UNKNOWN)
+        return reported;
+    struct stat st;
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return DT_UNKNOWN;
+    return S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+}
 } // namespace
 
+void FolderChain::walk(int topFd, const QByteArrayList& names, const Visit& visit,
+                       std::size_t maxOpen) {
+    struct Item {
+        QByteArray name;
+        unsigned char type;
+    };
+    // The items of one folder of the chain, read whole when it is entered,
+    // so a folder whose descriptor is given up needs no reading again.
+    struct Level {
+        QByteArray path; // relative to the top; empty for the top itself
+        std::vector<Item> items;
+        std::size_t next = 0;
+    };
+
+    FolderChain chain(maxOpen);
+    UniqueFd top(::fcntl(topFd, F_DUPFD_CLOEXEC, 0));
+    if (!top.valid() || !chain.start(std::move(top)))
+        throw Error::posix(errno);
+    std::vector<char> buffer(64 * 1024);
+    std::vector<Level> levels(1);
+    for (const QByteArray& name : names)
+        levels.back().items.push_back({name, DT_UNKNOWN});
+
+    while (!levels.empty()) {
+        // Asked first also when the level is done: coming back up checks
+        // that the folder is still the one that was entered.
+        const int fd = chain.fd();
+        Level& level = levels.back();
+        if (level.next == level.items.size()) {
+            levels.pop_back();
+            chain.pop();
+            continue;
+        }
+        const Item item = level.items[level.next++];
+        const QByteArray path = level.path.isEmpty() ? item.name : level.path + '/' + item.name;
+        const unsigned char type = typeOf(fd, item.name, item.type);
+        visit(Entry{fd, item.name, path, type});
+        if (type != DT_DIR || chain.push(item.name.constData()) != 0)
+            continue;
+        Level child;
+        child.path = path;
+        DirectoryReader reader(chain.fd(), buffer);
+        DirectoryReader::Entry entry;
+        while (reader.next(entry))
+            child.items.push_back({reader.name(entry), entry.type});
+        levels.push_back(std::move(child));
+    }
+}
+
 FolderChain::FolderChain(std::size_t maxOpen, int access)
-    : m_maxOpen(std::max<std::size_t>(maxOpen, 3))
+    : m_maxOpen(std::max<std::size_t>(maxOpen, 2))
     , m_folderFlags(access | folderFlags) {}
 
 std::size_t FolderChain::shareOfLimit() {
@@ -66,6 +126,7 @@ int FolderChain::push(const char* name) {
     m_inside.insert(identity(st.st_dev, st.st_ino));
     m_frames.push_back({QByteArray(name), st.st_dev, st.st_ino, std::move(child)});
     m_open.push_back(parent + 1);
+    trim(parent + 1);
     return 0;
 }
 
@@ -124,6 +185,11 @@ int FolderChain::openBelow(std::size_t parent, const char* name, int flags) {
 // thin out towards the start like the marks of a ruler, so reopening a
 // folder costs a few steps from a nearby open one instead of a walk down
 // from the start.
+void FolderChain::trim(std::size_t keep) {
+    while (openCount() > m_maxOpen && closeOne(keep)) {
+    }
+}
+
 bool FolderChain::closeOne(std::size_t keep) {
     auto victim = m_open.end();
     for (auto it = m_open.begin(); it != m_open.end(); ++it) {
@@ -165,4 +231,5 @@ void FolderChain::reopen(std::size_t index) {
         frame.fd = std::move(fd);
         m_open.push_back(i);
     }
+    trim(index);
 }

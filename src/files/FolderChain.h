@@ -3,9 +3,11 @@
 #include "base/UniqueFd.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QSet>
 
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -23,9 +25,11 @@
 // of them open (those at depths divisible by high powers of two last), and
 // opens a closed folder again when the walk needs it: name by name from its
 // nearest open ancestor, each step checked to reach the very folder (device
-// and inode) that was entered before.
+// and inode) that was entered before. Should the process run out of
+// descriptors (EMFILE, ENFILE) it gives up more of its own and goes on.
 //
-// A walker keeps its own state per folder beside the chain. One thread.
+// A walker keeps its own state per folder beside the chain (walk() is one),
+// or lets walk() visit the tree for it. One thread.
 class FolderChain {
 public:
     // push's answer for a folder the walk is already inside (reached again
@@ -33,7 +37,29 @@ public:
     static constexpr int cycle = -1;
     static constexpr std::size_t defaultMaxOpen = 32;
 
-    // At least 3: the start, a folder and the one being opened in it.
+    // An item met by walk().
+    struct Entry {
+        int folderFd; // the folder holding the entry, valid during the visit
+        const QByteArray& name;
+        const QByteArray& path; // relative to the top folder: "a/b/name"
+        unsigned char type;     // DT_*; DT_UNKNOWN only for an entry that vanished
+    };
+    using Visit = std::function<void(const Entry&)>;
+
+    // Visits the items `names` of the folder `topFd` (borrowed) and
+    // everything below those that are folders, depth first, a folder before
+    // its contents. Links are visited, never followed. A folder that cannot
+    // be opened, or that the walk is already inside, is visited but not
+    // entered. During a visit the walk holds at most `maxOpen` descriptors of
+    // its own however deep the tree. Leaving a folder, the walk comes back to
+    // the very folder it left (its parent, reopened if it had been closed);
+    // when that one was moved or replaced meanwhile it throws Error, as it
+    // does when a folder cannot be read.
+    static void walk(int topFd, const QByteArrayList& names, const Visit& visit,
+                     std::size_t maxOpen = defaultMaxOpen);
+
+    // At least 2: the start and the deepest folder. Only at 2 does the chain
+    // hold a third for the moment a folder is opened below the deepest.
     // `access` is how folders are opened: O_RDONLY to read them, O_PATH where
     // names are only made and changed in them (no right to read needed).
     explicit FolderChain(std::size_t maxOpen = defaultMaxOpen, int access = O_RDONLY);
@@ -88,6 +114,8 @@ private:
     // Opens `name` below the open frame `parent`, never closing that one.
     int openBelow(std::size_t parent, const char* name, int flags);
     bool closeOne(std::size_t keep);
+    // Closes frames other than `keep` until at most m_maxOpen are open.
+    void trim(std::size_t keep);
     void reopen(std::size_t index);
 
     std::size_t m_maxOpen;

@@ -1,6 +1,7 @@
 #include "files/FolderSizer.h"
 
 #include "base/Error.h"
+#include "base/FileStatus.h"
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 
@@ -42,8 +43,7 @@ FolderSize FolderSizer::measure(const QByteArray& path) {
     if (S_ISDIR(st.st_mode)) {
         scan(path, false);
     } else if (S_ISLNK(st.st_mode)) {
-        struct stat target;
-        if (::stat(path.constData(), &target) == 0 && S_ISDIR(target.st_mode))
+        if (FileStatus::isFolder(path))
             scan(path, true);
     } else {
         m_result.files = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Location.h"
+#include "platform/MountTable.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -11,26 +12,15 @@
 // The mount table is read afresh on every call.
 class NetworkVolumes {
 public:
-    struct Mount {
-        QByteArray mountPoint;
-        QByteArray type;
-        QByteArray source;
-    };
-
     // The mount points of every network file system except "/", in the
     // system's order.
     static QByteArrayList mountPoints();
     static bool contains(const Location& location);
 
-    // One entry per well-formed line of /proc/self/mountinfo, escapes undone.
-    static QList<Mount> parseMountInfo(const QByteArray& text);
     static bool isNetworkType(const QByteArray& type);
-    static QByteArrayList networkMountPoints(const QList<Mount>& mounts);
+    static QByteArrayList networkMountPoints(const QList<MountTable::Mount>& mounts);
     // Whether the mount that holds `path` is a network one. The mount point
     // with the longest matching prefix holds it (a local file system mounted
     // inside a share is local), and of equal ones the later, which is on top.
-    static bool holdsNetworkPath(const QList<Mount>& mounts, const QByteArray& path);
-
-private:
-    static QList<Mount> currentMounts();
+    static bool holdsNetworkPath(const QList<MountTable::Mount>& mounts, const QByteArray& path);
 };

@@ -2,7 +2,7 @@
 
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
-#include "files/FolderWalk.h"
+#include "files/FolderChain.h"
 #include "files/TreeRemoval.h"
 
 #include <QSet>
@@ -135,7 +135,7 @@ bool removeContents(int folderFd) {
 // Gives every folder of ours below the open folder owner read, write and
 // search permission, never following a link.
 void openUpFolders(int folderFd) {
-    const auto openUp = [](const FolderWalk::Entry& entry) {
+    const auto openUp = [](const FolderChain::Entry& entry) {
         struct stat st;
         if (entry.type != DT_DIR ||
             ::fstatat(entry.folderFd, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -148,7 +148,7 @@ void openUpFolders(int folderFd) {
                     (st.st_mode & 07777) | S_IRWXU);
     };
     try {
-        FolderWalk::walk(folderFd, namesIn(folderFd), openUp);
+        FolderChain::walk(folderFd, namesIn(folderFd), openUp);
     } catch (const std::exception&) {
     }
 }

@@ -3,9 +3,13 @@
 #include <QString>
 #include <QStringList>
 
-// A question or notice that core code needs shown to the user. Core never
-// shows anything itself: it hands an Alert to a Prompter, which the window
-// fills with a real message box and tests fill with scripted answers.
+#include <optional>
+
+// A question or notice for the user: the one alert form of the program.
+// Core code never shows anything itself: it hands an Alert to a Prompter,
+// which the window fills with its alert dialog and tests fill with scripted
+// answers. The window's own alerts are the same form with what only a
+// dialog shows added (AlertForm).
 struct Alert {
     enum class Style { informational, warning, critical };
 
@@ -19,7 +23,7 @@ struct Alert {
 class Prompter {
 public:
     virtual ~Prompter() = default;
-    // Shows the alert modally on the main thread and returns the index of the
-    // chosen button, or -1 when it was closed another way.
-    virtual int present(const Alert& alert) = 0;
+    // Shows the alert modally on the main thread and returns the position of
+    // the chosen button, or none when it was closed another way.
+    virtual std::optional<int> present(const Alert& alert) = 0;
 };

@@ -60,10 +60,10 @@ TransferEngine::ConflictChoice ConflictAsker::ask(const Location& source,
     if (m_overwriteOlder)
         return Choice::overwriteIfOlder;
     const Alert alert = question(source, destination);
-    int answer = -1;
+    std::optional<int> answer;
     if (m_prompter)
         MainThread::call([&] { answer = m_prompter->present(alert); });
-    switch (answer) {
+    switch (answer.value_or(cancel)) {
     case overwriteAll:
         m_overwriteAll = true;
         [[fallthrough]];

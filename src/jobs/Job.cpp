@@ -12,16 +12,10 @@ bool anyOverlap(const QByteArrayList& a, const QByteArrayList& b) {
     return false;
 }
 
-bool inside(const QByteArray& inner, const QByteArray& outer) {
-    if (outer.endsWith('/'))
-        return inner.startsWith(outer);
-    return inner.size() > outer.size() && inner.startsWith(outer) && inner[outer.size()] == '/';
-}
-
 } // namespace
 
 bool Job::overlaps(const QByteArray& a, const QByteArray& b) {
-    return a == b || inside(a, b) || inside(b, a);
+    return PathNames::isBelowOrAt(a, b) || PathNames::isBelowOrAt(b, a);
 }
 
 bool Job::conflicts(const Job& other) const {

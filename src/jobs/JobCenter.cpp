@@ -52,11 +52,11 @@ JobCenter::~JobCenter() {
     }
 }
 
-int JobCenter::present(const Alert& alert) {
+std::optional<int> JobCenter::present(const Alert& alert) {
     if (m_prompter)
         return m_prompter->present(alert);
     qWarning().noquote() << alert.message << alert.informativeText;
-    return -1;
+    return std::nullopt;
 }
 
 bool JobCenter::start(const QString& title, const QList<Location>& reads,

@@ -76,7 +76,7 @@ private:
     void drained();
     void removeWaiting(const Job* job);
     std::vector<std::shared_ptr<Job>>::iterator find(const Job* job);
-    int present(const Alert& alert);
+    std::optional<int> present(const Alert& alert);
 
     std::vector<std::shared_ptr<Job>> m_jobs;
     std::vector<std::function<void()>> m_whenIdle;

@@ -1,7 +1,6 @@
 #include "panels/ArchiveBrowser.h"
 
 #include "base/Error.h"
-#include "base/PathNames.h"
 #include "panels/ArchiveCopy.h"
 #include "panels/PanelLoader.h"
 #include "tasks/TaskContext.h"
@@ -47,7 +46,7 @@ namespace ArchiveBrowser {
 void enter(PanelLoader& loader, const FileItem& archive, Archiver::Ask ask, Unpacked unpacked,
            Failed failed) {
     loader.cancelLoading();
-    const Location source = archive.url.withPath(PathNames::standardized(archive.url.path()));
+    const Location source = archive.url.standardized();
     const QString name = QFile::decodeName(archive.name);
     QByteArray rootPath;
     try {

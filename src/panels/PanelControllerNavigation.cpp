@@ -6,7 +6,6 @@
 #include "panels/PanelController.h"
 
 #include "archives/Archiver.h"
-#include "base/PathNames.h"
 #include "panels/ArchiveBrowser.h"
 #include "panels/ArchiveCopy.h"
 #include "panels/PanelDelegate.h"
@@ -22,7 +21,7 @@
 
 void PanelController::navigate(const Location& to, const std::optional<QByteArray>& select,
                                bool quiet, bool history, std::function<void(bool)> then) {
-    const Location url = to.withPath(PathNames::standardized(to.path()));
+    const Location url = to.standardized();
     QPointer<PanelController> self(this);
     m_loader->load(url, false, [self, url, select, quiet, history, then](PanelLoader::Result r) {
         if (!self)

@@ -1,5 +1,6 @@
 #include "panels/PanelLoader.h"
 
+#include "base/FileStatus.h"
 #include "files/NetworkVolumes.h"
 #include "panels/ServerFolders.h"
 #include "tasks/ProgressText.h"
@@ -9,18 +10,11 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include <sys/stat.h>
-
 namespace {
-bool existsAt(const QByteArray& path) {
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0;
-}
-
 PanelLoader::Result listLocal(const Location& url, bool climb, TaskContext& context) {
     Location target = url;
     if (climb) {
-        while (target.path() != "/" && !existsAt(target.path())) {
+        while (target.path() != "/" && !FileStatus::exists(target.path())) {
             context.checkCancelled();
             target = target.parent();
         }

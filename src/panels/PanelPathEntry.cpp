@@ -1,8 +1,8 @@
 #include "panels/PanelPathEntry.h"
 
+#include "base/TypedPath.h"
 #include "panels/ServerFolders.h"
 
-#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -24,13 +24,10 @@ std::optional<Location> target(const QString& typed, const Location& current) {
     }
     if (text.isEmpty())
         return std::nullopt;
-    QByteArray path = QFile::encodeName(text);
-    if (path == "~" || path.startsWith("~/"))
-        path = QFile::encodeName(QDir::homePath()) + path.mid(1);
-    if (!path.startsWith('/'))
-        return current.appending(path);
-    if (current.isLocal())
-        return Location::local(path);
+    const QByteArray bytes = QFile::encodeName(text);
+    if (TypedPath::isRelative(bytes) || current.isLocal())
+        return TypedPath::resolved(bytes, current);
+    const QByteArray path = TypedPath::withHome(bytes);
     const std::optional<Location> session = servers.sessionLocation(current, path);
     return session ? *session : current;
 }

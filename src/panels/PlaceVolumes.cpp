@@ -1,38 +1,29 @@
 #include "panels/PlaceVolumes.h"
 
 #include "base/Error.h"
+#include "base/FileStatus.h"
+#include "base/PathNames.h"
 #include "files/DirectoryReader.h"
 #include "files/NetworkVolumes.h"
 
 #include <QByteArrayList>
 #include <QFile>
-#include <QStorageInfo>
 #include <QStringList>
 
 #include <algorithm>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-bool isBelowOrAt(const QByteArray& path, const QByteArray& folder) {
-    return path == folder || path.startsWith(folder + '/');
-}
-
 bool isSystemMount(const QByteArray& path) {
-    if (isBelowOrAt(path, "/run/media"))
+    if (PathNames::isBelowOrAt(path, "/run/media"))
         return false;
     for (const char* folder : {"/proc", "/sys", "/dev", "/run", "/boot", "/snap", "/var/snap"}) {
-        if (isBelowOrAt(path, folder))
+        if (PathNames::isBelowOrAt(path, folder))
             return true;
     }
     return false;
-}
-
-bool isFolderAt(const QByteArray& path) {
-    struct stat st {};
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The shares mounted through gvfs each appear as a folder of its FUSE mount.
@@ -70,32 +61,31 @@ bool PlaceVolumes::isPseudoType(const QByteArray& type) {
 }
 
 QList<PlaceVolumes::Volume>
-PlaceVolumes::fromMounts(const QList<Mount>& mounts,
+PlaceVolumes::fromMounts(const QList<MountTable::Mount>& mounts,
                          const std::function<bool(const QByteArray&)>& isFolder) {
     QList<Volume> volumes;
-    for (const Mount& mount : mounts) {
+    for (const MountTable::Mount& mount : mounts) {
         // Its shares are listed one by one instead (current()).
         if (mount.type == "fuse.gvfsd-fuse")
             continue;
         const bool network = NetworkVolumes::isNetworkType(mount.type);
         // A container's root is an overlay; that one is a real place.
-        const bool root = mount.rootPath == "/";
-        if (!network && !root && (isPseudoType(mount.type) || isSystemMount(mount.rootPath)))
+        const bool root = mount.mountPoint == "/";
+        if (!network && !root && (isPseudoType(mount.type) || isSystemMount(mount.mountPoint)))
             continue;
-        if (!network && !isFolder(mount.rootPath))
+        if (!network && !isFolder(mount.mountPoint))
             continue;
-        volumes.removeIf([&](const Volume& v) { return v.path == mount.rootPath; });
-        const QString title = mount.name.isEmpty() ? QFile::decodeName(mount.rootPath) : mount.name;
-        volumes.append({mount.rootPath, title, network});
+        volumes.removeIf([&](const Volume& v) { return v.path == mount.mountPoint; });
+        const QString title =
+            mount.label.isEmpty() ? QFile::decodeName(mount.mountPoint) : mount.label;
+        volumes.append({mount.mountPoint, title, network});
     }
     return volumes;
 }
 
 QList<PlaceVolumes::Volume> PlaceVolumes::current() {
-    QList<Mount> mounts;
-    for (const QStorageInfo& info : QStorageInfo::mountedVolumes())
-        mounts.append({QFile::encodeName(info.rootPath()), info.fileSystemType(), info.name()});
-    QList<Volume> volumes = fromMounts(mounts, isFolderAt);
+    QList<Volume> volumes =
+        fromMounts(MountTable::withLabels(MountTable::current()), FileStatus::isFolder);
     volumes.append(gvfsShares());
     return volumes;
 }

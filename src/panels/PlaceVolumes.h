@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MountTable.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -12,11 +14,6 @@
 // into a container.
 class PlaceVolumes {
 public:
-    struct Mount {
-        QByteArray rootPath;
-        QByteArray type;
-        QString name; // the volume label; empty when it has none
-    };
     struct Volume {
         QByteArray path;
         QString title; // the label, else the path
@@ -32,7 +29,7 @@ public:
     // The pure part of current(): which mounts are shown and how they are
     // titled. `isFolder` is asked only about local mounts (never about a
     // network one, which may hang); a later mount on the same point wins.
-    static QList<Volume> fromMounts(const QList<Mount>& mounts,
+    static QList<Volume> fromMounts(const QList<MountTable::Mount>& mounts,
                                     const std::function<bool(const QByteArray&)>& isFolder);
     static bool isPseudoType(const QByteArray& type);
 };

@@ -278,7 +278,7 @@ QByteArray trashFor(const QByteArray& path) {
 QByteArray moveToTrash(const QByteArray& path) {
     const Item item = locate(path);
     const Choice choice = chooseTrash(item.parent.get());
-    if (PathNames::isBelow(choice.resolved, item.absolute) || choice.resolved == item.absolute)
+    if (PathNames::isBelowOrAt(choice.resolved, item.absolute))
         throw Error::wexlo(Error::refused, QStringLiteral("the Trash cannot go into the Trash"));
 
     QByteArray recorded = item.absolute;

@@ -76,10 +76,11 @@ void FindResultsModel::append(const QList<Location>& found) {
     for (const Location& url : found) {
         struct stat st {};
         const bool known = ::lstat(url.path().constData(), &st) == 0;
+        const bool isFolder = known && S_ISDIR(st.st_mode);
         m_keys.push_back(Key{c.sortKey(QFile::decodeName(url.lastComponent())),
                              c.sortKey(url.parent().displayPath()),
-                             known && !S_ISDIR(st.st_mode) ? qint64(st.st_size) : -1,
-                             known ? qint64(st.st_mtim.tv_sec) : 0});
+                             known && !isFolder ? qint64(st.st_size) : -1,
+                             known ? qint64(st.st_mtim.tv_sec) : 0, known, isFolder});
     }
     // Appended at the end first, then the sorted batch is merged into the
     // sorted rows in one pass: linear per batch however many rows are shown.
@@ -151,18 +152,17 @@ QString FindResultsModel::text(int row, int column) const {
         return QFile::decodeName(url.lastComponent());
     case folder:
         return url.parent().displayPath();
-    case size:
-    case date: {
-        struct stat st {};
-        const bool known = ::lstat(url.path().constData(), &st) == 0;
-        if (column == size) {
-            if (known && S_ISDIR(st.st_mode))
-                return {};
-            return ByteCountFormatter::format(known ? qint64(st.st_size) : 0);
-        }
-        if (!known)
+    case size: {
+        const Key& key = m_keys[size_t(row)];
+        if (key.isFolder)
             return {};
-        return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec)
+        return ByteCountFormatter::format(key.known ? key.size : 0);
+    }
+    case date: {
+        const Key& key = m_keys[size_t(row)];
+        if (!key.known)
+            return {};
+        return QDateTime::fromSecsSinceEpoch(key.modified)
             .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     }
     default:

@@ -11,9 +11,10 @@
 // The rows of the find window, kept in the order of the sorted column
 // (the folder column, that is by path, until the user picks another): each
 // batch of arrivals is sorted and merged in, never appended in arrival
-// order. Name, folder, size and date are read from the file system when a
-// cell is asked for (a file may change or vanish while the list is shown);
-// the size and date that order the rows are those seen on arrival.
+// order. Size and date are read from the file system once, as a location
+// arrives: they order the rows and are what the cells show, so painting and
+// scrolling a long list cost no system calls, and a row shows the file as it
+// was when found.
 class FindResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -44,8 +45,10 @@ private:
     struct Key {
         QCollatorSortKey name;
         QCollatorSortKey folder;
-        qint64 size;
-        qint64 modified;
+        qint64 size;     // -1 for a folder or a file gone on arrival
+        qint64 modified; // seconds since the epoch
+        bool known;      // false when the file was gone on arrival
+        bool isFolder;
     };
     bool before(const Key& a, const Key& b) const;
     // Reorders the rows so that new row i is old row `order[i]`, moving the

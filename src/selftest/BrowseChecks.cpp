@@ -1,4 +1,5 @@
 #include "archives/Archiver.h"
+#include "base/FileStatus.h"
 #include "base/PathNames.h"
 #include "panels/ArchiveCopy.h"
 #include "panels/Hotlist.h"
@@ -14,11 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-bool exists(const QByteArray& path) {
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0;
-}
-
 std::string contents(const QByteArray& path) {
     std::ifstream in(path.toStdString(), std::ios::binary);
     std::stringstream s;
@@ -53,7 +49,7 @@ void addBrowseChecks(SelfTest& test) {
                  for (const QByteArray& root : {inner, outer}) {
                      ArchiveCopy::removeRoot(root);
                      const QByteArray privateFolder = PathNames::standardized(root + "/..");
-                     selfCheck(!exists(privateFolder),
+                     selfCheck(!FileStatus::exists(privateFolder),
                                QStringLiteral("left behind: ") + QFile::decodeName(privateFolder));
                  }
              });

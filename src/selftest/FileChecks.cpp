@@ -1,4 +1,5 @@
 #include "base/Error.h"
+#include "base/FileStatus.h"
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FileItem.h"
@@ -6,10 +7,9 @@
 #include "files/NetworkVolumes.h"
 #include "files/TransferEngine.h"
 #include "files/TreeRemoval.h"
+#include "platform/MountTable.h"
 #include "platform/Trash.h"
 #include "selftest/SelfTest.h"
-
-#include <QFile>
 
 #include <cerrno>
 
@@ -39,11 +39,6 @@ QByteArray readBytes(const QByteArray& path) {
         data.append(chunk, n);
     ::close(fd);
     return data;
-}
-
-bool present(const QByteArray& path) {
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
 }
 
 // Names a file manager must carry unchanged: not UTF-8, a line break, an
@@ -154,7 +149,7 @@ void addFileChecks(SelfTest& test) {
                      {{Location::local(dir + "/src"), Location::local(dir + "/dst/src")}}, true);
                  selfCheck(engine.errors.isEmpty(), engine.errors.join(QLatin1Char('\n')));
                  selfCheck(readBytes(dir + "/dst/src/" + oddNames[1]) == "moves" &&
-                               !present(dir + "/src/" + oddNames[1]),
+                               !FileStatus::exists(dir + "/src/" + oddNames[1]),
                            QStringLiteral("file not moved"));
                  selfCheck(readBytes(dir + "/src/" + oddNames[2]) == "stays" &&
                                readBytes(dir + "/dst/src/" + oddNames[2]) == "other",
@@ -181,7 +176,7 @@ void addFileChecks(SelfTest& test) {
                  const QByteArray item = dir + '/' + oddNames[1];
                  writeBytes(item, "trashed");
                  const QByteArray trashed = Trash::moveToTrash(item);
-                 selfCheck(!present(item) && readBytes(trashed) == "trashed",
+                 selfCheck(!FileStatus::exists(item) && readBytes(trashed) == "trashed",
                            QStringLiteral("item not in the Trash"));
                  const QByteArray name = trashed.mid(trashed.lastIndexOf('/') + 1);
                  const QByteArray trash = trashed.left(trashed.lastIndexOf("/files/"));
@@ -191,10 +186,7 @@ void addFileChecks(SelfTest& test) {
                            QStringLiteral("trash info wrong: ") + QString::fromUtf8(info));
              });
     test.add(QStringLiteral("files: the mount table can be read"), [](const QByteArray& dir) {
-        QFile table(QStringLiteral("/proc/self/mountinfo"));
-        selfCheck(table.open(QIODevice::ReadOnly), QStringLiteral("no mount table"));
-        selfCheck(!NetworkVolumes::parseMountInfo(table.readAll()).isEmpty(),
-                  QStringLiteral("mount table parsed to nothing"));
+        selfCheck(!MountTable::current().isEmpty(), QStringLiteral("no mount table"));
         selfCheck(!NetworkVolumes::contains(Location::local(dir)),
                   QStringLiteral("scratch folder taken for a network volume"));
     });

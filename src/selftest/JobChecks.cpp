@@ -30,9 +30,10 @@ class FixedAnswer : public Prompter {
 public:
     explicit FixedAnswer(QString answer)
         : m_answer(std::move(answer)) {}
-    int present(const Alert& alert) override {
+    std::optional<int> present(const Alert& alert) override {
         asked.append(alert.message);
-        return int(alert.buttons.indexOf(m_answer));
+        const qsizetype index = alert.buttons.indexOf(m_answer);
+        return index < 0 ? std::nullopt : std::optional<int>(int(index));
     }
     QStringList asked;
 

@@ -23,17 +23,9 @@ DropSetting::Choice DropSetting::choice(const Preferences& preferences) {
     return Choice::byVolume;
 }
 
-DropSetting::Choice DropSetting::choice() {
-    return choice(Preferences::standard());
-}
-
 void DropSetting::set(Choice choice, Preferences& preferences) {
     for (const Entry& entry : entries())
         if (entry.choice == choice)
             preferences.setValue(key, entry.stored);
     Q_EMIT Notifier::shared().settingsChanged();
-}
-
-void DropSetting::set(Choice choice) {
-    set(choice, Preferences::standard());
 }

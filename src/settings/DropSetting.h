@@ -22,8 +22,6 @@ inline const QString key = QStringLiteral("plainDrop");
 const std::array<Entry, 3>& entries();
 
 Choice choice(const Preferences& preferences);
-Choice choice();
 // Stores the choice and posts settingsChanged.
 void set(Choice choice, Preferences& preferences);
-void set(Choice choice);
 } // namespace DropSetting

@@ -49,15 +49,7 @@ bool Settings::isOn(const Option& option, const Preferences& preferences) {
     return option.fallback;
 }
 
-bool Settings::isOn(Index index) {
-    return isOn(option(index), Preferences::standard());
-}
-
 void Settings::set(const Option& option, bool on, Preferences& preferences) {
     preferences.setValue(option.key, on);
     Q_EMIT Notifier::shared().settingsChanged();
-}
-
-void Settings::set(Index index, bool on) {
-    set(option(index), on, Preferences::standard());
 }

@@ -6,7 +6,8 @@
 
 class Preferences;
 
-// The six on/off options of the program.
+// The six on/off options of the program, read from and written to the
+// preferences store the caller holds (a window its own, a test its own).
 class Settings {
 public:
     struct Option {
@@ -25,8 +26,12 @@ public:
     // The stored boolean, or the option's fallback when nothing (or something
     // that is not a boolean) is stored. Read afresh every time.
     static bool isOn(const Option& option, const Preferences& preferences);
-    static bool isOn(Index index);
+    static bool isOn(Index index, const Preferences& preferences) {
+        return isOn(option(index), preferences);
+    }
     // Stores the boolean and posts settingsChanged.
     static void set(const Option& option, bool on, Preferences& preferences);
-    static void set(Index index, bool on);
+    static void set(Index index, bool on, Preferences& preferences) {
+        set(option(index), on, preferences);
+    }
 };

@@ -33,7 +33,7 @@ QList<CommandEntry> panelContextEntries(bool local);
 // The first entry titled `title`, or null.
 const CommandEntry* entryTitled(const QList<CommandMenu>& menus, const QString& title);
 
-// Drops the entries whose command is not built yet (so no item does nothing)
+// Drops the entries whose command is not built (so no item does nothing)
 // and the separators that would then lead, trail or double up, and menus left
 // empty. Entries for the focused control always stay: it decides for itself.
 QList<CommandEntry> onlyBuilt(const QList<CommandEntry>& entries,

@@ -1,24 +1,19 @@
 #include "window/EjectableVolume.h"
 
+#include "base/PathNames.h"
+#include "files/NetworkVolumes.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-bool holds(const QByteArray& mountPoint, const QByteArray& path) {
-    if (mountPoint == "/")
-        return true;
-    return path == mountPoint || path.startsWith(mountPoint + '/');
-}
-} // namespace
-
 std::optional<EjectableVolume>
-EjectableVolume::of(const QByteArray& path, const QList<NetworkVolumes::Mount>& mounts,
+EjectableVolume::of(const QByteArray& path, const QList<MountTable::Mount>& mounts,
                     const std::function<bool(const QByteArray&)>& isRemovable) {
     // The longest mount point holding the path; of equal ones the later,
     // which is on top.
-    const NetworkVolumes::Mount* best = nullptr;
-    for (const NetworkVolumes::Mount& mount : mounts) {
-        if (holds(mount.mountPoint, path) &&
+    const MountTable::Mount* best = nullptr;
+    for (const MountTable::Mount& mount : mounts) {
+        if (PathNames::isBelowOrAt(path, mount.mountPoint) &&
             (!best || mount.mountPoint.size() >= best->mountPoint.size()))
             best = &mount;
     }
@@ -39,10 +34,7 @@ EjectableVolume::of(const QByteArray& path, const QList<NetworkVolumes::Mount>& 
 }
 
 std::optional<EjectableVolume> EjectableVolume::of(const QByteArray& path) {
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return of(path, NetworkVolumes::parseMountInfo(file.readAll()), isRemovableDevice);
+    return of(path, MountTable::current(), isRemovableDevice);
 }
 
 bool EjectableVolume::isRemovableDevice(const QByteArray& source) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/NetworkVolumes.h"
+#include "platform/MountTable.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,7 +18,7 @@ struct EjectableVolume {
 
     // `isRemovable` is asked about the mount's source device.
     static std::optional<EjectableVolume>
-    of(const QByteArray& path, const QList<NetworkVolumes::Mount>& mounts,
+    of(const QByteArray& path, const QList<MountTable::Mount>& mounts,
        const std::function<bool(const QByteArray& source)>& isRemovable);
     // The same for the system's mount table and devices now.
     static std::optional<EjectableVolume> of(const QByteArray& path);

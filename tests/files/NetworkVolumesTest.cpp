@@ -1,4 +1,5 @@
 #include "files/NetworkVolumes.h"
+#include "platform/MountTable.h"
 
 #include <QTemporaryDir>
 
@@ -30,7 +31,7 @@ const QByteArray captured =
 } // namespace
 
 TEST(NetworkVolumes, ParsesCapturedRows) {
-    const auto mounts = NetworkVolumes::parseMountInfo(captured);
+    const auto mounts = MountTable::parseMountInfo(captured);
     ASSERT_EQ(mounts.size(), 9);
     EXPECT_EQ(mounts[2].mountPoint, QByteArray("/media/My Share"));
     EXPECT_EQ(mounts[2].type, QByteArray("cifs"));
@@ -74,20 +75,20 @@ TEST(NetworkVolumes, EscapedCharactersAreUndoneInEveryField) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto mounts = NetworkVolumes::parseMountInfo(row.line);
+        const auto mounts = MountTable::parseMountInfo(row.line);
         ASSERT_EQ(mounts.size(), 1);
         EXPECT_EQ(mounts[0].mountPoint, row.mountPoint);
         EXPECT_EQ(mounts[0].type, row.type);
         EXPECT_EQ(mounts[0].source, row.source);
     }
     // The unescaped mount point is the one paths are matched against.
-    const auto mounts = NetworkVolumes::parseMountInfo(rows[2].line);
+    const auto mounts = MountTable::parseMountInfo(rows[2].line);
     EXPECT_TRUE(NetworkVolumes::holdsNetworkPath(mounts, "/mnt/a\nb/file"));
     EXPECT_FALSE(NetworkVolumes::holdsNetworkPath(mounts, "/mnt/a\\012b/file"));
 }
 
 TEST(NetworkVolumes, LongestMountPointDecides) {
-    const auto mounts = NetworkVolumes::parseMountInfo(captured);
+    const auto mounts = MountTable::parseMountInfo(captured);
     struct Row {
         const char* path;
         bool network;
@@ -117,7 +118,7 @@ TEST(NetworkVolumes, StackedMountsUseTheTopOne) {
                                "40 28 0:45 / /mnt/x rw - nfs host:/a rw\n"
                                "41 40 0:46 / /mnt/x rw - tmpfs tmpfs rw\n";
     EXPECT_FALSE(
-        NetworkVolumes::holdsNetworkPath(NetworkVolumes::parseMountInfo(stacked), "/mnt/x/file"));
+        NetworkVolumes::holdsNetworkPath(MountTable::parseMountInfo(stacked), "/mnt/x/file"));
 }
 
 TEST(NetworkVolumes, LocalAndServerLocationsAreNotOnNetworkVolumes) {

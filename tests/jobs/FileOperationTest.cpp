@@ -139,6 +139,16 @@ TEST_F(FileOperationTest, OverwriteAllAndSkipAllAreAskedOnceAndHoldForTheWholeJo
     }
 }
 
+TEST_F(FileOperationTest, AConflictQuestionClosedWithoutAnAnswerCancelsTheJob) {
+    TempTree tree({"src/a=new", "src/b=new", "dst/a=old", "dst/b=old"});
+    prompter.answers = {QString()}; // closed without pressing a button
+    runToEnd(FileOperation::CopyInto{{at(tree.path("src/a")), at(tree.path("src/b"))},
+                                     at(tree.path("dst"))});
+    EXPECT_EQ(prompter.shown.size(), 1u) << "asked once, then the job ended";
+    EXPECT_EQ(tree.read("dst/a"), "old");
+    EXPECT_EQ(tree.read("dst/b"), "old");
+}
+
 namespace {
 void setModified(const QByteArray& path, time_t seconds) {
     const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};

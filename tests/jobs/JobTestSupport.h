@@ -50,12 +50,13 @@ public:
     std::deque<QString> answers;
     std::vector<Alert> shown;
 
-    int present(const Alert& alert) override {
+    std::optional<int> present(const Alert& alert) override {
         shown.push_back(alert);
         if (answers.empty())
-            return -1;
+            return std::nullopt;
         const QString answer = answers.front();
         answers.pop_front();
-        return int(alert.buttons.indexOf(answer));
+        const qsizetype index = alert.buttons.indexOf(answer);
+        return index < 0 ? std::nullopt : std::optional<int>(int(index));
     }
 };

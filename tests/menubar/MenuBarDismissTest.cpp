@@ -3,6 +3,7 @@
 #include "menubar/ui/DropPanel.h"
 #include "menubar/ui/MenuBarView.h"
 #include "panels/PanelController.h"
+#include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "settings/ui/SettingsWindowController.h"
 #include "window/ui/MainWindow.h"
@@ -23,7 +24,7 @@ using Open = MenuBarModel::Open;
 TEST_F(MenuBarWindowTest, TurningTheSettingOffClosesTheMenuAndHidesTheBarAtOnce) {
     press(Qt::Key_C, Qt::AltModifier);
     ASSERT_TRUE(dropDownShown());
-    Settings::set(Settings::windowMenu, false);
+    Settings::set(Settings::windowMenu, false, Preferences::standard());
     EXPECT_FALSE(dropDownShown());
     EXPECT_EQ(model().mode(), Mode(Idle{}));
     EXPECT_FALSE(model().showsMnemonics());
@@ -41,7 +42,7 @@ TEST_F(MenuBarWindowTest, TurningTheSettingOffClosesTheMenuAndHidesTheBarAtOnce)
     EXPECT_TRUE(
         eventually([&] { return controller->left()->currentURL().path() == rightTree.path(); }));
 
-    Settings::set(Settings::windowMenu, true);
+    Settings::set(Settings::windowMenu, true, Preferences::standard());
     EXPECT_TRUE(bar().view()->isVisible());
     EXPECT_FALSE(mainMenuBar()->isVisible());
     press(Qt::Key_F10);

@@ -7,6 +7,7 @@
 #include "panels/PanelController.h"
 #include "panels/ui/PanelTableView.h"
 #include "panels/ui/PanelView.h"
+#include "settings/Preferences.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ TEST_F(MenuBarPointerTest, ClickingATitleOpensItAndClickingAgainClosesIt) {
 }
 
 TEST_F(MenuBarPointerTest, HoverHighlightsAndAClickOnAnEntryChoosesIt) {
-    ASSERT_FALSE(Settings::isOn(Settings::showHidden));
+    ASSERT_FALSE(Settings::isOn(Settings::showHidden, Preferences::standard()));
     QTest::mouseClick(bar().view(), Qt::LeftButton, {}, titleCenter(showMenu));
     const QPoint hidden = entryCenter(QStringLiteral("Show Hidden Files"));
     QTest::mouseMove(bar().dropView(), hidden);
@@ -74,7 +75,8 @@ TEST_F(MenuBarPointerTest, HoverHighlightsAndAClickOnAnEntryChoosesIt) {
     EXPECT_EQ(model().highlighted(), std::nullopt);
     QTest::mouseClick(bar().dropView(), Qt::LeftButton, {}, hidden);
     EXPECT_FALSE(dropDownShown());
-    EXPECT_TRUE(eventually([] { return Settings::isOn(Settings::showHidden); }));
+    EXPECT_TRUE(
+        eventually([] { return Settings::isOn(Settings::showHidden, Preferences::standard()); }));
     // The check mark shows the setting the next time the menu opens.
     QTest::mouseClick(bar().view(), Qt::LeftButton, {}, titleCenter(showMenu));
     EXPECT_TRUE(model().entries()[1].checked);

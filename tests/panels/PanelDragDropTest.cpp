@@ -5,6 +5,7 @@
 #include "panels/ui/PanelDragDrop.h"
 #include "panels/ui/PanelTableView.h"
 #include "settings/DropSetting.h"
+#include "settings/Preferences.h"
 
 #include <QAction>
 #include <QApplication>
@@ -196,7 +197,7 @@ TEST_F(PanelTest, DropOnAFolderRowGoesToTheDelegate) {
 namespace {
 // Restores the stored drop choice when a test ends.
 struct DropChoiceGuard {
-    ~DropChoiceGuard() { DropSetting::set(DropSetting::Choice::byVolume); }
+    ~DropChoiceGuard() { DropSetting::set(DropSetting::Choice::byVolume, Preferences::standard()); }
 };
 } // namespace
 
@@ -222,7 +223,7 @@ TEST_F(PanelTest, APlainDropDoesWhatTheDropSettingSays) {
         {Choice::ask, Qt::ShiftModifier, Qt::MoveAction, false},
     };
     for (const Row& row : rows) {
-        DropSetting::set(row.choice);
+        DropSetting::set(row.choice, Preferences::standard());
         const PanelDragDrop::Decision decision =
             PanelDragDrop::decide(*panel, data.get(), {-1, false}, both, row.modifiers);
         EXPECT_EQ(decision.action, row.expected) << int(row.choice) << " " << int(row.modifiers);
@@ -234,7 +235,7 @@ TEST_F(PanelTest, APlainDropDoesWhatTheDropSettingSays) {
 // the entry clicked decides.
 TEST_F(PanelTest, AnAskingDropShowsTheMenuAndDoesWhatIsChosen) {
     DropChoiceGuard guard;
-    DropSetting::set(DropSetting::Choice::ask);
+    DropSetting::set(DropSetting::Choice::ask, Preferences::standard());
     tree.create({"here/", "elsewhere/x.txt"});
     open(tree.path("here"));
     PanelTableView* table = view->tableView();

@@ -30,7 +30,7 @@ TEST_F(PanelTest, SpaceMarksAndAdvancesUnlessTheSettingIsOff) {
     EXPECT_EQ(cursorName(), QByteArray("c"));
     EXPECT_TRUE(panel->model()->isMarked("c"));
 
-    Settings::set(Settings::spaceAdvances, false);
+    Settings::set(Settings::spaceAdvances, false, Preferences::standard());
     key(Qt::Key_Home);
     key(Qt::Key_Down);
     key(Qt::Key_Space); // unmarks a, stays there
@@ -273,7 +273,7 @@ TEST_F(PanelTest, ACtrlClickOnTheCursorRowKeepsItSelected) {
 TEST_F(PanelTest, InsertMarksTheCursorItemAndMovesDownWhateverTheSpaceSetting) {
     tree.create({"a", "b"});
     open(tree.path());
-    Settings::set(Settings::spaceAdvances, false);
+    Settings::set(Settings::spaceAdvances, false, Preferences::standard());
     key(Qt::Key_Insert); // on "..": nothing marked, the cursor still moves
     EXPECT_TRUE(panel->model()->marks().isEmpty());
     EXPECT_EQ(cursorName(), QByteArray("a"));

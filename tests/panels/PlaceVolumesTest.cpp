@@ -20,20 +20,20 @@ void PrintTo(const Volume& v, std::ostream* out) {
 TEST(PlaceVolumesTest, ShowsDisksAndSharesButNotTheSystemsOwnMounts) {
     const QByteArrayList notFolders = {"/etc/hosts"};
     const auto isFolder = [&](const QByteArray& path) { return !notFolders.contains(path); };
-    const QList<PlaceVolumes::Mount> mounts = {
+    const QList<MountTable::Mount> mounts = {
         {"/", "overlay", {}},
         {"/proc", "proc", {}},
         {"/sys/fs/cgroup", "cgroup2", {}},
         {"/dev/shm", "tmpfs", {}},
         {"/run/user/1000", "tmpfs", {}},
-        {"/run/media/ann/USB", "vfat", QStringLiteral("USB STICK")},
-        {"/boot/efi", "vfat", QStringLiteral("EFI")},
+        {"/run/media/ann/USB", "vfat", {}, QStringLiteral("USB STICK")},
+        {"/boot/efi", "vfat", {}, QStringLiteral("EFI")},
         {"/snap/core/1", "squashfs", {}},
         {"/home", "ext4", {}},
         {"/etc/hosts", "ext4", {}},
         {"/mnt/share", "nfs4", {}},
-        {"/media/disk", "ext4", QStringLiteral("Backup")},
-        {"/media/disk", "btrfs", QStringLiteral("On top")},
+        {"/media/disk", "ext4", {}, QStringLiteral("Backup")},
+        {"/media/disk", "btrfs", {}, QStringLiteral("On top")},
         {"/run/user/1000/gvfs", "fuse.gvfsd-fuse", {}},
     };
     const QList<Volume> expected = {

@@ -5,6 +5,7 @@
 #include "panels/PanelModel.h"
 #include "preview/ui/PreviewController.h"
 #include "preview/ui/PreviewWindow.h"
+#include "settings/Preferences.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ protected:
         for (const char* name : {"left/a.png", "left/b.png", "left/c.png"})
             PreviewFixtures::write(tree.path(name), PreviewFixtures::png(QSize(6, 4)));
         tree.create({"left/notes.txt=some words", "left/sub/", "left/sub/inside#40"});
-        Settings::set(Settings::imageGallery, true);
+        Settings::set(Settings::imageGallery, true, Preferences::standard());
         open();
     }
     void TearDown() override {
@@ -123,7 +124,7 @@ TEST_F(PreviewWindowTest, MarkedImagesAreTheGalleryOnlyWhenTheCursorIsOnOfThem) 
 }
 
 TEST_F(PreviewWindowTest, WithTheGalleryOffOneImageShowsAndPagingKeysAreLeftAlone) {
-    Settings::set(Settings::imageGallery, false);
+    Settings::set(Settings::imageGallery, false, Preferences::standard());
     cursorOn(window->left(), "a.png");
     perform("viewFile");
     ASSERT_TRUE(shows("a.png"));
@@ -134,7 +135,7 @@ TEST_F(PreviewWindowTest, WithTheGalleryOffOneImageShowsAndPagingKeysAreLeftAlon
 }
 
 TEST_F(PreviewWindowTest, UpAndDownMoveThePanelsCursorAndThePreviewFollows) {
-    Settings::set(Settings::imageGallery, false);
+    Settings::set(Settings::imageGallery, false, Preferences::standard());
     cursorOn(window->left(), "b.png");
     perform("viewFile");
     ASSERT_TRUE(shows("b.png"));

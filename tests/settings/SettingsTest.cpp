@@ -10,7 +10,7 @@
 TEST(Settings, FallbacksWithNothingStored) {
     const bool expected[] = {false, true, true, true, true, false};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(Settings::isOn(Settings::Index(i)), expected[i]) << i;
+        EXPECT_EQ(Settings::isOn(Settings::Index(i), Preferences::standard()), expected[i]) << i;
     EXPECT_EQ(Settings::option(Settings::confirmTrash).key, QStringLiteral("confirmTrash"));
 }
 
@@ -34,10 +34,10 @@ TEST(Settings, StoredBooleansSurviveAReopenAndOtherValuesReadAsFallback) {
 }
 
 TEST(Settings, StandardStoreLivesUnderTheConfigFolder) {
-    Settings::set(Settings::imageGallery, true);
+    Settings::set(Settings::imageGallery, true, Preferences::standard());
     Preferences::standard().sync();
     const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          QStringLiteral("/quorvane/quorvane.conf");
     ASSERT_TRUE(QFile::exists(file));
-    EXPECT_TRUE(Settings::isOn(Settings::imageGallery));
+    EXPECT_TRUE(Settings::isOn(Settings::imageGallery, Preferences::standard()));
 }

@@ -60,7 +60,7 @@ private:
 
     static qsizetype indexOf(AlertDialog* dialog, const QString& title) {
         for (int i = 0; i < dialog->buttonCount(); ++i) {
-            if (dialog->alert().buttons[i].title == title)
+            if (dialog->alert().buttons[i] == title)
                 return i;
         }
         return -1;
@@ -71,7 +71,7 @@ private:
         if (!dialog || dialog == m_last)
             return;
         m_last = dialog;
-        seen << dialog->alert().message + QLatin1Char('|') + dialog->alert().informative;
+        seen << dialog->alert().message + QLatin1Char('|') + dialog->alert().informativeText;
         forms << dialog->alert();
         fieldTexts << (dialog->field() ? dialog->field()->text() : QString());
         if (m_steps.empty()) {

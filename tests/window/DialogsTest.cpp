@@ -68,7 +68,7 @@ TEST(Dialogs, ArchivePasswordTexts) {
         QString informative;
         whenModal<AlertDialog>([&](AlertDialog* dialog) {
             message = dialog->alert().message;
-            informative = dialog->alert().informative;
+            informative = dialog->alert().informativeText;
             dialog->press(1);
         });
         EXPECT_EQ(

@@ -1,9 +1,10 @@
 #include "window/EjectableVolume.h"
+#include "platform/MountTable.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-const QList<NetworkVolumes::Mount> mounts = {
+const QList<MountTable::Mount> mounts = {
     {"/", "ext4", "/dev/sda1"},
     {"/run/user/1000/gvfs", "fuse.gvfsd-fuse", "gvfsd-fuse"},
     {"/mnt/nfs", "nfs4", "server:/export"},

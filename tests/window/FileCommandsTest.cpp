@@ -10,6 +10,7 @@
 #include "panels/ui/InPlaceRename.h"
 #include "panels/ui/PanelTableView.h"
 #include "panels/ui/PanelView.h"
+#include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "tasks/TaskContext.h"
 #include "window/CommandRules.h"
@@ -62,10 +63,10 @@ TEST_F(FileCommandsTest, CopyAsksWithTheOtherFolderAndCopiesTheMarkedItems) {
     ASSERT_EQ(script.forms.size(), 1) << script.seen.join(u("\n"));
     const AlertForm& dialog = script.forms.first();
     EXPECT_EQ(dialog.message, u("Copy 2 items to:"));
-    EXPECT_EQ(dialog.informative, u("Enter a folder, or a new name for a single item."));
+    EXPECT_EQ(dialog.informativeText, u("Enter a folder, or a new name for a single item."));
     QStringList buttons;
-    for (const AlertForm::Button& button : dialog.buttons)
-        buttons << button.title;
+    for (const QString& title : dialog.buttons)
+        buttons << title;
     EXPECT_EQ(buttons, (QStringList{u("Copy"), u("Cancel"), u("F2 Queue")}));
     EXPECT_EQ(script.fieldTexts.first(), QString::fromUtf8(tree.path("right")) + u("/"));
 
@@ -299,12 +300,12 @@ TEST_F(FileCommandsTest, TrashAsksUnlessConfirmTrashIsOff) {
         ASSERT_TRUE(perform("trashFiles"));
         ASSERT_EQ(script.forms.size(), 1);
         EXPECT_EQ(script.seen[0], u("Move “a.txt” to the Trash?|"));
-        EXPECT_EQ(script.forms[0].buttons[0].title, u("Move to Trash"));
-        EXPECT_FALSE(script.forms[0].buttons[0].destructive);
+        EXPECT_EQ(script.forms[0].buttons[0], u("Move to Trash"));
+        EXPECT_FALSE(script.forms[0].buttonExtra(0).destructive);
         EXPECT_EQ(center.jobCount(), 0);
         EXPECT_TRUE(exists("left/a.txt"));
     }
-    Settings::set(Settings::confirmTrash, false);
+    Settings::set(Settings::confirmTrash, false, Preferences::standard());
     {
         AlertScript script;
         ASSERT_TRUE(perform("trashFiles"));
@@ -323,7 +324,7 @@ TEST_F(FileCommandsTest, TrashAsksUnlessConfirmTrashIsOff) {
         ASSERT_EQ(script.forms.size(), 1);
         EXPECT_EQ(script.seen[0], u("Permanently delete “b.txt”?|This cannot be undone."));
         EXPECT_EQ(script.forms[0].style, AlertForm::Style::critical);
-        EXPECT_TRUE(script.forms[0].buttons[0].destructive);
+        EXPECT_TRUE(script.forms[0].buttonExtra(0).destructive);
         EXPECT_FALSE(exists("left/b.txt"));
         EXPECT_FALSE(QFileInfo::exists(trashFolder() + u("b.txt")));
     }

@@ -74,12 +74,12 @@ TEST(Lifecycle, QuittingWithJobsAsksAndCancelKeepsThemRunning) {
     });
     app.controller()->window()->close();
     EXPECT_EQ(asked.message, QStringLiteral("3 operations are still running"));
-    EXPECT_EQ(asked.informative,
+    EXPECT_EQ(asked.informativeText,
               QStringLiteral("Quitting stops them. Items already finished stay where they are."));
     EXPECT_EQ(asked.style, AlertForm::Style::critical);
     ASSERT_EQ(asked.buttons.size(), 2);
-    EXPECT_EQ(asked.buttons[0].title, QStringLiteral("Cancel and Quit"));
-    EXPECT_EQ(asked.buttons[1].title, QStringLiteral("Cancel"));
+    EXPECT_EQ(asked.buttons[0], QStringLiteral("Cancel and Quit"));
+    EXPECT_EQ(asked.buttons[1], QStringLiteral("Cancel"));
     EXPECT_EQ(app.quits, 0);
     EXPECT_EQ(app.center.jobCount(), 3);
     EXPECT_TRUE(app.controller()->window()->isVisible());

@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, ShowHiddenFilesReloadsBothPanelsKeepingTheCursor) {
     controller->left()->focusTable();
 
     press(Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(Settings::isOn(Settings::showHidden));
+    EXPECT_TRUE(Settings::isOn(Settings::showHidden, Preferences::standard()));
     ASSERT_TRUE(
         eventually([&] { return names(controller->left()).contains(QStringLiteral(".secret")); }));
     EXPECT_TRUE(controller->right()->showHidden());
@@ -185,7 +185,7 @@ TEST_F(MainWindowTest, ShowHiddenFilesReloadsBothPanelsKeepingTheCursor) {
     // And back, from the settings window.
     QCheckBox* box = SettingsWindowController::shared().checkbox(Settings::showHidden);
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); // on the box
-    EXPECT_FALSE(Settings::isOn(Settings::showHidden));
+    EXPECT_FALSE(Settings::isOn(Settings::showHidden, Preferences::standard()));
     ASSERT_TRUE(
         eventually([&] { return !names(controller->left()).contains(QStringLiteral(".secret")); }));
     for (QMenu* menu : controller->mainMenuBar()->findChildren<QMenu*>())
@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, JobCenterAsksAndReportsThroughTheWindow) {
                              }));
     EXPECT_EQ(asked.message, QStringLiteral("“Copy “a”” is using the same files"));
     ASSERT_EQ(asked.buttons.size(), 2);
-    EXPECT_EQ(asked.buttons[0].title, QStringLiteral("Add to Queue"));
+    EXPECT_EQ(asked.buttons[0], QStringLiteral("Add to Queue"));
     ASSERT_EQ(center.jobCount(), 2);
     EXPECT_TRUE(center.jobs()[1]->queued);
 
@@ -335,7 +335,7 @@ TEST_F(MainWindowTest, JobCenterAsksAndReportsThroughTheWindow) {
     *release = true;
     ASSERT_TRUE(eventually([&] { return !report.message.isEmpty(); }));
     EXPECT_TRUE(report.message.startsWith(QStringLiteral("Move “b”: 12 problem")));
-    EXPECT_TRUE(report.informative.endsWith(QStringLiteral("…and 2 more")));
+    EXPECT_TRUE(report.informativeText.endsWith(QStringLiteral("…and 2 more")));
     EXPECT_TRUE(eventually([&] { return center.jobs().empty(); }));
 }
 
@@ -346,14 +346,14 @@ TEST_F(MainWindowTest, OneMenuBarShows) {
     controller->setInWindowMenuBar(inWindow);
     EXPECT_TRUE(inWindow->isVisible());
     EXPECT_FALSE(controller->mainMenuBar()->isVisible());
-    Settings::set(Settings::windowMenu, false);
+    Settings::set(Settings::windowMenu, false, Preferences::standard());
     EXPECT_FALSE(inWindow->isVisible());
     EXPECT_TRUE(controller->mainMenuBar()->isVisible());
     // The main menu's keys work either way.
     press(Qt::Key_U, Qt::ControlModifier);
     EXPECT_TRUE(
         eventually([&] { return controller->left()->currentURL().path() == rightTree.path(); }));
-    Settings::set(Settings::windowMenu, true);
+    Settings::set(Settings::windowMenu, true, Preferences::standard());
     EXPECT_TRUE(inWindow->isVisible());
     EXPECT_FALSE(controller->mainMenuBar()->isVisible());
     press(Qt::Key_U, Qt::ControlModifier);
@@ -446,12 +446,12 @@ TEST_F(MainWindowTest, TheKeypadMarksAndInvertsButTypesInTextFields) {
 
 TEST_F(MainWindowTest, CtrlHShowsHiddenFilesAndAltArrowsGoBackAndForward) {
     press(Qt::Key_H, Qt::ControlModifier);
-    EXPECT_TRUE(Settings::isOn(Settings::showHidden));
+    EXPECT_TRUE(Settings::isOn(Settings::showHidden, Preferences::standard()));
     ASSERT_TRUE(
         eventually([&] { return names(controller->left()).contains(QStringLiteral(".secret")); }));
     EXPECT_FALSE(window->isMinimized());
     press(Qt::Key_H, Qt::ControlModifier);
-    EXPECT_FALSE(Settings::isOn(Settings::showHidden));
+    EXPECT_FALSE(Settings::isOn(Settings::showHidden, Preferences::standard()));
     ASSERT_TRUE(
         eventually([&] { return !names(controller->left()).contains(QStringLiteral(".secret")); }));
 

@@ -43,7 +43,7 @@ public:
     static void pressIn(QDialog* dialog, const QString& title) {
         if (auto* alert = qobject_cast<AlertDialog*>(dialog)) {
             for (int i = 0; i < alert->buttonCount(); ++i)
-                if (alert->alert().buttons[i].title == title)
+                if (alert->alert().buttons[i] == title)
                     return alert->press(i);
         }
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
@@ -61,7 +61,7 @@ public:
     static QString describe(QDialog* dialog) {
         if (auto* alert = qobject_cast<AlertDialog*>(dialog))
             return QStringLiteral("alert|") + alert->alert().message + QLatin1Char('|') +
-                   alert->alert().informative;
+                   alert->alert().informativeText;
         if (auto* box = qobject_cast<QMessageBox*>(dialog))
             return QStringLiteral("box|") + box->text() + QLatin1Char('|') + box->informativeText();
         auto text = [dialog](const char* name) {

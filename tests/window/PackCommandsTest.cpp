@@ -74,7 +74,7 @@ TEST_F(PackCommandsTest, ProposedArchiveNames) {
         ASSERT_EQ(script.forms.size(), 1);
         EXPECT_EQ(script.forms[0].message, u(row.title));
         EXPECT_EQ(
-            script.forms[0].informative,
+            script.forms[0].informativeText,
             u("The extension picks the format: .zip  .tar.gz  .tgz  .tar.bz2  .tar.xz  .7z  .tar"));
         EXPECT_EQ(script.fieldTexts[0], QString::fromUtf8(tree.path("right/") + row.proposed));
         EXPECT_EQ(center.jobCount(), 0);
@@ -115,7 +115,7 @@ TEST_F(PackCommandsTest, FormatCheck) {
         EXPECT_EQ(script.seen[1],
                   u("Replace “archive.TAR.GZ”?|An archive with this name already exists."));
         EXPECT_EQ(script.forms[1].style, AlertForm::Style::critical);
-        EXPECT_TRUE(script.forms[1].buttons[0].destructive);
+        EXPECT_TRUE(script.forms[1].buttonExtra(0).destructive);
         EXPECT_EQ(center.jobCount(), 0);
     }
 }

@@ -134,16 +134,16 @@ TEST_P(RemoteCommandsTest, AnUploadWithClashesSaysHowManyAndOverwrites) {
     ASSERT_EQ(script.forms.size(), 1) << script.seen.join(u("\n"));
     const AlertForm& dialog = script.forms.first();
     EXPECT_EQ(dialog.message, u("Upload 5 items?"));
-    EXPECT_TRUE(dialog.informative.startsWith(
+    EXPECT_TRUE(dialog.informativeText.startsWith(
         u("To ") + RemoteSession::display(window->right()->currentURL())))
-        << dialog.informative;
-    EXPECT_TRUE(dialog.informative.endsWith(
+        << dialog.informativeText;
+    EXPECT_TRUE(dialog.informativeText.endsWith(
         u("\n\n2 item(s) with the same name already exist there. Files will be overwritten and "
           "folders merged.")))
-        << dialog.informative;
+        << dialog.informativeText;
     ASSERT_FALSE(dialog.buttons.isEmpty());
-    EXPECT_EQ(dialog.buttons.first().title, u("Upload"));
-    EXPECT_TRUE(dialog.buttons.first().destructive);
+    EXPECT_EQ(dialog.buttons.first(), u("Upload"));
+    EXPECT_TRUE(dialog.buttonExtra(0).destructive);
 
     EXPECT_EQ(contents(remote("a")), "new a");
     EXPECT_EQ(contents(remote("b")), "new b");
@@ -170,8 +170,9 @@ TEST_P(RemoteCommandsTest, ADownloadBringsFilesAndFolders) {
 
     ASSERT_EQ(script.forms.size(), 1) << script.seen.join(u("\n"));
     EXPECT_EQ(script.forms.first().message, u("Download 2 items?"));
-    EXPECT_EQ(script.forms.first().informative, u("To ") + QFile::decodeName(tree.path("left")));
-    EXPECT_FALSE(script.forms.first().buttons.first().destructive);
+    EXPECT_EQ(script.forms.first().informativeText,
+              u("To ") + QFile::decodeName(tree.path("left")));
+    EXPECT_FALSE(script.forms.first().buttonExtra(0).destructive);
     EXPECT_EQ(read("left/f.txt"), "f.txt");
     EXPECT_EQ(read("left/sub/g.txt"), "sub/g.txt");
     EXPECT_TRUE(there(remote("f.txt")));
@@ -196,9 +197,10 @@ TEST_P(RemoteCommandsTest, AMoveDownDeletesOnlyWhatArrived) {
 
     ASSERT_EQ(script.forms.size(), 2) << script.seen.join(u("\n"));
     EXPECT_EQ(script.forms[0].message, u("Move 3 items?"));
-    EXPECT_TRUE(script.forms[0].buttons.first().destructive) << "blocked is there already";
-    EXPECT_TRUE(script.forms[1].informative.contains(u("blocked: "))) << script.seen.join(u("\n"));
-    EXPECT_FALSE(script.forms[1].informative.contains(u("moved"))) << script.seen.join(u("\n"));
+    EXPECT_TRUE(script.forms[0].buttonExtra(0).destructive) << "blocked is there already";
+    EXPECT_TRUE(script.forms[1].informativeText.contains(u("blocked: ")))
+        << script.seen.join(u("\n"));
+    EXPECT_FALSE(script.forms[1].informativeText.contains(u("moved"))) << script.seen.join(u("\n"));
 
     EXPECT_EQ(read("left/moved"), "moved");
     EXPECT_EQ(read("left/tree/leaf"), "tree/leaf");
@@ -221,7 +223,8 @@ TEST_P(RemoteCommandsTest, AMoveUpRemovesOnlyWhatArrived) {
     ASSERT_TRUE(waitForJobs());
 
     ASSERT_EQ(script.forms.size(), 2) << script.seen.join(u("\n"));
-    EXPECT_TRUE(script.forms[1].informative.contains(u("clash: "))) << script.seen.join(u("\n"));
+    EXPECT_TRUE(script.forms[1].informativeText.contains(u("clash: ")))
+        << script.seen.join(u("\n"));
     EXPECT_EQ(contents(remote("up.txt")), "U");
     EXPECT_EQ(contents(remote("dir/x")), "X");
     EXPECT_FALSE(exists("left/up.txt"));
@@ -256,7 +259,7 @@ TEST_P(RemoteCommandsTest, NewFolderOnTheServerPutsTheCursorOnIt) {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return window->right()->cursorItem()->name == "made"; }, 30000));
         EXPECT_EQ(script.forms.first().message, u("New Folder"));
-        EXPECT_TRUE(script.forms.first().informative.isEmpty());
+        EXPECT_TRUE(script.forms.first().informativeText.isEmpty());
     }
     struct stat st;
     ASSERT_EQ(::stat(remote("made").constData(), &st), 0);
@@ -285,7 +288,7 @@ TEST_P(RemoteCommandsTest, DeleteOnTheServerAsksAndRemovesTrees) {
         ASSERT_TRUE(waitForJobs());
         EXPECT_EQ(script.seen, QStringList{u("Delete 2 items from the server?|Servers have no "
                                              "Trash. This cannot be undone.")});
-        EXPECT_TRUE(script.forms.first().buttons.first().destructive);
+        EXPECT_TRUE(script.forms.first().buttonExtra(0).destructive);
     }
     EXPECT_FALSE(there(remote("gone.txt")));
     EXPECT_FALSE(there(remote("tree")));

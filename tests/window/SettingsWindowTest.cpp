@@ -1,9 +1,15 @@
 #include "QtPrint.h"
+#include "jobs/JobCenter.h"
+#include "kit/TempTree.h"
+#include "panels/PanelController.h"
 #include "settings/DropSetting.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "settings/ui/SettingsWindowController.h"
+#include "window/ui/FunctionBar.h"
+#include "window/ui/MainWindow.h"
+#include "window/ui/MainWindowController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +36,7 @@ TEST(SettingsWindow, AClickStoresExactlyThatOptionAndNotifiesOnce) {
     QSignalSpy spy(&Notifier::shared(), &Notifier::settingsChanged);
     QTest::mouseClick(controller.checkbox(Settings::functionBar), Qt::LeftButton);
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_FALSE(Settings::isOn(Settings::functionBar));
+    EXPECT_FALSE(Settings::isOn(Settings::functionBar, Preferences::standard()));
     EXPECT_EQ(Preferences::standard().value(QStringLiteral("functionBar")).toString(),
               QStringLiteral("false"));
     for (const QString& untouched : {QStringLiteral("showHidden"), QStringLiteral("windowMenu"),
@@ -39,7 +45,7 @@ TEST(SettingsWindow, AClickStoresExactlyThatOptionAndNotifiesOnce) {
     // Keyboard: Space toggles the focused box the same way.
     controller.checkbox(Settings::imageGallery)->setFocus();
     QTest::keyClick(controller.checkbox(Settings::imageGallery), Qt::Key_Space);
-    EXPECT_TRUE(Settings::isOn(Settings::imageGallery));
+    EXPECT_TRUE(Settings::isOn(Settings::imageGallery, Preferences::standard()));
     EXPECT_EQ(spy.count(), 2);
 }
 
@@ -47,10 +53,36 @@ TEST(SettingsWindow, FollowsChangesMadeElsewhere) {
     SettingsWindowController& controller = SettingsWindowController::shared();
     controller.showWindow();
     EXPECT_FALSE(controller.checkbox(Settings::showHidden)->isChecked());
-    Settings::set(Settings::showHidden, true);
+    Settings::set(Settings::showHidden, true, Preferences::standard());
     EXPECT_TRUE(controller.checkbox(Settings::showHidden)->isChecked());
-    Settings::set(Settings::showHidden, false);
+    Settings::set(Settings::showHidden, false, Preferences::standard());
     EXPECT_FALSE(controller.checkbox(Settings::showHidden)->isChecked());
+}
+
+TEST(SettingsWindow, AWindowReadsAndWritesTheSettingsOfTheStoreItWasGiven) {
+    TempTree tree({"folder/.dot", "folder/plain"});
+    Preferences own(QString::fromUtf8(tree.path("own.conf")));
+    Settings::set(Settings::showHidden, true, own);
+    Settings::set(Settings::functionBar, false, own);
+    JobCenter center;
+    MainWindowController window(center, &own);
+    window.installMainMenu();
+    EXPECT_TRUE(window.left()->showHidden());
+    EXPECT_TRUE(window.right()->showHidden());
+    EXPECT_TRUE(window.functionBar()->isHidden());
+    // Its commands write there as well; the program's store stays untouched.
+    ASSERT_TRUE(window.commands().perform(QStringLiteral("toggleHidden")));
+    EXPECT_FALSE(Settings::isOn(Settings::showHidden, own));
+    EXPECT_FALSE(window.left()->showHidden());
+    EXPECT_FALSE(Preferences::standard().contains(Settings::option(Settings::showHidden).key));
+
+    // A settings window on that store shows its values.
+    SettingsWindowController settings(own);
+    EXPECT_FALSE(settings.checkbox(Settings::showHidden)->isChecked());
+    EXPECT_FALSE(settings.checkbox(Settings::functionBar)->isChecked());
+    settings.checkbox(Settings::functionBar)->click();
+    EXPECT_TRUE(Settings::isOn(Settings::functionBar, own));
+    EXPECT_TRUE(window.functionBar()->isVisibleTo(window.window()));
 }
 
 TEST(SettingsWindow, TheDropChoiceIsStoredAsPickedAndFollowsChangesMadeElsewhere) {
@@ -72,11 +104,11 @@ TEST(SettingsWindow, TheDropChoiceIsStoredAsPickedAndFollowsChangesMadeElsewhere
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(Preferences::standard().value(QStringLiteral("plainDrop")).toString(),
               QStringLiteral("ask"));
-    EXPECT_EQ(DropSetting::choice(), DropSetting::Choice::ask);
-    DropSetting::set(DropSetting::Choice::copy);
+    EXPECT_EQ(DropSetting::choice(Preferences::standard()), DropSetting::Choice::ask);
+    DropSetting::set(DropSetting::Choice::copy, Preferences::standard());
     EXPECT_EQ(choice->currentText(), QStringLiteral("Always copy"));
     // Something this version does not know reads as the first choice.
     Preferences::standard().setValue(QStringLiteral("plainDrop"), QStringLiteral("sideways"));
-    EXPECT_EQ(DropSetting::choice(), DropSetting::Choice::byVolume);
-    DropSetting::set(DropSetting::Choice::byVolume);
+    EXPECT_EQ(DropSetting::choice(Preferences::standard()), DropSetting::Choice::byVolume);
+    DropSetting::set(DropSetting::Choice::byVolume, Preferences::standard());
 }

@@ -2,6 +2,7 @@
 
 #include "app/ui/Snapshot.h"
 #include "archives/Archiver.h"
+#include "base/FileStatus.h"
 #include "files/StaleTemporaries.h"
 #include "jobs/JobCenter.h"
 #include "menubar/ui/MenuBar.h"
@@ -19,7 +20,6 @@
 
 #include <cstdlib>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 AppDelegate::AppDelegate(QByteArrayList arguments)
@@ -95,8 +95,7 @@ std::optional<QByteArray> AppDelegate::openCommandLineFolder() {
                 ++i; // its path is no folder to open
             continue;
         }
-        struct stat info {};
-        if (::stat(argument.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (FileStatus::isFolder(argument)) {
             QByteArray path = argument;
             if (!path.startsWith('/')) {
                 char* here = ::getcwd(nullptr, 0);
@@ -120,11 +119,11 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
     alert.message = count == 1
                         ? QStringLiteral("1 operation is still running")
                         : QString::number(count) + QStringLiteral(" operations are still running");
-    alert.informative =
+    alert.informativeText =
         QStringLiteral("Quitting stops them. Items already finished stay where they are.");
     alert.style = AlertForm::Style::critical;
-    alert.buttons = {AlertForm::Button(QStringLiteral("Cancel and Quit"), true),
-                     AlertForm::Button(QStringLiteral("Cancel"))};
+    alert.addButton(QStringLiteral("Cancel and Quit"), {.destructive = true});
+    alert.addButton(QStringLiteral("Cancel"));
     if (Alerts::run(alert, m_controller ? m_controller->window() : nullptr) != 0)
         return TerminateReply::cancel;
     // This instance's folder stays, and the next launch removes it: the jobs

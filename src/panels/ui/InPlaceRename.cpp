@@ -1,6 +1,7 @@
 #include "panels/ui/InPlaceRename.h"
 
 #include "base/Error.h"
+#include "base/FileStatus.h"
 #include "panels/PanelController.h"
 #include "panels/PanelDelegate.h"
 #include "panels/PanelModel.h"
@@ -15,7 +16,6 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 InPlaceRename::InPlaceRename(PanelController& panel, PanelTableView* table, QObject* parent)
     : QObject(parent)
@@ -129,8 +129,7 @@ void InPlaceRename::renameNoReplace(const QByteArray& from, const QByteArray& to
         throw Error::posix(errno);
     // A file system without the no-replace flag: check first (a race with
     // another program is then possible, as with any file manager there).
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0)
+    if (FileStatus::exists(to))
         throw Error::posix(EEXIST);
     if (::rename(from.constData(), to.constData()) != 0)
         throw Error::posix(errno);

@@ -99,12 +99,13 @@ QList<Location> droppedURLs(const QMimeData* data) {
 }
 
 Qt::DropAction dragOperation(const QList<Location>& sources, const Location& target,
-                             Qt::DropActions allowed, Qt::KeyboardModifiers modifiers) {
+                             Qt::DropActions allowed, Qt::KeyboardModifiers modifiers,
+                             DropSetting::Choice plain) {
     if (modifiers & Qt::ControlModifier)
         return preferring(Qt::CopyAction, Qt::MoveAction, allowed);
     if (modifiers & Qt::ShiftModifier)
         return preferring(Qt::MoveAction, Qt::CopyAction, allowed);
-    if (DropSetting::choice() == DropSetting::Choice::copy)
+    if (plain == DropSetting::Choice::copy)
         return preferring(Qt::CopyAction, Qt::MoveAction, allowed);
     const std::optional<dev_t> targetVolume = volumeOf(target.path(), true);
     for (const Location& source : sources) {
@@ -131,13 +132,14 @@ Decision decide(const PanelController& panel, const QMimeData* data, const DropP
         return decision;
     for (const Location& source : std::as_const(decision.sources)) {
         const QByteArray path = PathNames::standardized(source.path());
-        if (target == path || PathNames::isBelow(target, path))
+        if (PathNames::isBelowOrAt(target, path))
             return decision;
     }
-    decision.action = dragOperation(decision.sources, decision.target, allowed, modifiers);
+    const DropSetting::Choice plain = DropSetting::choice(*panel.defaults());
+    decision.action = dragOperation(decision.sources, decision.target, allowed, modifiers, plain);
     decision.ask = decision.action != Qt::IgnoreAction &&
                    !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) &&
-                   DropSetting::choice() == DropSetting::Choice::ask;
+                   plain == DropSetting::Choice::ask;
     return decision;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Location.h"
+#include "settings/DropSetting.h"
 
 #include <QList>
 #include <QPoint>
@@ -39,11 +40,13 @@ Location dropFolder(const PanelController& panel, const DropPoint& point);
 // The file locations on a drag's data.
 QList<Location> droppedURLs(const QMimeData* data);
 // Copy or move for sources dropped into `target`: Ctrl copies, Shift moves;
-// without either, as DropSetting says: a drop within one volume moves and
-// one across volumes copies (also the feedback while a drop that asks is
-// dragged), or always copy. IgnoreAction when the drag allows neither.
+// without either, as the plain-drop setting `plain` says: a drop within one
+// volume moves and one across volumes copies (also the feedback while a drop
+// that asks is dragged), or always copy. IgnoreAction when the drag allows
+// neither.
 Qt::DropAction dragOperation(const QList<Location>& sources, const Location& target,
-                             Qt::DropActions allowed, Qt::KeyboardModifiers modifiers);
+                             Qt::DropActions allowed, Qt::KeyboardModifiers modifiers,
+                             DropSetting::Choice plain);
 
 struct Decision {
     Qt::DropAction action = Qt::IgnoreAction;

@@ -36,7 +36,7 @@ bool handle(PanelController& panel, int visibleRows, QKeyEvent* event) {
     case Qt::Key_Space:
         if (mods != Qt::NoModifier)
             return false;
-        panel.toggleMarkAtCursor(Settings::isOn(Settings::spaceAdvances));
+        panel.toggleMarkAtCursor(Settings::isOn(Settings::spaceAdvances, *panel.defaults()));
         return true;
     case Qt::Key_Insert:
         if (mods != Qt::NoModifier)

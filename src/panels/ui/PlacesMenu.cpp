@@ -1,5 +1,6 @@
 #include "panels/ui/PlacesMenu.h"
 
+#include "base/FileStatus.h"
 #include "panels/Hotlist.h"
 #include "panels/PanelController.h"
 #include "panels/PanelDelegate.h"
@@ -13,16 +14,9 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
-#include <sys/stat.h>
-
 namespace {
 Location localFolder(const QString& path) {
     return Location::local(QFile::encodeName(path));
-}
-
-bool isFolderAt(const QByteArray& path) {
-    struct stat st {};
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Folders without a place of their own are reported as the home folder by
@@ -61,7 +55,7 @@ QList<PlacesMenu::Entry> PlacesMenu::entries(const Location& current, const QByt
     addStandardFolder(list, QStandardPaths::DocumentsLocation, "folder-documents");
     addStandardFolder(list, QStandardPaths::DownloadLocation, "folder-download");
     // Only where such a folder exists; Linux desktops keep programs elsewhere.
-    if (isFolderAt("/Applications"))
+    if (FileStatus::isFolder("/Applications"))
         list.append({Entry::place, QStringLiteral("Applications"), Location::local("/Applications"),
                      QStringLiteral("folder")});
     list.append(separator());

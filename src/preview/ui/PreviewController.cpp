@@ -46,7 +46,7 @@ std::optional<Location> PreviewController::previewURL() const {
 
 QList<Location> PreviewController::currentGallery() const {
     const PanelController* panel = m_activePanel();
-    if (!Settings::isOn(Settings::imageGallery) || m_downloaded || !panel ||
+    if (!panel || !Settings::isOn(Settings::imageGallery, *panel->defaults()) || m_downloaded ||
         !panel->currentURL().isLocal())
         return {};
     const std::optional<FileItem> item = panel->cursorItem();

@@ -1,12 +1,13 @@
 #include "search/ui/FindWindowController.h"
 
+#include "base/FileStatus.h"
+#include "base/TypedPath.h"
 #include "search/FindResultsModel.h"
 #include "settings/Preferences.h"
 #include "tasks/TaskContext.h"
 
 #include <QCheckBox>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,8 +25,6 @@
 #include <QVBoxLayout>
 
 #include <mutex>
-
-#include <sys/stat.h>
 
 namespace {
 // A one-line label that gives way first and shortens its text in the middle.
@@ -66,11 +65,6 @@ protected:
         option->rect.adjust(2, 0, -2, 0);
     }
 };
-
-bool isFolder(const QByteArray& path) {
-    struct stat st {};
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 QString countText(qsizetype count) {
     return count == 1 ? QStringLiteral("1 match")
@@ -270,12 +264,10 @@ std::optional<double> FindWindowController::number(const QString& text) {
 }
 
 std::optional<FileSearch> FindWindowController::searchFromFields() {
-    QString path = m_folderField->text();
-    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
-        path = QDir::homePath() + path.mid(1);
-    const QByteArray bytes = QFile::encodeName(path);
-    if (!isFolder(bytes)) {
-        setStatus(QStringLiteral("\u201C") + path + QStringLiteral("\u201D is not a folder."));
+    const QByteArray bytes = TypedPath::withHome(QFile::encodeName(m_folderField->text()));
+    if (!FileStatus::isFolder(bytes)) {
+        setStatus(QStringLiteral("\u201C") + QFile::decodeName(bytes) +
+                  QStringLiteral("\u201D is not a folder."));
         return std::nullopt;
     }
     FileSearch search;

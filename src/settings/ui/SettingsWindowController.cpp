@@ -2,6 +2,7 @@
 
 #include "settings/DropSetting.h"
 #include "settings/Notifier.h"
+#include "settings/Preferences.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ SettingsWindowController& SettingsWindowController::shared() {
     // Widgets must go before the application object does; a static object
     // would be destroyed after it.
     static SettingsWindowController* controller = [] {
-        auto* created = new SettingsWindowController;
+        auto* created = new SettingsWindowController(Preferences::standard());
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, created, [created] {
             created->m_checkboxes.clear();
             created->m_dropChoice = nullptr;
@@ -28,8 +29,9 @@ SettingsWindowController& SettingsWindowController::shared() {
     return *controller;
 }
 
-SettingsWindowController::SettingsWindowController()
-    : m_window(new QWidget(nullptr, Qt::Window)) {
+SettingsWindowController::SettingsWindowController(Preferences& preferences)
+    : m_preferences(preferences)
+    , m_window(new QWidget(nullptr, Qt::Window)) {
     m_window->setObjectName(QStringLiteral("settingsWindow"));
     m_window->setWindowTitle(QStringLiteral("Settings"));
     m_window->resize(460, 100);
@@ -78,7 +80,7 @@ SettingsWindowController::SettingsWindowController()
         m_dropChoice->addItem(entry.title, int(entry.choice));
     dropLabel->setBuddy(m_dropChoice);
     connect(m_dropChoice, &QComboBox::activated, this, [this](int index) {
-        DropSetting::set(DropSetting::Choice(m_dropChoice->itemData(index).toInt()));
+        DropSetting::set(DropSetting::Choice(m_dropChoice->itemData(index).toInt()), m_preferences);
     });
     drop->addWidget(dropLabel);
     drop->addWidget(m_dropChoice, 0, Qt::AlignLeft);
@@ -106,12 +108,13 @@ void SettingsWindowController::showWindow() {
 
 void SettingsWindowController::toggled(QCheckBox* checkbox) {
     const int tag = checkbox->property("tag").toInt();
-    Settings::set(Settings::Index(tag), checkbox->isChecked());
+    Settings::set(Settings::Index(tag), checkbox->isChecked(), m_preferences);
 }
 
 void SettingsWindowController::refresh() {
     for (int tag = 0; tag < m_checkboxes.size(); ++tag)
-        m_checkboxes[tag]->setChecked(Settings::isOn(Settings::Index(tag)));
+        m_checkboxes[tag]->setChecked(Settings::isOn(Settings::Index(tag), m_preferences));
     if (m_dropChoice)
-        m_dropChoice->setCurrentIndex(m_dropChoice->findData(int(DropSetting::choice())));
+        m_dropChoice->setCurrentIndex(
+            m_dropChoice->findData(int(DropSetting::choice(m_preferences))));
 }

@@ -3,18 +3,23 @@
 #include <QList>
 #include <QObject>
 
+class Preferences;
 class QCheckBox;
 class QComboBox;
 class QWidget;
 
 // The settings window: one checkbox per option with its explanation below.
-// Built once on first use and kept (closing only hides it). It shows the
-// stored values at all times: a change made elsewhere (the show-hidden
-// command) reaches it through the settings notification.
+// It shows the values stored in its preferences at all times: a change made
+// elsewhere (the show-hidden command) reaches it through the settings
+// notification.
 class SettingsWindowController : public QObject {
     Q_OBJECT
 public:
+    // The program's settings window, on the program's preferences store:
+    // built on first use and kept (closing only hides it).
     static SettingsWindowController& shared();
+    explicit SettingsWindowController(Preferences& preferences);
+    ~SettingsWindowController() override;
 
     QWidget* window() const { return m_window; }
     // Shows the window and brings it to the front.
@@ -31,9 +36,7 @@ public:
     void refresh();
 
 private:
-    SettingsWindowController();
-    ~SettingsWindowController() override;
-
+    Preferences& m_preferences;
     QWidget* m_window;
     QList<QCheckBox*> m_checkboxes;
     QComboBox* m_dropChoice = nullptr;

@@ -8,6 +8,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+void AlertForm::addButton(const QString& title, const ButtonExtra& extra) {
+    buttonExtras.resize(buttons.size());
+    buttons << title;
+    buttonExtras << extra;
+}
+
 namespace {
 QStyle::StandardPixmap iconFor(AlertForm::Style style) {
     switch (style) {
@@ -42,11 +48,11 @@ AlertDialog::AlertDialog(const AlertForm& alert, QWidget* parent)
     message->setWordWrap(true);
     message->setTextFormat(Qt::PlainText);
 
-    auto* informative = new QLabel(alert.informative);
+    auto* informative = new QLabel(alert.informativeText);
     informative->setObjectName(QStringLiteral("informative"));
     informative->setWordWrap(true);
     informative->setTextFormat(Qt::PlainText);
-    informative->setVisible(!alert.informative.isEmpty());
+    informative->setVisible(!alert.informativeText.isEmpty());
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(message);
@@ -72,11 +78,11 @@ AlertDialog::AlertDialog(const AlertForm& alert, QWidget* parent)
     row->addStretch(1);
     // Laid out right to left, so the default button sits at the far right.
     for (int index = int(alert.buttons.size()) - 1; index >= 0; --index) {
-        const AlertForm::Button& wanted = alert.buttons[index];
-        auto* button = new QPushButton(wanted.title);
-        button->setToolTip(wanted.toolTip);
-        button->setProperty("destructive", wanted.destructive);
-        if (wanted.destructive)
+        const AlertForm::ButtonExtra extra = alert.buttonExtra(index);
+        auto* button = new QPushButton(alert.buttons[index]);
+        button->setToolTip(extra.toolTip);
+        button->setProperty("destructive", extra.destructive);
+        if (extra.destructive)
             button->setStyleSheet(QStringLiteral("QPushButton { color: #c01c28; }"));
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, index] { press(index); });
@@ -109,7 +115,7 @@ void AlertDialog::press(int index) {
 
 void AlertDialog::reject() {
     for (int index = 0; index < m_alert.buttons.size(); ++index) {
-        if (m_alert.buttons[index].title == QLatin1String("Cancel")) {
+        if (m_alert.buttons[index] == QLatin1String("Cancel")) {
             press(index);
             return;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobs/Alert.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -9,28 +11,32 @@
 class QLineEdit;
 class QPushButton;
 
-// The one form of every message, question and confirmation of the window: a
-// message line, a smaller informative text, a style, ordered buttons and at
-// most one text field. The first button is the default (Return); a button
-// titled "Cancel" answers Escape.
-struct AlertForm {
-    enum class Style { informational, warning, critical };
+// Every message, question and confirmation of the window: the one Alert
+// (message, informative text, style, ordered buttons) with what only the
+// dialog adds, a look or a tool tip for some buttons and at most one text
+// field. The first button is the default (Return); a button titled "Cancel"
+// answers Escape.
+struct AlertForm : Alert {
     enum class Field { none, text, secure };
 
-    struct Button {
-        Button(QString title_, bool destructive_ = false, QString toolTip_ = {})
-            : title(std::move(title_))
-            , destructive(destructive_)
-            , toolTip(std::move(toolTip_)) {}
-        QString title;
-        bool destructive = false;
-        QString toolTip;
+    struct ButtonExtra {
+        bool destructive = false; // drawn as an action that cannot be undone
+        QString toolTip = {};
     };
 
-    QString message;
-    QString informative;
-    Style style = Style::warning;
-    QList<Button> buttons;
+    AlertForm() = default;
+    // A core alert as it stands: plain buttons, no field.
+    explicit AlertForm(const Alert& alert)
+        : Alert(alert) {}
+
+    // Appends a button, plain or with its extras.
+    void addButton(const QString& title) { addButton(title, ButtonExtra()); }
+    void addButton(const QString& title, const ButtonExtra& extra);
+    // The extras of the button at `index`; none for a plain one.
+    ButtonExtra buttonExtra(qsizetype index) const { return buttonExtras.value(index); }
+
+    // By button position; buttons past the end are plain.
+    QList<ButtonExtra> buttonExtras;
     Field field = Field::none;
     QString fieldText;
     int fieldWidth = 440;

@@ -3,17 +3,18 @@
 namespace CommandAlerts {
 
 void notify(QWidget* parent, const QString& message, const QString& informative) {
-    ask(parent, message, informative, AlertForm::Style::warning,
-        {AlertForm::Button(QStringLiteral("OK"))});
+    ask(parent, message, informative, Alert::Style::warning, {QStringLiteral("OK")});
 }
 
-int ask(QWidget* parent, const QString& message, const QString& informative, AlertForm::Style style,
-        const QList<AlertForm::Button>& buttons) {
+std::optional<int> ask(QWidget* parent, const QString& message, const QString& informative,
+                       Alert::Style style, const QStringList& buttons,
+                       const QList<AlertForm::ButtonExtra>& extras) {
     AlertForm alert;
     alert.message = message;
-    alert.informative = informative;
+    alert.informativeText = informative;
     alert.style = style;
     alert.buttons = buttons;
-    return Alerts::run(alert, parent).value_or(-1);
+    alert.buttonExtras = extras;
+    return Alerts::run(alert, parent);
 }
 } // namespace CommandAlerts

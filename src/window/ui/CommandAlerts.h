@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QWidget;
 
@@ -11,7 +14,9 @@ class QWidget;
 namespace CommandAlerts {
 // A warning with one OK button, waited for.
 void notify(QWidget* parent, const QString& message, const QString& informative);
-// The position of the chosen button, or -1 when the alert was closed otherwise.
-int ask(QWidget* parent, const QString& message, const QString& informative, AlertForm::Style style,
-        const QList<AlertForm::Button>& buttons);
+// The position of the chosen button, or none when the alert was closed
+// otherwise. `extras` go with the buttons of the same positions.
+std::optional<int> ask(QWidget* parent, const QString& message, const QString& informative,
+                       Alert::Style style, const QStringList& buttons,
+                       const QList<AlertForm::ButtonExtra>& extras = {});
 } // namespace CommandAlerts

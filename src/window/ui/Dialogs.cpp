@@ -57,8 +57,8 @@ std::optional<QString> prompt(const QString& title, const QString& message,
                               const QString& defaultValue, const QString& ok, QWidget* parent) {
     AlertForm alert;
     alert.message = title;
-    alert.informative = message;
-    alert.buttons = {{ok}, {QStringLiteral("Cancel")}};
+    alert.informativeText = message;
+    alert.buttons = {ok, QStringLiteral("Cancel")};
     alert.field = AlertForm::Field::text;
     alert.fieldText = defaultValue;
     AlertDialog dialog(alert, parent);
@@ -75,8 +75,8 @@ std::optional<QString> password(const QString& title, const QString& message, co
                                 QWidget* parent) {
     AlertForm alert;
     alert.message = title;
-    alert.informative = message;
-    alert.buttons = {{ok}, {QStringLiteral("Cancel")}};
+    alert.informativeText = message;
+    alert.buttons = {ok, QStringLiteral("Cancel")};
     alert.field = AlertForm::Field::secure;
     alert.fieldWidth = 300;
     AlertDialog dialog(alert, parent);
@@ -100,12 +100,13 @@ std::optional<TransferAnswer> transfer(const QString& title, const QString& mess
                                        const QString& ok, bool destructive, QWidget* parent) {
     AlertForm alert;
     alert.message = title;
-    alert.informative = message;
-    alert.style = destructive ? AlertForm::Style::critical : AlertForm::Style::warning;
-    alert.buttons = {{ok, destructive},
-                     {QStringLiteral("Cancel")},
-                     {QStringLiteral("F2 Queue"), false,
-                      QStringLiteral("Run after the operations queued before it (one at a time)")}};
+    alert.informativeText = message;
+    alert.style = destructive ? Alert::Style::critical : Alert::Style::warning;
+    alert.addButton(ok, {.destructive = destructive});
+    alert.addButton(QStringLiteral("Cancel"));
+    alert.addButton(
+        QStringLiteral("F2 Queue"),
+        {.toolTip = QStringLiteral("Run after the operations queued before it (one at a time)")});
     if (defaultValue) {
         alert.field = AlertForm::Field::text;
         alert.fieldText = *defaultValue;

@@ -1,7 +1,8 @@
 #include "window/ui/FileCommands.h"
 
 #include "base/Error.h"
-#include "base/PathNames.h"
+#include "base/FileStatus.h"
+#include "base/TypedPath.h"
 #include "files/CopyName.h"
 #include "files/FolderCreation.h"
 #include "files/SymbolicLinks.h"
@@ -18,13 +19,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QPointer>
 #include <QUrl>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -37,20 +35,6 @@ QList<Location> locationsOf(const QList<FileItem>& items) {
     for (const FileItem& item : items)
         locations << item.url;
     return locations;
-}
-
-bool exists(const QByteArray& path) {
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
-}
-
-bool isFolder(const QByteArray& path) {
-    struct stat st;
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-Location standardized(const Location& location) {
-    return Location::local(PathNames::standardized(location.path()));
 }
 
 // The file locations on the clipboard, in order; anything else is ignored.
@@ -143,9 +127,8 @@ void newFolder(const CommandRun& run) {
         return;
     }
     const QByteArray typed = QFile::encodeName(*answer);
-    const bool relative = !typed.startsWith('/') && typed != "~" && !typed.startsWith("~/");
     if (!panel->isLoading())
-        panel->reload(relative ? firstComponent(typed) : std::nullopt);
+        panel->reload(TypedPath::isRelative(typed) ? firstComponent(typed) : std::nullopt);
     if (!run.other->isLoading())
         run.other->reload();
 }
@@ -157,18 +140,17 @@ void remove(const CommandRun& run, bool toTrash) {
     QWidget* window = run.context.window();
     const QString description = FileCommands::describe(items);
     if (toTrash) {
-        if (Settings::isOn(Settings::confirmTrash) &&
+        if (Settings::isOn(Settings::confirmTrash, *panel->defaults()) &&
             CommandAlerts::ask(
                 window, QStringLiteral("Move ") + description + QStringLiteral(" to the Trash?"),
-                QString(), AlertForm::Style::warning,
-                {AlertForm::Button(QStringLiteral("Move to Trash")),
-                 AlertForm::Button(QStringLiteral("Cancel"))}) != 0)
+                QString(), Alert::Style::warning,
+                {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}) != 0)
             return;
     } else if (CommandAlerts::ask(
                    window, QStringLiteral("Permanently delete ") + description + QLatin1Char('?'),
-                   QStringLiteral("This cannot be undone."), AlertForm::Style::critical,
-                   {AlertForm::Button(QStringLiteral("Delete"), true),
-                    AlertForm::Button(QStringLiteral("Cancel"))}) != 0) {
+                   QStringLiteral("This cannot be undone."), Alert::Style::critical,
+                   {QStringLiteral("Delete"), QStringLiteral("Cancel")},
+                   {{.destructive = true}}) != 0) {
         return;
     }
     const QString title =
@@ -190,7 +172,7 @@ void pasteInto(const CommandRun& run, bool move) {
         Location destination = folder.appending(source.lastComponent());
         // A copy onto itself becomes a copy beside itself. A move onto itself
         // is left for the engine to refuse.
-        if (!move && standardized(destination) == standardized(source))
+        if (!move && destination.standardized() == source.standardized())
             destination = FileCommands::duplicateName(destination);
         pairs << TransferEngine::Pair{source, destination};
     }
@@ -233,10 +215,10 @@ QString describe(const QList<Location>& locations) {
 Location duplicateName(const Location& location) {
     const Location folder = location.parent();
     const QByteArray name = location.lastComponent();
-    const bool folderItem = isFolder(location.path());
+    const bool folderItem = FileStatus::isFolder(location.path());
     for (int n = 1;; ++n) {
         const Location candidate = folder.appending(CopyName::nth(name, folderItem, n));
-        if (!exists(candidate.path()))
+        if (!FileStatus::exists(candidate.path()))
             return candidate;
     }
 }
@@ -256,12 +238,7 @@ Location typedLocation(const QString& text, const Location& base, const QString&
                        const Location& proposedLocation) {
     if (!proposed.isEmpty() && text == proposed)
         return proposedLocation;
-    QByteArray path = QFile::encodeName(text);
-    if (path == "~" || path.startsWith("~/"))
-        path = QFile::encodeName(QDir::homePath()) + path.mid(1);
-    if (path.startsWith('/'))
-        return Location::local(path);
-    return base.appending(path);
+    return TypedPath::resolved(QFile::encodeName(text), base);
 }
 
 QString folderText(const Location& folder) {

@@ -52,7 +52,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     , m_defaults(defaults ? defaults : &Preferences::standard()) {
     m_jobsStrip = new JobsStatusView(center);
 
-    const bool showHidden = Settings::isOn(Settings::showHidden);
+    const bool showHidden = Settings::isOn(Settings::showHidden, *m_defaults);
     m_leftView = new PanelView(QStringLiteral("left"), nullptr, m_defaults);
     m_rightView = new PanelView(QStringLiteral("right"), nullptr, m_defaults);
     m_left = m_leftView->controller();
@@ -102,8 +102,9 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
             command, {active()->currentURL().isLocal(),
                       [this] { return ServerCommands::onEjectableVolume(*m_context); }});
     });
-    m_commands.setCheckedRule([](const QString& command) {
-        return command == QLatin1String("toggleHidden") && Settings::isOn(Settings::showHidden);
+    m_commands.setCheckedRule([this](const QString& command) {
+        return command == QLatin1String("toggleHidden") &&
+               Settings::isOn(Settings::showHidden, *m_defaults);
     });
     m_functionBar = new FunctionBar(m_commands);
 
@@ -195,7 +196,7 @@ void MainWindowController::setInWindowMenuBar(QWidget* bar) {
 }
 
 void MainWindowController::applySettings() {
-    const bool showHidden = Settings::isOn(Settings::showHidden);
+    const bool showHidden = Settings::isOn(Settings::showHidden, *m_defaults);
     for (PanelController* panel : {m_left, m_right}) {
         if (panel->showHidden() == showHidden)
             continue;
@@ -206,13 +207,13 @@ void MainWindowController::applySettings() {
     // Exactly one menu bar shows: the in-window one while "windowMenu" is on,
     // else the main menu, unless the desktop shows that in a global menu.
     // Without an in-window bar the main menu is the one.
-    const bool inWindow = m_inWindowMenuBar && Settings::isOn(Settings::windowMenu);
+    const bool inWindow = m_inWindowMenuBar && Settings::isOn(Settings::windowMenu, *m_defaults);
     if (m_inWindowMenuBar)
         m_inWindowMenuBar->setVisible(inWindow);
     QMenuBar* bar = mainMenuBar();
     if (!bar->isNativeMenuBar())
         bar->setVisible(!inWindow && !bar->actions().isEmpty());
-    m_functionBar->setVisible(Settings::isOn(Settings::functionBar) &&
+    m_functionBar->setVisible(Settings::isOn(Settings::functionBar, *m_defaults) &&
                               m_functionBar->buttonCount() > 0);
 }
 
@@ -252,8 +253,8 @@ void MainWindowController::alert(const QString& message, const QString& informat
     // The panels' failures in the window's one alert form.
     AlertForm alert;
     alert.message = message;
-    alert.informative = informative;
-    alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+    alert.informativeText = informative;
+    alert.buttons = {QStringLiteral("OK")};
     Alerts::run(alert, m_window);
 }
 
@@ -302,10 +303,6 @@ void MainWindowController::panelLink(const QList<Location>& urls, const Location
 }
 
 void MainWindowController::openRemote(const FileItem& item, const QString& editor) {
-    if (openRemoteHandler) {
-        openRemoteHandler(item, editor);
-        return;
-    }
     const QPointer<MainWindowController> self(this);
     RemoteFileCommands::open(*m_context, item, [self, editor](const QByteArray& copy) {
         if (self)
@@ -327,8 +324,8 @@ void MainWindowController::openDownloaded(const QByteArray& copy, const QString&
             return;
         AlertForm alert;
         alert.message = QStringLiteral("Cannot open \u201C") + name + QStringLiteral("\u201D");
-        alert.informative = why;
-        alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+        alert.informativeText = why;
+        alert.buttons = {QStringLiteral("OK")};
         Alerts::run(alert, window);
     };
     if (editor == ViewCommands::textEditor) {

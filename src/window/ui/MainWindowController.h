@@ -54,8 +54,10 @@ public:
     FunctionBar* functionBar() const { return m_functionBar; }
     QMenuBar* mainMenuBar() const;
     JobCenter& jobCenter() const { return m_center; }
-    // What F3 shows; openRemote's completion hands it a downloaded file
-    // (PreviewController::showDownloaded).
+    // Where the settings are read and written, and the panels and the frame
+    // remembered.
+    Preferences& defaults() const { return *m_defaults; }
+    // What F3 shows.
     PreviewController& preview() const { return *m_preview; }
 
     CommandRegistry& commands() { return m_commands; }
@@ -78,10 +80,6 @@ public:
     void equalPanels();
     // Writes the window frame under "MainWindow".
     void saveFrame();
-
-    // A panel's request to open a server file; a private copy is downloaded
-    // (RemoteFileCommands::open) unless something else is installed.
-    std::function<void(const FileItem& item, const QString& editor)> openRemoteHandler;
 
     // PanelDelegate: the panels' failures and archive passwords in the
     // window's dialogs, files opened through the desktop.

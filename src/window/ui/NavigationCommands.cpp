@@ -1,6 +1,5 @@
 #include "window/ui/NavigationCommands.h"
 
-#include "base/PathNames.h"
 #include "panels/PanelController.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRegistry.h"
@@ -11,13 +10,6 @@
 #include <unistd.h>
 
 namespace {
-// Dot segments resolved and no trailing slash; server locations as they are.
-Location standardized(const Location& location) {
-    if (!location.isLocal())
-        return location;
-    return Location::local(PathNames::standardized(location.path()));
-}
-
 QByteArray homeFolder() {
     QByteArray home = qgetenv("HOME");
     if (home.isEmpty()) {
@@ -33,13 +25,13 @@ namespace NavigationCommands {
 void install(CommandRegistry& commands, CommandContext& context) {
     commands.add(QStringLiteral("swapPanels"), [&context] {
         // Both locations first: the navigations below change them.
-        const Location left = standardized(context.left()->currentURL());
-        const Location right = standardized(context.right()->currentURL());
+        const Location left = context.left()->currentURL().standardized();
+        const Location right = context.right()->currentURL().standardized();
         context.left()->navigate(right);
         context.right()->navigate(left);
     });
     commands.add(QStringLiteral("targetEqualsSource"), [&context] {
-        context.other(context.active())->navigate(standardized(context.active()->currentURL()));
+        context.other(context.active())->navigate(context.active()->currentURL().standardized());
     });
     commands.add(QStringLiteral("goHome"),
                  [&context] { context.active()->navigate(Location::local(homeFolder())); });

@@ -3,6 +3,7 @@
 #include "archives/Archiver.h"
 #include "archives/StagingFolder.h"
 #include "base/Error.h"
+#include "base/FileStatus.h"
 #include "files/FolderCreation.h"
 #include "jobs/FileOperation.h"
 #include "jobs/JobCenter.h"
@@ -19,8 +20,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -83,11 +82,6 @@ bool hasWritableExtension(const QByteArray& name) {
     return false;
 }
 
-bool exists(const QByteArray& path) {
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
-}
-
 QStringList unpackArchives(const QList<Location>& archives, const Location& destination,
                            const std::shared_ptr<StagingList>& staging,
                            const QPointer<QWidget>& window, TaskContext& context) {
@@ -148,14 +142,13 @@ void packFiles(const CommandRun& run) {
                               QStringLiteral("Use one of: ") + PackCommands::extensionList());
         return;
     }
-    if (exists(archive.path()) &&
+    if (FileStatus::exists(archive.path()) &&
         CommandAlerts::ask(
             window,
             QStringLiteral("Replace \u201C") + QString::fromUtf8(archive.lastComponent()) +
                 QStringLiteral("\u201D?"),
-            QStringLiteral("An archive with this name already exists."), AlertForm::Style::critical,
-            {AlertForm::Button(QStringLiteral("Replace"), true),
-             AlertForm::Button(QStringLiteral("Cancel"))}) != 0)
+            QStringLiteral("An archive with this name already exists."), Alert::Style::critical,
+            {QStringLiteral("Replace"), QStringLiteral("Cancel")}, {{.destructive = true}}) != 0)
         return;
 
     QList<Location> reads;

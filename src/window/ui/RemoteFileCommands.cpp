@@ -261,13 +261,11 @@ void remove(const CommandRun& run) {
         return;
     const QList<FileItem> items = panel->operationItems();
     const QString description = FileCommands::describe(items);
-    if (CommandAlerts::ask(run.context.window(),
-                           QStringLiteral("Delete ") + description +
-                               QStringLiteral(" from the server?"),
-                           QStringLiteral("Servers have no Trash. This cannot be undone."),
-                           AlertForm::Style::critical,
-                           {AlertForm::Button(QStringLiteral("Delete"), true),
-                            AlertForm::Button(QStringLiteral("Cancel"))}) != 0)
+    if (CommandAlerts::ask(
+            run.context.window(),
+            QStringLiteral("Delete ") + description + QStringLiteral(" from the server?"),
+            QStringLiteral("Servers have no Trash. This cannot be undone."), Alert::Style::critical,
+            {QStringLiteral("Delete"), QStringLiteral("Cancel")}, {{.destructive = true}}) != 0)
         return;
     QList<Location> writes;
     for (const FileItem& item : items)

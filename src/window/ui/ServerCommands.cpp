@@ -77,15 +77,13 @@ bool trustHostKey(QWidget* parent, const QString& host, int port) {
     if (!offered)
         return true;
     const QString where = port == 22 ? host : host + QLatin1Char(':') + QString::number(port);
-    const int answer = CommandAlerts::ask(
+    const std::optional<int> answer = CommandAlerts::ask(
         parent, QStringLiteral("The server's key is not known yet\u2026"),
         QStringLiteral("This is the first connection to %1. It offers this %2 key:\n\n%3\n\n"
                        "Connect only if that is the key of the server you mean to reach; it is "
                        "then remembered, and a different key is refused later.")
             .arg(where, offered->type, offered->fingerprint),
-        AlertForm::Style::warning,
-        {AlertForm::Button(QStringLiteral("Connect")),
-         AlertForm::Button(QStringLiteral("Cancel"))});
+        Alert::Style::warning, {QStringLiteral("Connect"), QStringLiteral("Cancel")});
     if (answer != 0)
         return false;
     HostKeys::record(*offered);
@@ -330,14 +328,13 @@ void disconnect(CommandContext& context) {
 }
 
 void clearCredentials(CommandContext& context) {
-    const int answer = CommandAlerts::ask(
+    const std::optional<int> answer = CommandAlerts::ask(
         context.window(), QStringLiteral("Clear all saved passwords?"),
         QStringLiteral("Removes every server password Quorvane stored in the keyring and logs out "
                        "of the servers open now. The connection list itself is kept. Mounted "
                        "shares stay mounted until you disconnect them."),
-        AlertForm::Style::critical,
-        {AlertForm::Button(QStringLiteral("Clear"), true),
-         AlertForm::Button(QStringLiteral("Cancel"))});
+        Alert::Style::critical, {QStringLiteral("Clear"), QStringLiteral("Cancel")},
+        {{.destructive = true}});
     if (answer != 0)
         return;
     ConnectionStore store = ConnectionStore::standard();

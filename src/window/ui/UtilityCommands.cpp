@@ -47,8 +47,8 @@ void openTerminal(const CommandRun& run) {
     } catch (const Error& error) {
         AlertForm alert;
         alert.message = QStringLiteral("Cannot open a terminal");
-        alert.informative = error.description();
-        alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+        alert.informativeText = error.description();
+        alert.buttons = {QStringLiteral("OK")};
         Alerts::run(alert, run.context.window());
     }
 }
@@ -72,9 +72,11 @@ void install(CommandRegistry& commands, CommandRouter& router) {
     router.add(QStringLiteral("openTerminal"), {.local = openTerminal});
     router.add(QStringLiteral("calculateFolderSizes"),
                {.local = [](const CommandRun& run) { calculateFolderSizes(*run.panel); }});
-    commands.add(QStringLiteral("toggleHidden"), [] {
+    commands.add(QStringLiteral("toggleHidden"), [&context] {
         // The notification that Settings::set posts does the rest (applySettings).
-        Settings::set(Settings::showHidden, !Settings::isOn(Settings::showHidden));
+        Preferences& preferences = *context.active()->defaults();
+        Settings::set(Settings::showHidden, !Settings::isOn(Settings::showHidden, preferences),
+                      preferences);
     });
     commands.add(QStringLiteral("showSettings"),
                  [] { SettingsWindowController::shared().showWindow(); });

@@ -47,8 +47,8 @@ void editFile(CommandContext& context, TextEditorLauncher& editor,
             return;
         AlertForm alert;
         alert.message = QStringLiteral("Cannot edit “%1”").arg(name);
-        alert.informative = error;
-        alert.buttons = {AlertForm::Button(QStringLiteral("OK"))};
+        alert.informativeText = error;
+        alert.buttons = {QStringLiteral("OK")};
         Alerts::run(alert, window);
     });
 }

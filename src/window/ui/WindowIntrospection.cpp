@@ -49,8 +49,9 @@ WindowIntrospection::WindowIntrospection(MainWindowController& window, QByteArra
 
 QByteArray WindowIntrospection::describe() const {
     return "active=" + QByteArray(m_window.active() == m_window.left() ? "left" : "right") +
-           "\nhidden=" + QByteArray(Settings::isOn(Settings::showHidden) ? "1" : "0") + "\n" +
-           panelLines("left", *m_window.left()) + panelLines("right", *m_window.right());
+           "\nhidden=" +
+           QByteArray(Settings::isOn(Settings::showHidden, m_window.defaults()) ? "1" : "0") +
+           "\n" + panelLines("left", *m_window.left()) + panelLines("right", *m_window.right());
 }
 
 void WindowIntrospection::write() const {

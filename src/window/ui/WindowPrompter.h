@@ -10,7 +10,7 @@ public:
     explicit WindowPrompter(QWidget* window)
         : m_window(window) {}
 
-    int present(const Alert& alert) override;
+    std::optional<int> present(const Alert& alert) override;
 
 private:
     QWidget* m_window;

@@ -1,6 +1,11 @@
-#include "files/FolderWalk.h"
 #include "base/Error.h"
+#include "files/FolderChain.h"
+#include "kit/BindMount.h"
+#include "kit/DeepTree.h"
+#include "kit/OpenFileLimit.h"
 #include "kit/TempTree.h"
+
+#include "FsConditions.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +63,7 @@ void removeChain(int topFd) {
 
 } // namespace
 
-TEST(FolderWalk, VisitsEveryItemOnceAFolderBeforeItsContentsNeverFollowingALink) {
+TEST(FolderChainWalk, VisitsEveryItemOnceAFolderBeforeItsContentsNeverFollowingALink) {
     TempTree tree({"top/a/b/c/file=1", "top/a/b/other=2", "top/a/x/y/z/", "top/f=3", "top/link->a",
                    "top/not-walked=4", "elsewhere/secret=5"});
     tree.create("top/a/out->" + std::string(tree.path("elsewhere").constData()));
@@ -68,9 +73,9 @@ TEST(FolderWalk, VisitsEveryItemOnceAFolderBeforeItsContentsNeverFollowingALink)
     int most = 0;
     std::map<QByteArray, unsigned char> seen;
     QByteArrayList order;
-    FolderWalk::walk(
+    FolderChain::walk(
         top, {"a", "f", "link"},
-        [&](const FolderWalk::Entry& entry) {
+        [&](const FolderChain::Entry& entry) {
             EXPECT_TRUE(seen.emplace(entry.path, entry.type).second) << entry.path.constData();
             order.append(entry.path);
             most = std::max(most, openDescriptors() - before);
@@ -95,7 +100,7 @@ TEST(FolderWalk, VisitsEveryItemOnceAFolderBeforeItsContentsNeverFollowingALink)
     EXPECT_LE(most, 2) << "more descriptors open than the walk may hold";
 }
 
-TEST(FolderWalk, ATreeDeeperThanAnyPathLimitIsWalkedInFullWithFewDescriptors) {
+TEST(FolderChainWalk, ATreeDeeperThanAnyPathLimitIsWalkedInFullWithFewDescriptors) {
     TempTree tree({"top/"});
     const int top = open(tree.path("top").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(top, 0);
@@ -105,7 +110,7 @@ TEST(FolderWalk, ATreeDeeperThanAnyPathLimitIsWalkedInFullWithFewDescriptors) {
     int most = 0;
     int folders = 0;
     QByteArray bottom;
-    FolderWalk::walk(top, {"d"}, [&](const FolderWalk::Entry& entry) {
+    FolderChain::walk(top, {"d"}, [&](const FolderChain::Entry& entry) {
         most = std::max(most, openDescriptors() - before);
         if (entry.type == DT_DIR)
             ++folders;
@@ -115,21 +120,21 @@ TEST(FolderWalk, ATreeDeeperThanAnyPathLimitIsWalkedInFullWithFewDescriptors) {
     EXPECT_EQ(folders, depth);
     EXPECT_EQ(bottom.size(), 2 * depth + 7);
     EXPECT_TRUE(bottom.endsWith("/d/bottom\xff"));
-    EXPECT_LE(most, int(FolderWalk::defaultOpenLimit));
+    EXPECT_LE(most, int(FolderChain::defaultMaxOpen));
     removeChain(top);
     close(top);
 }
 
-TEST(FolderWalk, AFolderMovedAwayDuringTheWalkStopsItWithAnError) {
+TEST(FolderChainWalk, AFolderMovedAwayDuringTheWalkStopsItWithAnError) {
     TempTree tree({"top/a/b/c/file=1", "top/a/b/c/later=2"});
     const int top = open(tree.path("top").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(top, 0);
     bool moved = false;
     // With two descriptors only "a" is given up while the walk is in "c";
     // once "b" moves out of "a", the way back through ".." leads elsewhere.
-    EXPECT_THROW(FolderWalk::walk(
+    EXPECT_THROW(FolderChain::walk(
                      top, {"a"},
-                     [&](const FolderWalk::Entry& entry) {
+                     [&](const FolderChain::Entry& entry) {
                          if (!moved && entry.path.startsWith("a/b/c/")) {
                              moved = renameat(top, "a/b", top, "b-moved") == 0;
                              ASSERT_TRUE(moved);
@@ -138,4 +143,52 @@ TEST(FolderWalk, AFolderMovedAwayDuringTheWalkStopsItWithAnError) {
                      2),
                  Error);
     close(top);
+}
+
+TEST(FolderChainWalk, AMountLeadingBackAboveIsVisitedButNotEntered) {
+    TempTree tree({"top/a=1", "top/sub/b=2", "top/sub/loop/"});
+    BindMount bind(tree.path("top"), tree.path("top/sub/loop"));
+    if (!bind.ok()) {
+        if (ciRequiresEverything())
+            FAIL() << "cannot bind: " << bind.why();
+        GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
+    }
+    const int top = open(tree.path("top").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    struct WentRound {};
+    QByteArrayList seen;
+    EXPECT_NO_THROW(FolderChain::walk(top, {"a", "sub"}, [&](const FolderChain::Entry& entry) {
+        seen.append(entry.path);
+        // Through the mount the walk would be back at the top, and would
+        // never end.
+        if (entry.path.startsWith("sub/loop/"))
+            throw WentRound{};
+    }));
+    close(top);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (QByteArrayList{"a", "sub", "sub/b", "sub/loop"}));
+}
+
+TEST(FolderChainWalk, RunningOutOfDescriptorsGivesUpOwnOnesAndWalksOn) {
+    TempTree tree;
+    const int depth = 40;
+    DeepTree deep(tree.path(), depth, [](int fd, int level) {
+        writeFileAt(fd, ("f" + std::to_string(level)).c_str(), "x");
+    });
+    const int top = open(tree.path().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    int folders = 0;
+    int files = 0;
+    {
+        // Room for three descriptors of the walk's own, well below its
+        // bound: the start, a folder, and the one opened in it.
+        OpenFileLimit limit(rlim_t(OpenFileLimit::lowestFree() + 3));
+        ASSERT_TRUE(limit.ok());
+        FolderChain::walk(top, {"d"}, [&](const FolderChain::Entry& entry) {
+            ++(entry.type == DT_DIR ? folders : files);
+        });
+    }
+    close(top);
+    EXPECT_EQ(folders, depth);
+    EXPECT_EQ(files, depth);
 }
