@@ -56,7 +56,7 @@ UniqueFd openPrivateFolder(const QByteArray& path) {
     return fd;
 }
 
-// $XDG_RUNTIME_DIR as the base directory specification describes it: an
+// $XDG_RUNTIME_DIR as the freedesktop XDG Base Directory rules describe it: an
 // absolute path to a folder of this user that only this user can enter.
 // Anything else is not used (the temporary folder is used instead).
 bool usableRuntimeFolder(const QByteArray& path) {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// The parts of a desktop entry (freedesktop Desktop Entry Specification)
+// The parts of a freedesktop desktop entry
 // that starting it on one file needs.
 struct DesktopEntry {
     QString exec;
@@ -16,7 +16,7 @@ struct DesktopEntry {
     static std::optional<DesktopEntry> parse(const QByteArray& text);
     // Finds `id` ("org.example.Editor.desktop") under the applications
     // folders of XDG_DATA_HOME and XDG_DATA_DIRS, a "-" in the id standing
-    // for a subfolder as the specification allows.
+    // for a subfolder as the freedesktop menu rules allow.
     static std::optional<DesktopEntry> find(const QString& id);
 
     // The program and its arguments for opening `file`, the Exec line's
