@@ -158,7 +158,8 @@ void makePrivateFolder(int parent, const QByteArray& name, bool mayExist) {
     if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         throw Error::posix(EEXIST, QString::fromUtf8(name));
-    ::fchmodat(parent, name.constData(), 0700, 0);
+    if (::fchmodat(parent, name.constData(), 0700, 0) != 0)
+        throw Error::posix(errno, QString::fromUtf8(name));
 }
 
 } // namespace
