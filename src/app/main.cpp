@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    // No display name: Qt would append it to every window title on X11 and
+    // Wayland, and the main window's "Quorvane — 1 job" would read
+    // "Quorvane — 1 job — Quorvane". The windows name the program themselves.
     QApplication::setOrganizationName(QStringLiteral("quorvane"));
     QApplication::setDesktopFileName(QStringLiteral("quorvane"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvane")));

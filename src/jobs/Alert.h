@@ -7,7 +7,8 @@
 // shows anything itself: it hands an Alert to a Prompter, which the window
 // fills with a real message box and tests fill with scripted answers.
 struct Alert {
-    enum class Style { informational, warning, critical };
+    // A question asks and warns of nothing: it shows no icon.
+    enum class Style { question, informational, warning, critical };
 
     QString message;
     QString informativeText;

@@ -13,21 +13,19 @@ const std::array<Settings::Option, 6>& Settings::options() {
          false},
         {QStringLiteral("windowMenu"), QStringLiteral("Show Windows-style menu bar in the window"),
          QStringLiteral(
-             "Files, Mark, Commands, Net, Show and Configuration menus above the panels, "
-             "as in Kestrane."),
+             "Files, Mark, Commands, Net, Show and Configuration menus above the panels."),
          true},
         {QStringLiteral("functionBar"), QStringLiteral("Show function key buttons"),
-         QStringLiteral("The F3\u2013F8 button row at the bottom of the window."), true},
+         QStringLiteral("The row of function key buttons at the bottom of the window."), true},
         {QStringLiteral("confirmTrash"), QStringLiteral("Ask before moving to the Trash"),
          QStringLiteral("Permanent delete always asks."), true},
         {QStringLiteral("spaceAdvances"),
          QStringLiteral("Space moves the cursor down after marking"),
-         QStringLiteral("Off: the cursor stays on the item, as in Kestrane."), true},
+         QStringLiteral("Off: the cursor stays on the item."), true},
         {QStringLiteral("imageGallery"),
          QStringLiteral("Image gallery in the viewer (experimental)"),
-         QStringLiteral("F3 on an image pages through every image in the folder, or the marked "
-                        "ones: \u2190 \u2192 , N P and Page Up / Down; the cursor follows. Also "
-                        "inside archives."),
+         QStringLiteral("Kept for the image viewer, which this version does not include yet; "
+                        "it changes nothing today."),
          false},
     }};
     return table;

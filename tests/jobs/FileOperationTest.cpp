@@ -202,7 +202,7 @@ TEST_F(FileOperationTest, APlanningFailureIsTheOneErrorLineAndNothingIsCopied) {
     runToEnd(FileOperation::CopyInto{{at(tree.path("src/a")), at(tree.path("src/b"))},
                                      at(tree.path("target"))});
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("test job: 1 problem(s)"));
+    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("test job: 1 problem"));
     EXPECT_EQ(prompter.shown[0].informativeText,
               QStringLiteral("“") + QString::fromUtf8(tree.path("target")) +
                   QStringLiteral("” exists and is not a folder."));
@@ -220,7 +220,7 @@ TEST_F(FileOperationTest, AttributesTheDestinationCannotHoldAreOneLineOfTheRepor
     EXPECT_EQ(tree.read("dst/src/a"), "1");
     EXPECT_EQ(tree.read("dst/src/b"), "2");
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("test job: 1 problem(s)"));
+    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("test job: 1 problem"));
     // Which file comes first depends on the order the folder lists them in.
     const QString text = prompter.shown[0].informativeText;
     EXPECT_TRUE(text.startsWith(QStringLiteral("a and 1 other item: ")) ||

@@ -114,3 +114,32 @@ TEST(PanelStatus, CountsVisibleRowsAndFormatsBytes) {
     EXPECT_TRUE(PanelStatus::freeSpace("/").has_value());
     EXPECT_FALSE(PanelStatus::freeSpace("/no/such/place").has_value());
 }
+
+TEST(PanelStatus, CountsReadAsWords) {
+    struct Row {
+        int folders;
+        int files;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {0, 0, "0 folders, 0 files"},
+        {1, 1, "1 folder, 1 file"},
+        {2, 1, "2 folders, 1 file"},
+        {1, 2, "1 folder, 2 files"},
+    };
+    for (const Row& row : rows) {
+        PanelModel model;
+        QList<FileItem> items;
+        for (int i = 0; i < row.folders + row.files; ++i) {
+            FileItem item;
+            item.name = "n" + QByteArray::number(i);
+            item.isDirectory = i < row.folders;
+            items.append(item);
+        }
+        model.setListing(items);
+        model.rebuild();
+        EXPECT_EQ(PanelStatus::text(model, std::nullopt),
+                  QString::fromUtf8(row.expected) + QStringLiteral(" \u2014 0 bytes"))
+            << row.expected;
+    }
+}

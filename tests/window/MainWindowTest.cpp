@@ -320,7 +320,10 @@ TEST_F(MainWindowTest, JobCenterAsksAndReportsThroughTheWindow) {
                                      errors << QStringLiteral("f%1: Permission denied").arg(i);
                                  return errors;
                              }));
-    EXPECT_EQ(asked.message, QStringLiteral("“Copy “a”” is using the same files"));
+    EXPECT_EQ(asked.message, QStringLiteral("Copy “a” is using the same files"));
+    EXPECT_EQ(asked.informative,
+              QStringLiteral("Running both at once could damage them. Add Move “b” to the queue? "
+                             "It starts when the earlier work is done."));
     ASSERT_EQ(asked.buttons.size(), 2);
     EXPECT_EQ(asked.buttons[0].title, QStringLiteral("Add to Queue"));
     ASSERT_EQ(center.jobCount(), 2);

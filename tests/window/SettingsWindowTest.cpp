@@ -50,3 +50,22 @@ TEST(SettingsWindow, FollowsChangesMadeElsewhere) {
     Settings::set(Settings::showHidden, false);
     EXPECT_FALSE(controller.checkbox(Settings::showHidden)->isChecked());
 }
+
+TEST(SettingsWindow, EscapeClosesIt) {
+    SettingsWindowController& controller = SettingsWindowController::shared();
+    controller.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    controller.checkbox(Settings::showHidden)->setFocus();
+    QTest::keyClick(controller.checkbox(Settings::showHidden), Qt::Key_Escape);
+    EXPECT_FALSE(controller.window()->isVisible());
+    EXPECT_FALSE(Settings::isOn(Settings::showHidden));
+}
+
+// The help under each box describes what the box changes in this program,
+// with no outside program to compare to and no key that does nothing.
+TEST(SettingsWindow, HelpTextsNameNoOtherProgramAndNoUnbuiltKeys) {
+    for (const Settings::Option& option : Settings::options()) {
+        EXPECT_FALSE(option.help.contains(QStringLiteral(" as in "))) << option.key.toStdString();
+        EXPECT_FALSE(option.help.contains(QStringLiteral("F3"))) << option.key.toStdString();
+    }
+}

@@ -14,7 +14,8 @@ class QPushButton;
 // most one text field. The first button is the default (Return); a button
 // titled "Cancel" answers Escape.
 struct AlertForm {
-    enum class Style { informational, warning, critical };
+    // A question asks and warns of nothing: it shows no icon.
+    enum class Style { question, informational, warning, critical };
     enum class Field { none, text, secure };
 
     struct Button {

@@ -157,7 +157,7 @@ void remove(const CommandRun& run, bool toTrash) {
         if (Settings::isOn(Settings::confirmTrash) &&
             CommandAlerts::ask(
                 window, QStringLiteral("Move ") + description + QStringLiteral(" to the Trash?"),
-                QString(), AlertForm::Style::warning,
+                QString(), AlertForm::Style::question,
                 {AlertForm::Button(QStringLiteral("Move to Trash")),
                  AlertForm::Button(QStringLiteral("Cancel"))}) != 0)
             return;

@@ -7,6 +7,9 @@ int WindowPrompter::present(const Alert& alert) {
     form.message = alert.message;
     form.informative = alert.informativeText;
     switch (alert.style) {
+    case Alert::Style::question:
+        form.style = AlertForm::Style::question;
+        break;
     case Alert::Style::informational:
         form.style = AlertForm::Style::informational;
         break;
