@@ -27,7 +27,6 @@ std::optional<Alert> CommandRoute::refusalAt(CommandPlace place) const {
 
 Alert CommandRoute::localFoldersOnly(const QString& what) {
     Alert alert;
-    alert.style = Alert::Style::informational;
     alert.message = what + QStringLiteral(" works on local folders");
     alert.informativeText =
         QStringLiteral("Download the files first, or upload the result afterwards.");
@@ -36,7 +35,6 @@ Alert CommandRoute::localFoldersOnly(const QString& what) {
 
 Alert CommandRoute::readOnly() {
     Alert alert;
-    alert.style = Alert::Style::informational;
     alert.message = QStringLiteral("Archives are read-only");
     alert.informativeText =
         QStringLiteral("Copy files out of the archive with F5; changes cannot be saved into it.");
