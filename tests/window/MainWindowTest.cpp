@@ -262,11 +262,12 @@ TEST_F(MainWindowTest, EqualWidthsAndTheRememberedFrame) {
     const QList<int> sizes = split->sizes();
     EXPECT_LE(std::abs(sizes[0] - sizes[1]), 1);
 
-    window->resize(900, 500);
+    // Within the 800x600 offscreen screen: a larger frame would be fitted.
+    window->resize(760, 500);
     controller->saveFrame();
     EXPECT_TRUE(Preferences::standard().contains(QStringLiteral("MainWindow")));
     MainWindowController again(center);
-    EXPECT_EQ(again.window()->size(), QSize(900, 500));
+    EXPECT_EQ(again.window()->size(), QSize(760, 500));
 }
 
 TEST_F(MainWindowTest, MenusHoldOnlyWhatIsBuilt) {

@@ -100,6 +100,7 @@ Q_SIGNALS:
 private:
     void updateTitle(int jobs);
     void restoreFrame();
+    void bringOntoScreens();
     void installWindowCommands();
 
     JobCenter& m_center;
