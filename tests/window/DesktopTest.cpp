@@ -47,7 +47,7 @@ TEST(Desktop, RevealAsksTheFileManagerWithEncodedUris) {
     int fallbacks = 0;
     const Location odd = Location::local(QByteArray("/tmp/a b/caf\xe9\n-x"));
     Desktop::reveal({odd, Location::local("/tmp/plain")}, Location::local("/tmp"),
-                    [&](const QUrl&) { ++fallbacks; });
+                    [&](const QUrl&) { return ++fallbacks > 0; });
     ASSERT_TRUE(eventually([&] { return manager.shown.size() == 2; }));
     EXPECT_EQ(manager.shown[0], QStringLiteral("file:///tmp/a%20b/caf%E9%0A-x"));
     EXPECT_EQ(manager.shown[1], QStringLiteral("file:///tmp/plain"));
@@ -59,9 +59,28 @@ TEST(Desktop, RevealAsksTheFileManagerWithEncodedUris) {
 TEST(Desktop, RevealOpensTheFolderWhenNoFileManagerAnswers) {
     PrivateBus bus;
     QUrl opened;
-    Desktop::reveal({Location::local("/tmp/x")}, Location::local("/tmp"),
-                    [&](const QUrl& url) { opened = url; });
+    Desktop::reveal({Location::local("/tmp/x")}, Location::local("/tmp"), [&](const QUrl& url) {
+        opened = url;
+        return true;
+    });
     ASSERT_TRUE(eventually([&] { return opened == QUrl(QStringLiteral("file:///tmp")); }));
+}
+
+// No file manager on the bus and nothing that opens folders: the caller hears
+// of it instead of nothing happening.
+TEST(Desktop, RevealSaysSoWhenNothingCanShowTheFolder) {
+    PrivateBus bus;
+    int opens = 0;
+    int failures = 0;
+    Desktop::reveal(
+        {Location::local("/tmp/x")}, Location::local("/tmp"),
+        [&](const QUrl&) {
+            ++opens;
+            return false;
+        },
+        [&] { ++failures; });
+    ASSERT_TRUE(eventually([&] { return failures == 1; }));
+    EXPECT_EQ(opens, 1);
 }
 
 TEST(Desktop, LauncherCountIsSignalledOnTheSessionBus) {

@@ -57,13 +57,17 @@ QStringList itemUris(const QList<Location>& items) {
 }
 
 void reveal(const QList<Location>& items, const Location& fallbackFolder,
-            std::function<void(const QUrl&)> open) {
+            std::function<bool(const QUrl&)> open, std::function<void()> failed) {
     if (!open)
-        open = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     const QUrl fallback = fallbackFolder.toUrl();
+    const auto openFallback = [open, fallback, failed] {
+        if (!open(fallback) && failed)
+            failed();
+    };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        open(fallback);
+        openFallback();
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -71,12 +75,11 @@ void reveal(const QList<Location>& items, const Location& fallbackFolder,
         QStringLiteral("ShowItems"));
     call << itemUris(items) << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, fallback, open] {
-                         watcher->deleteLater();
-                         if (watcher->isError())
-                             open(fallback);
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFallback] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            openFallback();
+    });
 }
 
 void openTerminal(const QByteArray& folder) {
