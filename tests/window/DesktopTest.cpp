@@ -133,6 +133,20 @@ TEST(Desktop, MissingTerminalOrFolderIsAClearError) {
     }
     setenv("TERMINAL", "/bin/true", 1);
     EXPECT_THROW(Desktop::openTerminal("/nonexistent-folder"), Error);
+
+    // Found and marked executable, but no program the kernel can start: the
+    // failure comes back from the started process instead of vanishing.
+    TempTree tree{"broken-terminal=not a program"};
+    ASSERT_EQ(::chmod(tree.path("broken-terminal").constData(), 0755), 0);
+    setenv("TERMINAL", tree.path("broken-terminal").constData(), 1);
+    try {
+        Desktop::openTerminal("/");
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.description(), QStringLiteral("cannot start ") +
+                                           QFile::decodeName(tree.path("broken-terminal")) +
+                                           QStringLiteral(": Exec format error"));
+    }
 }
 
 #include "DesktopTest.moc"
