@@ -71,3 +71,20 @@ if [ -e "$root/to/c.txt" ]; then
     exit 1
 fi
 echo "copied a.txt and b.txt through the keyboard"
+
+# The window manager's title: the program's name once, then the job count.
+title() { xprop -id "$main" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+title_is() { [ "$(title)" = "$1" ]; }
+only_main() { [ "$(windows)" -eq 1 ]; }
+eventually title_is "Quorvane"
+eventually only_main
+# b.txt again: the conflict question holds the job, which shows in the title.
+xdotool windowfocus --sync "$main"
+xdotool key Up F5
+eventually has_windows 2
+xdotool key Return
+eventually has_windows 2 # the conflict question
+eventually title_is "Quorvane — 1 job"
+xdotool key Escape
+eventually title_is "Quorvane"
+echo "the title counts the job once"
