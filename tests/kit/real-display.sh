@@ -12,7 +12,8 @@
 # Helpers: fail MESSAGE (with the state file and the logs), eventually
 # COMMAND... (polls for 60 s: the machine may be busy), expect_line LINE and
 # expect_match REGEX (wait for the state file to show it), windows (the
-# program's visible windows), has_windows N, wm_ready, quit_by_keys.
+# program's visible windows), has_windows N, dialog_focused (with the main
+# window's id in `$main`), wm_ready, quit_by_keys.
 
 pid=
 session_wm=
@@ -67,6 +68,13 @@ quit_by_keys() {
 
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 has_windows() { [ "$(windows)" -ge "$1" ]; }
+# A second window of the program (a dialog) is shown and has the keyboard
+# focus: keys sent before that would reach the main window instead.
+dialog_focused() {
+    local focus
+    focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
+    [ "$focus" != "$main" ] && xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx -- "$focus"
+}
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 session_has_display() { [ -s "$work/display" ]; }
 

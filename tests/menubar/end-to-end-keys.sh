@@ -72,7 +72,7 @@ expect_match '^leftCursor=a\.txt$'
 xdotool key alt f
 focus_stays
 xdotool key m
-eventually shows_windows 2 # the move dialog now
+eventually dialog_focused # the move dialog now
 xdotool key Return
 eventually has_file "$root/to/a.txt"
 expect_match '^leftRows=\.\./b\.txt/c\.txt$'
@@ -86,7 +86,7 @@ focus_stays
 xdotool key Return
 eventually shows_windows 1
 xdotool key F5
-eventually shows_windows 2
+eventually dialog_focused
 xdotool key Return
 for name in b.txt c.txt; do
     eventually has_file "$root/to/$name"

@@ -30,7 +30,7 @@ xdotool windowfocus --sync "$main"
 
 # The cursor starts on "..": step onto a.txt, mark a.txt and b.txt.
 xdotool key Down space space F5
-eventually has_windows 2 # the copy dialog
+eventually dialog_focused # the copy dialog
 xdotool key Return
 eventually copied
 
@@ -48,9 +48,9 @@ eventually only_main
 # b.txt again: the conflict question holds the job, which shows in the title.
 xdotool windowfocus --sync "$main"
 xdotool key Up F5
-eventually has_windows 2
+eventually dialog_focused
 xdotool key Return
-eventually has_windows 2 # the conflict question
+eventually dialog_focused # the conflict question
 eventually title_is "Quorvane — 1 job"
 xdotool key Escape
 eventually title_is "Quorvane"

@@ -27,7 +27,7 @@ present() { for f in "$@"; do [ -e "$root/to/$f" ] || return 1; done; }
 # F5 and Return copy the marked files; waits until `names` have arrived.
 copy_marked() {
     xdotool key F5
-    eventually has_windows 2
+    eventually dialog_focused
     xdotool key Return
     eventually present "$@"
     eventually only_main
