@@ -33,6 +33,7 @@ QHash<QString, CommandRoute> makeTable() {
         {QStringLiteral("copyFiles"), towardsTheOther(QStringLiteral("Copy"), false, true)},
         {QStringLiteral("moveFiles"), towardsTheOther(QStringLiteral("Move"), true, true)},
         {QStringLiteral("renameFile"), writingTheFolder(true)},
+        {QStringLiteral("multiRename"), writingTheFolder()},
         {QStringLiteral("newFolder"), writingTheFolder(true)},
         {QStringLiteral("trashFiles"), writingTheFolder(true)},
         {QStringLiteral("deleteFiles"), writingTheFolder(true)},

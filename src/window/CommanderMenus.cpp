@@ -40,6 +40,7 @@ CommandMenu filesMenu(bool forWindow) {
                          item("Copy…", Qt::Key_F5, 0, "copyFiles"),
                          item("Move…", Qt::Key_F6, 0, "moveFiles"),
                          item("Rename", Qt::Key_F6, shift, "renameFile"),
+                         item("Multi-Rename…", Qt::Key_M, cmd, "multiRename"),
                          item("New Folder…", Qt::Key_F7, 0, "newFolder"),
                          separator(),
                          item("Move to Trash", Qt::Key_F8, 0, "trashFiles"),
@@ -171,7 +172,8 @@ CommandMenu editMenu() {
 CommandMenu windowMenu() {
     return {QStringLiteral("Window"),
             {
-                item("Minimize", Qt::Key_M, cmd, "minimize", Target::application),
+                // Ctrl+M is Multi-Rename's; the window manager has its own key.
+                item("Minimize", 0, 0, "minimize", Target::application),
                 item("Zoom", 0, 0, "zoom", Target::application),
             }};
 }

@@ -24,6 +24,7 @@
 #include "window/ui/MainWindow.h"
 #include "window/ui/MarkCommands.h"
 #include "window/ui/MenuBuilder.h"
+#include "window/ui/MultiRenameCommand.h"
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/PackCommands.h"
 #include "window/ui/RemoteFileCommands.h"
@@ -83,6 +84,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     UtilityCommands::install(m_commands, *m_router);
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
+    MultiRenameCommand::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
     m_preview = std::make_unique<PreviewController>([this] { return active(); },
                                                     [this](PanelController* panel) -> QWidget* {
