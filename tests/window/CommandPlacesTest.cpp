@@ -133,8 +133,9 @@ TEST_F(CommandPlacesTest, AServerPanelIsNotOfferedTheLocalCommands) {
     cursorOn(window->right(), "remote.txt");
     ASSERT_EQ(window->active(), window->right());
     AlertScript script;
-    for (const char* command : {"pasteAndMove", "packFiles", "unpackFiles", "findFiles",
-                                "revealInFinder", "openTerminal", "calculateFolderSizes"})
+    for (const char* command :
+         {"pasteAndMove", "packFiles", "unpackFiles", "multiRename", "findFiles", "revealInFinder",
+          "openTerminal", "calculateFolderSizes"})
         EXPECT_FALSE(perform(command)) << command;
     EXPECT_TRUE(perform("markAll"));
     QTest::qWait(100);
