@@ -40,7 +40,6 @@ CommandMenu filesMenu(bool forWindow) {
                          item("Copy…", Qt::Key_F5, 0, "copyFiles"),
                          item("Move…", Qt::Key_F6, 0, "moveFiles"),
                          item("Rename", Qt::Key_F6, shift, "renameFile"),
-                         item("Multi-Rename…", Qt::Key_M, cmd, "multiRename"),
                          item("New Folder…", Qt::Key_F7, 0, "newFolder"),
                          separator(),
                          item("Move to Trash", Qt::Key_F8, 0, "trashFiles"),
@@ -48,6 +47,9 @@ CommandMenu filesMenu(bool forWindow) {
                          separator(),
                          item("Pack…", Qt::Key_F5, opt, "packFiles"),
                          item("Unpack…", Qt::Key_F9, opt, "unpackFiles"),
+                         // After Unpack, so that it takes no letter another
+                         // item had before it came.
+                         item("Multi-Rename…", Qt::Key_M, cmd, "multiRename"),
                          separator(),
                          item("Reveal in File Manager", Qt::Key_R, cmd | shift, "revealInFinder"),
                          item("Copy Path", Qt::Key_C, cmd | shift, "copyPath"),

@@ -64,6 +64,7 @@ TEST(MenuMnemonics, FilesMenuItems) {
                                             {"", "", std::nullopt},
                                             {"Pack…", "p", 0},
                                             {"Unpack…", "u", 0},
+                                            {"Multi-Rename…", "l", 2},
                                             {"", "", std::nullopt},
                                             {"Reveal in File Manager", "i", 7},
                                             {"Copy Path", "o", 1},
