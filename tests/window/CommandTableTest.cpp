@@ -15,6 +15,8 @@
 
 #include <stdexcept>
 
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,12 +73,30 @@ TEST(CommandTable, KeySequencesMapModifiersOntoThisKeyboard) {
         {"Calculate Folder Sizes", "Shift+Alt+Return"},
         {"Settings…", "Ctrl+,"},
         {"Show Hidden Files", "Ctrl+Shift+."},
+        {"Multi-Rename…", "Ctrl+M"},
     };
     for (const auto& [title, sequence] : rows) {
         const CommandEntry* entry = find(menus, QString::fromUtf8(title));
         ASSERT_NE(entry, nullptr) << title;
         EXPECT_EQ(KeyEquivalent::keySequence(*entry), QKeySequence(QString::fromUtf8(sequence)))
             << title;
+    }
+}
+
+// Two entries on one key would make Qt fire neither.
+TEST(CommandTable, NoTwoEntriesOfTheMainMenuShareAKey) {
+    QHash<QKeySequence, QString> owners;
+    for (const CommandMenu& menu : CommanderMenus::mainMenu()) {
+        for (const CommandEntry& entry : menu.entries) {
+            for (const QKeySequence& key : KeyEquivalent::keySequences(entry)) {
+                if (key.isEmpty())
+                    continue;
+                EXPECT_FALSE(owners.contains(key))
+                    << key.toString().toStdString() << ": " << entry.title.toStdString() << " and "
+                    << owners.value(key).toStdString();
+                owners.insert(key, entry.title);
+            }
+        }
     }
 }
 
