@@ -1,3 +1,5 @@
+#include "AlertScript.h"
+#include "BlockingWork.h"
 #include "WindowFixture.h"
 
 #include "panels/PanelController.h"
@@ -15,6 +17,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -190,6 +195,44 @@ TEST_F(MultiRenameTest, ACollisionIsShownAndRefused) {
     EXPECT_EQ(read("left/a.txt"), "a");
     EXPECT_EQ(read("left/taken.txt"), "t");
     EXPECT_NE(renameWindow(), nullptr); // Return did not close it either
+}
+
+// A rename queued behind another job of the folder: cancelled while it
+// waits, it never runs, and the window takes new input again; queued and
+// let through, it renames.
+TEST_F(MultiRenameTest, ARenameQueuedBehindAnotherJobCanBeCancelledOrRun) {
+    tree.create({"left/a.txt=a"});
+    openActive();
+    cursorOn(window->left(), "a.txt");
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(center.start(u("Blocking"), {}, {Location::local(tree.path("left"))}, false,
+                             blockingWork(release)));
+    ASSERT_TRUE(perform("multiRename"));
+    MultiRenameWindow* renamer = renameWindow();
+    ASSERT_NE(renamer, nullptr);
+    type(renamer, "nameMask", u("b"));
+    auto* rename = field<QPushButton>(renamer, "renameButton");
+    auto* nameMask = field<QLineEdit>(renamer, "nameMask");
+    for (const bool cancel : {true, false}) {
+        AlertScript script;
+        script.press(u("Add to Queue"));
+        QTest::mouseClick(rename, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return center.jobCount() == 2; }, 10000)) << cancel;
+        EXPECT_FALSE(nameMask->isEnabled());
+        EXPECT_FALSE(rename->isEnabled());
+        if (!cancel)
+            break;
+        center.cancel(center.jobs().back().get());
+        EXPECT_TRUE(nameMask->isEnabled());
+        EXPECT_TRUE(rename->isEnabled());
+        EXPECT_TRUE(exists("left/a.txt"));
+    }
+    *release = true;
+    ASSERT_TRUE(waitForJobs());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exists("left/b.txt"); }, 10000));
+    EXPECT_FALSE(exists("left/a.txt"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return field<QPushButton>(renamer, "undoButton")->isEnabled(); }));
 }
 
 } // namespace

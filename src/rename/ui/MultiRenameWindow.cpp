@@ -1,5 +1,6 @@
 #include "rename/ui/MultiRenameWindow.h"
 
+#include "jobs/JobCenter.h"
 #include "rename/RenameJob.h"
 #include "rename/RenameLog.h"
 #include "rename/RenamePlan.h"
@@ -59,6 +60,7 @@ MultiRenameWindow::MultiRenameWindow(const Location& folder, QList<FileItem> ite
     buildFields();
     updatePreview();
     resize(760, 520);
+    connect(&m_center, &JobCenter::changed, this, &MultiRenameWindow::jobsChanged);
 }
 
 void MultiRenameWindow::buildFields() {
@@ -221,9 +223,25 @@ void MultiRenameWindow::run(const QString& title, const QList<RenamePair>& pairs
                                           });
     if (!started)
         setRunning(false);
+    else if (m_running && !m_center.jobs().empty())
+        m_job = m_center.jobs().back().get(); // the center appends the job it registered
+}
+
+void MultiRenameWindow::jobsChanged() {
+    if (!m_running || !m_job)
+        return;
+    for (const std::shared_ptr<Job>& job : m_center.jobs())
+        if (job.get() == m_job)
+            return;
+    // Gone: a finished job's completion has run or runs next and sets the
+    // rest; a waiting job removed before it ran has no completion at all.
+    m_job = nullptr;
+    setRunning(false);
+    updatePreview();
 }
 
 void MultiRenameWindow::finished(const QList<RenamePair>& steps, bool undoing) {
+    m_job = nullptr;
     // The items keep up with their names, so the preview and a second
     // rename start from what is in the folder now.
     for (const RenamePair& step : steps)

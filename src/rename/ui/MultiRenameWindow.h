@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QList>
 
+class Job;
 class JobCenter;
 class QCheckBox;
 class QComboBox;
@@ -43,6 +44,7 @@ private:
     void finished(const QList<RenamePair>& steps, bool undoing);
     void setRunning(bool running);
     bool taken(const QByteArray& name) const;
+    void jobsChanged();
 
     Location m_folder;
     UniqueFd m_folderFd;
@@ -52,6 +54,10 @@ private:
     QList<RenamePair> m_history;
     QList<RenamePair> m_undo;
     bool m_running = false;
+    // The job of the running rename, for telling when it went without
+    // ending (a waiting job that was cancelled never completes). Only
+    // compared, never followed.
+    const Job* m_job = nullptr;
     bool m_hasProblems = false;
 
     QLineEdit* m_nameMask = nullptr;
