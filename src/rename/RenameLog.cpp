@@ -14,23 +14,23 @@ QList<RenamePair> RenameLog::steps() const {
 
 QList<RenamePair> RenameLog::undoPairs(const QList<RenamePair>& steps) {
     // Follow each item from its first name to the name it has now.
-    QHash<QByteArray, QByteArray> originalOf; // current name -> first name
-    QList<QByteArray> order;                  // current names, in the order first seen
+    QList<RenamePair> items;             // first name -> current name, in the order first seen
+    QHash<QByteArray, qsizetype> itemAt; // current name -> its place in `items`
     for (const RenamePair& step : steps) {
-        const QByteArray original =
-            originalOf.contains(step.from) ? originalOf.take(step.from) : step.from;
-        const qsizetype at = order.indexOf(step.from);
-        if (at >= 0)
-            order[at] = step.to;
-        else
-            order << step.to;
-        originalOf.insert(step.to, original);
+        const auto found = itemAt.constFind(step.from);
+        qsizetype at = items.size();
+        if (found == itemAt.cend()) {
+            items << RenamePair{step.from, step.to};
+        } else {
+            at = found.value();
+            itemAt.erase(found);
+            items[at].to = step.to;
+        }
+        itemAt.insert(step.to, at);
     }
     QList<RenamePair> pairs;
-    for (auto it = order.crbegin(); it != order.crend(); ++it) {
-        const QByteArray original = originalOf.value(*it);
-        if (original != *it)
-            pairs << RenamePair{*it, original};
-    }
+    for (auto it = items.crbegin(); it != items.crend(); ++it)
+        if (it->from != it->to)
+            pairs << RenamePair{it->to, it->from};
     return pairs;
 }
