@@ -13,7 +13,13 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
+
+// Readable pairs in failure messages (gtest finds it beside the type).
+inline void PrintTo(const RenamePair& pair, std::ostream* out) {
+    *out << pair.from.toStdString() << " -> " << pair.to.toStdString();
+}
 
 namespace {
 
