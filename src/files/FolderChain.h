@@ -93,6 +93,13 @@ public:
     bool holds(dev_t device, ino_t inode) const {
         return m_inside.contains({quint64(device), quint64(inode)});
     }
+    using Identities = QSet<std::pair<quint64, quint64>>;
+    // The folders the walk is inside (device, inode), the start included.
+    const Identities& inside() const { return m_inside; }
+    // Counts `folders`, which lie above the start, among those the walk is
+    // inside until the next start(): a walk handed a subfolder by another
+    // chain then sees a mount leading back above that subfolder as a cycle.
+    void enclose(const Identities& folders) { m_inside.unite(folders); }
     // Opens the entry `name` of the deepest folder with `flags`, giving up
     // one of the chain's descriptors should the process have none left.
     // -1 with errno on failure. Throws as fd() does.
