@@ -4,10 +4,15 @@
 #include "base/FileStatus.h"
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
+#include "files/HardLinkSet.h"
+#include "files/WalkPlan.h"
+#include "tasks/WorkPool.h"
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,19 +28,70 @@ size_t qHash(const FolderSizer::FileID& id, size_t seed) {
     return qHashMulti(seed, id.device, id.inode);
 }
 
-FolderSizer::FolderSizer(bool dedupeHardLinks, CancelQuery isCancelled)
+FolderSizer::FolderSizer(bool dedupeHardLinks, CancelQuery isCancelled, std::size_t maxOpen)
     : m_buffer(DirectoryReader::defaultBufferSize)
+    , m_chain(maxOpen)
     , m_dedupeHardLinks(dedupeHardLinks)
     , m_isCancelled(std::move(isCancelled)) {}
 
 FolderSize FolderSizer::measure(const Location& location, bool dedupeHardLinks,
-                                const CancelQuery& isCancelled) {
-    FolderSizer sizer(dedupeHardLinks, isCancelled);
-    return sizer.measure(location.path());
+                                const CancelQuery& isCancelled, int threads) {
+    const WalkPlan plan = WalkPlan::make(threads, 0);
+    if (plan.threads == 1) {
+        FolderSizer sizer(dedupeHardLinks, isCancelled);
+        return sizer.measure(location.path());
+    }
+    WorkPool pool(plan.threads);
+    HardLinkSet links;
+    // A cancel seen by one worker drops what the others have queued.
+    const CancelQuery cancelled = [&pool, &isCancelled] {
+        if (pool.cancelled())
+            return true;
+        if (!isCancelled())
+            return false;
+        pool.cancel();
+        return true;
+    };
+    std::vector<std::unique_ptr<FolderSizer>> sizers;
+    for (int i = 0; i < plan.threads; ++i)
+        sizers.push_back(std::make_unique<FolderSizer>(dedupeHardLinks, cancelled, plan.maxOpen));
+    const Take take = [&pool, &sizers](HandedFolder&& handed) {
+        // The task owns the descriptor until a worker walks it, or is dropped.
+        auto held = std::make_shared<HandedFolder>(std::move(handed));
+        pool.add([&pool, &sizers, held] {
+            sizers[std::size_t(pool.currentWorker())]->measureHanded(std::move(*held));
+        });
+    };
+    for (const auto& sizer : sizers)
+        sizer->share(&links, &pool, take);
+    // Whichever worker takes the start walks it with its own sizer.
+    pool.add([&] { sizers[std::size_t(pool.currentWorker())]->measure(location.path()); });
+    pool.run();
+    FolderSize total;
+    for (std::size_t i = 0; i < sizers.size(); ++i) {
+        const FolderSize& part = sizers[i]->result();
+        total.logical += part.logical;
+        total.allocated += part.allocated;
+        total.files += part.files;
+        total.folders += part.folders;
+        total.unreadable += part.unreadable;
+        total.errors += part.errors;
+    }
+    // The threads' lines in an order that does not depend on which took what.
+    std::sort(total.errors.begin(), total.errors.end());
+    return total;
+}
+
+void FolderSizer::share(HardLinkSet* links, WorkPool* pool, Take take) {
+    m_links = links;
+    m_pool = pool;
+    m_take = std::move(take);
 }
 
 FolderSize FolderSizer::measure(const QByteArray& path) {
-    m_result = {};
+    // A sizer that shares its work keeps what the handed folders added.
+    if (!m_pool)
+        m_result = {};
     m_seen.clear();
     struct stat st;
     if (::lstat(path.constData(), &st) != 0)
@@ -69,6 +125,42 @@ void FolderSizer::scan(const QByteArray& start, bool followLink) {
             fail({}, Error::posix(err).description());
         return;
     }
+    walk();
+}
+
+void FolderSizer::measureHanded(HandedFolder&& handed) {
+    if (cancelled())
+        return;
+    m_start = handed.path;
+    if (!m_chain.start(std::move(handed.fd))) {
+        fail({}, Error::posix(errno).description());
+        return;
+    }
+    m_chain.enclose(handed.inside);
+    // Counted here, as the thread that opened it would have on entering it.
+    ++m_result.folders;
+    walk();
+}
+
+bool FolderSizer::handOver(const char* name, int& result) {
+    if (!m_pool || !HandedFolder::worthHanding(m_chain) || !m_pool->wantsWork())
+        return false;
+    HandedFolder handed;
+    const QByteArray below = m_chain.relativePath();
+    QByteArray folder = m_start;
+    if (!below.isEmpty()) {
+        if (!folder.endsWith('/'))
+            folder += '/';
+        folder += below;
+    }
+    result = HandedFolder::open(m_chain, name, folder, handed);
+    if (result != 0)
+        return false;
+    m_take(std::move(handed));
+    return true;
+}
+
+void FolderSizer::walk() {
     m_levels.clear();
     m_pending.clear();
     m_names.clear();
@@ -83,9 +175,12 @@ void FolderSizer::scan(const QByteArray& start, bool followLink) {
             break;
         // Entering a folder may move m_names: the name is copied first.
         const QByteArray name(m_names.data() + m_pending[level.next++]);
-        int result;
+        int result = 0;
         try {
-            result = m_chain.push(name.constData());
+            if (handOver(name.constData(), result))
+                continue;
+            if (result == 0)
+                result = m_chain.push(name.constData());
         } catch (const Error& e) {
             // The folder holding the rest of these subfolders is gone.
             fail({}, e.description());
@@ -154,11 +249,14 @@ void FolderSizer::readFolder() {
                 continue;
             if (m_dedupeHardLinks && st.st_nlink > 1) {
                 const FileID id{std::int32_t(st.st_dev), std::uint64_t(st.st_ino)};
-                if (m_seen.contains(id)) {
+                const bool first = m_links ? m_links->insert(std::uint64_t(st.st_dev), id.inode)
+                                           : !m_seen.contains(id);
+                if (!first) {
                     --m_result.files;
                     continue;
                 }
-                m_seen.insert(id);
+                if (!m_links)
+                    m_seen.insert(id);
             }
             m_result.logical += st.st_size;
             m_result.allocated += qint64(st.st_blocks) * 512;

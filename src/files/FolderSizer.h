@@ -3,6 +3,7 @@
 #include "base/Location.h"
 #include "files/FolderChain.h"
 #include "files/FolderSize.h"
+#include "files/HandedFolder.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,13 +13,21 @@
 #include <functional>
 #include <vector>
 
+class HardLinkSet;
+class WorkPool;
+
 // Measures a file or a folder tree. Built for trees of hundreds of thousands
 // of entries: folders are read in bulk into one reused buffer, every entry is
 // examined relative to its folder's descriptor (no path lookup per entry), and
 // every folder is opened relative to its parent's, so no depth is too deep:
 // the walk keeps its own stack and a bounded number of descriptors.
 // Other file systems and mount points inside the tree are not entered.
-// One sizer per measurement, used by one thread.
+//
+// The static measure() spreads a tree over threads (WorkPool): each thread
+// walks depth first with a sizer of its own, and hands a subfolder, opened,
+// to a thread that waits for work. A file with several names is counted once
+// across all of them; the sums, counts and lines are those of one thread
+// walking alone (the lines sorted). A sizer object is used by one thread.
 class FolderSizer {
 public:
     struct FileID {
@@ -29,16 +38,27 @@ public:
 
     using CancelQuery = std::function<bool()>;
 
+    // `threads` 0 means WorkPool::threadCount(); 1 walks on the calling thread.
     static FolderSize measure(
         const Location& location, bool dedupeHardLinks,
-        const CancelQuery& isCancelled = [] { return false; });
+        const CancelQuery& isCancelled = [] { return false; }, int threads = 0);
 
-    FolderSizer(bool dedupeHardLinks, CancelQuery isCancelled);
+    FolderSizer(bool dedupeHardLinks, CancelQuery isCancelled,
+                std::size_t maxOpen = FolderChain::defaultMaxOpen);
 
     // Resets the result and the hard links seen, then measures `path`; a path
     // that cannot be examined gives zeros. A link given here is followed when
     // it leads to a folder; links inside the tree never are.
     FolderSize measure(const QByteArray& path);
+
+    // Walks with others: hard links are looked up in `links`, and while
+    // `pool` wants work, subfolders are handed to it as tasks that call
+    // `take` on the sizer of the worker that runs them.
+    using Take = std::function<void(HandedFolder&&)>;
+    void share(HardLinkSet* links, WorkPool* pool, Take take);
+    // Adds a handed subfolder's tree to the result.
+    void measureHanded(HandedFolder&& handed);
+    const FolderSize& result() const { return m_result; }
 
 private:
     // One folder on the walk's stack: its subfolders still to enter are the
@@ -50,6 +70,9 @@ private:
     };
 
     void scan(const QByteArray& path, bool followLink);
+    void walk();
+    // Whether the subfolder went to another thread; `result` as push's when not.
+    bool handOver(const char* name, int& result);
     // Counts the files of the chain's deepest folder and stacks its subfolders.
     void readFolder();
     void leave();
@@ -66,6 +89,9 @@ private:
     FolderSize m_result;
     bool m_dedupeHardLinks;
     CancelQuery m_isCancelled;
+    HardLinkSet* m_links = nullptr;
+    WorkPool* m_pool = nullptr;
+    Take m_take;
 };
 
 size_t qHash(const FolderSizer::FileID& id, size_t seed = 0);

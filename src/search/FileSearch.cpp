@@ -4,12 +4,19 @@
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderChain.h"
+#include "files/HandedFolder.h"
+#include "files/WalkPlan.h"
+#include "search/NeedleFinder.h"
+#include "tasks/WorkPool.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include <dirent.h>
@@ -46,10 +53,9 @@ class ContentScan {
 public:
     enum class Outcome { absent, present, failed };
 
-    ContentScan(QByteArray needle, bool caseSensitive)
-        : m_needle(std::move(needle))
-        , m_caseSensitive(caseSensitive)
-        , m_buffer(std::size_t(FileSearch::chunkSize + m_needle.size())) {}
+    ContentScan(const QByteArray& needle, bool caseSensitive)
+        : m_finder(needle, caseSensitive)
+        , m_buffer(std::size_t(FileSearch::chunkSize) + m_finder.size()) {}
 
     // `expected` is the file's size when it was opened: once that much has
     // been read the end-of-file read is skipped (0 means unknown, as for
@@ -58,7 +64,7 @@ public:
     Outcome contains(int fd, qint64 expected, const FileSearch::IsCancelled& isCancelled) {
         if (isCancelled())
             return Outcome::absent;
-        const std::size_t needleSize = std::size_t(m_needle.size());
+        const std::size_t needleSize = m_finder.size();
         const std::size_t keep = needleSize > 0 ? needleSize - 1 : 0;
         char* const buffer = m_buffer.data();
         std::size_t carry = 0;
@@ -72,9 +78,8 @@ public:
                 return Outcome::failed;
             if (n == 0)
                 return Outcome::absent;
-            FileSearch::fold(buffer + carry, n, m_caseSensitive);
             const std::size_t size = carry + std::size_t(n);
-            if (size >= needleSize && ::memmem(buffer, size, m_needle.constData(), needleSize))
+            if (m_finder.foundIn(buffer, size))
                 return Outcome::present;
             total += n;
             if (expected > 0 && total >= expected)
@@ -89,8 +94,7 @@ public:
     }
 
 private:
-    QByteArray m_needle;
-    bool m_caseSensitive;
+    NeedleFinder m_finder;
     std::vector<char> m_buffer;
 };
 
@@ -102,14 +106,22 @@ private:
 // process's descriptors.
 class Walk {
 public:
+    // With a pool, subfolders go to `take` while the pool wants work.
+    using Take = std::function<void(HandedFolder&&)>;
+
     Walk(const FileSearch& search, const FileSearch::IsCancelled& isCancelled,
-         const FileSearch::Visit& visiting, const FileSearch::Visit& found)
+         const FileSearch::Visit& visiting, const FileSearch::Visit& found,
+         std::size_t maxOpen = FolderChain::defaultMaxOpen, WorkPool* pool = nullptr,
+         Take take = {})
         : m_search(search)
         , m_isCancelled(isCancelled)
         , m_visiting(visiting)
         , m_found(found)
         , m_scan(FileSearch::fold(search.text.toUtf8(), search.caseSensitive), search.caseSensitive)
-        , m_buffer(listingBufferSize) {
+        , m_buffer(listingBufferSize)
+        , m_chain(maxOpen)
+        , m_pool(pool)
+        , m_take(std::move(take)) {
         const QStringList patterns =
             search.patterns.isEmpty() ? QStringList{QStringLiteral("*")} : search.patterns;
         for (const QString& pattern : patterns) {
@@ -140,6 +152,30 @@ public:
         if (root == "/")
             root.clear();
         m_path = root;
+        walk();
+        return m_errors;
+    }
+
+    // Searches below a subfolder another thread opened.
+    void startHanded(HandedFolder&& handed) {
+        if (m_isCancelled())
+            return;
+        m_path = handed.path;
+        if (!m_chain.start(std::move(handed.fd))) {
+            fail(m_path, Error::posix(errno).description());
+            return;
+        }
+        m_chain.enclose(handed.inside);
+        walk();
+    }
+
+    const QStringList& errors() const { return m_errors; }
+
+private:
+    void walk() {
+        m_levels.clear();
+        m_entries.clear();
+        m_names.clear();
         enter();
         while (!m_levels.empty()) {
             Level& level = m_levels.back();
@@ -160,10 +196,9 @@ public:
                 failed.next = failed.end;
             }
         }
-        return m_errors;
+        m_chain.clear();
     }
 
-private:
     struct Listed {
         std::size_t name; // offset in m_names
         unsigned char type;
@@ -295,7 +330,18 @@ private:
             }
         }
         if (isDir && m_search.subfolders) {
-            const int result = m_chain.push(name);
+            int result = 0;
+            if (m_pool && HandedFolder::worthHanding(m_chain) && m_pool->wantsWork()) {
+                HandedFolder handed;
+                result = HandedFolder::open(m_chain, name, m_path.left(folderLength), handed);
+                if (result == 0) {
+                    m_take(std::move(handed));
+                    m_path.truncate(folderLength);
+                    return;
+                }
+            }
+            if (result == 0)
+                result = m_chain.push(name);
             if (result == 0) {
                 enter();
                 return;
@@ -321,6 +367,8 @@ private:
     std::vector<Level> m_levels;
     QByteArray m_path;
     QStringList m_errors;
+    WorkPool* m_pool;
+    Take m_take;
     bool m_needsAttributes = false;
     bool m_hasNeedle = false;
     bool m_filtersByAttributes = false;
@@ -374,5 +422,52 @@ bool FileSearch::fileContains(int fd, const QByteArray& needle, bool caseSensiti
 
 QStringList FileSearch::run(const IsCancelled& isCancelled, const Visit& visiting,
                             const Visit& found) const {
-    return Walk(*this, isCancelled, visiting, found).start();
+    const WalkPlan plan = WalkPlan::make(threads, 1);
+    if (plan.threads == 1 || !subfolders)
+        return Walk(*this, isCancelled, visiting, found).start();
+
+    WorkPool pool(plan.threads);
+    // A cancel seen by one worker drops what the others have queued.
+    const IsCancelled cancelled = [&pool, &isCancelled] {
+        if (pool.cancelled())
+            return true;
+        if (!isCancelled())
+            return false;
+        pool.cancel();
+        return true;
+    };
+    // One call at a time; none once the search is cancelled, so a caller
+    // that cancels on a match gets no other after it.
+    std::mutex calls;
+    const Visit visitingOne = [&](const Location& entered) {
+        std::lock_guard guard(calls);
+        if (!cancelled())
+            visiting(entered);
+    };
+    const Visit foundOne = [&](const Location& match) {
+        std::lock_guard guard(calls);
+        if (!cancelled())
+            found(match);
+    };
+    std::vector<std::unique_ptr<Walk>> walks;
+    const Walk::Take take = [&pool, &walks](HandedFolder&& handed) {
+        // The task owns the descriptor until a worker walks it, or is dropped.
+        auto held = std::make_shared<HandedFolder>(std::move(handed));
+        pool.add([&pool, &walks, held] {
+            walks[std::size_t(pool.currentWorker())]->startHanded(std::move(*held));
+        });
+    };
+    for (int i = 0; i < plan.threads; ++i)
+        walks.push_back(std::make_unique<Walk>(*this, cancelled, visitingOne, foundOne,
+                                               plan.maxOpen, &pool, take));
+    QStringList errors;
+    pool.add([&] { errors = walks[std::size_t(pool.currentWorker())]->start(); });
+    pool.run();
+    // start() returned its walk's lines so far; the handed folders add theirs.
+    errors.clear();
+    for (const auto& walk : walks)
+        errors += walk->errors();
+    // In an order that does not depend on which thread took what.
+    std::sort(errors.begin(), errors.end());
+    return errors;
 }

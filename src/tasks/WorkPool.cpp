@@ -63,8 +63,8 @@ void WorkPool::add(Task task) {
 }
 
 bool WorkPool::wantsWork() const {
-    return !cancelled() && m_waiting.load(std::memory_order_relaxed) >
-                               m_queued.load(std::memory_order_relaxed);
+    return !cancelled() &&
+           m_waiting.load(std::memory_order_relaxed) > m_queued.load(std::memory_order_relaxed);
 }
 
 void WorkPool::cancel() {

@@ -33,7 +33,7 @@ TEST(WorkPool, EveryTaskAddedByTasksRunsOnceWhateverTheThreadCount) {
         SCOPED_TRACE(threads);
         constexpr int depth = 12;
         const int total = (1 << (depth + 1)) - 1;
-        std::vector<std::atomic<int>> runs(std::size_t(total));
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(total));
         std::atomic<int> ran{0};
         WorkPool pool(threads);
         addTree(pool, depth, ran, runs, 0);

@@ -1,6 +1,7 @@
 #include "settings/ui/SettingsWindowController.h"
 
 #include "settings/DropSetting.h"
+#include "settings/EngineSetting.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -21,6 +24,7 @@ SettingsWindowController& SettingsWindowController::shared() {
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, created, [created] {
             created->m_checkboxes.clear();
             created->m_dropChoice = nullptr;
+            created->m_engineThreads = nullptr;
             delete created->m_window;
             created->m_window = nullptr;
         });
@@ -86,6 +90,23 @@ SettingsWindowController::SettingsWindowController(Preferences& preferences)
     drop->addWidget(m_dropChoice, 0, Qt::AlignLeft);
     rows->addLayout(drop);
 
+    auto* engine = new QVBoxLayout;
+    engine->setSpacing(2);
+    auto* engineLabel = new QLabel(QStringLiteral("Threads for sizing folders and searching:"));
+    m_engineThreads = new QSpinBox;
+    m_engineThreads->setObjectName(EngineSetting::key);
+    m_engineThreads->setRange(0, EngineSetting::largestOffered);
+    // At 0 the engine takes every core the program may run on.
+    m_engineThreads->setSpecialValueText(QStringLiteral("Automatic"));
+    engineLabel->setBuddy(m_engineThreads);
+    connect(m_engineThreads, &QSpinBox::valueChanged, this, [this](int threads) {
+        if (threads != EngineSetting::threads(m_preferences))
+            EngineSetting::set(threads, m_preferences);
+    });
+    engine->addWidget(engineLabel);
+    engine->addWidget(m_engineThreads, 0, Qt::AlignLeft);
+    rows->addLayout(engine);
+
     rows->addStretch(1);
     m_window->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -117,4 +138,8 @@ void SettingsWindowController::refresh() {
     if (m_dropChoice)
         m_dropChoice->setCurrentIndex(
             m_dropChoice->findData(int(DropSetting::choice(m_preferences))));
+    if (m_engineThreads) {
+        const QSignalBlocker quiet(m_engineThreads);
+        m_engineThreads->setValue(EngineSetting::threads(m_preferences));
+    }
 }
