@@ -71,8 +71,9 @@ TEST(WorkPool, IdleWorkersTakeQueuedTasksSoTheyRunAtOnce) {
     EXPECT_EQ(pool.currentWorker(), -1) << "outside the pool's tasks";
 }
 
-TEST(WorkPool, WantsWorkOnlyWhileAWorkerWaitsForATask) {
+TEST(WorkPool, WantsWorkWhileAWorkerWaitsForATask) {
     WorkPool pool(2);
+    EXPECT_FALSE(pool.wantsWork()) << "no worker waits before the run";
     std::atomic<bool> sawWant{false};
     pool.add([&] {
         // The other worker finds nothing and waits: it then wants work.
