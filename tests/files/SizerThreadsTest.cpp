@@ -1,5 +1,5 @@
-#include "files/FolderSizer.h"
 #include "FsConditions.h"
+#include "files/FolderSizer.h"
 #include "kit/GeneratedTree.h"
 #include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
@@ -53,16 +53,16 @@ TEST(SizerThreads, AGeneratedTreeMeasuresTheSameOnOneThreadAndOnMany) {
     ASSERT_GT(made.hardLinks, 20) << "hard links between folders, for the once-only rule";
     for (const bool dedupe : {true, false}) {
         SCOPED_TRACE(dedupe ? "hard links once" : "every name");
-        const FolderSize alone =
-            FolderSizer::measure(Location::local(tree.path()), dedupe, [] { return false; }, 1);
+        const FolderSize alone = FolderSizer::measure(
+            Location::local(tree.path()), dedupe, [] { return false; }, 1);
         const FolderSize expected = reference(tree.path(), dedupe);
         EXPECT_EQ(alone, expected);
         for (const int threads : {2, 3, 8}) {
             SCOPED_TRACE(threads);
             // Several rounds: which thread takes which folder differs from one to the next.
             for (int round = 0; round < 3; ++round)
-                EXPECT_EQ(FolderSizer::measure(Location::local(tree.path()), dedupe,
-                                               [] { return false; }, threads),
+                EXPECT_EQ(FolderSizer::measure(
+                              Location::local(tree.path()), dedupe, [] { return false; }, threads),
                           alone);
         }
     }
@@ -75,12 +75,12 @@ TEST(SizerThreads, UnreadableFoldersAndFailuresAreReportedAsOnOneThread) {
     ASSERT_EQ(::chmod(tree.path("locked").constData(), 0), 0);
     ASSERT_EQ(::chmod(tree.path("a/b/locked2").constData(), 0), 0);
     PermissionsBind bind;
-    const FolderSize alone =
-        FolderSizer::measure(Location::local(tree.path()), true, [] { return false; }, 1);
+    const FolderSize alone = FolderSizer::measure(
+        Location::local(tree.path()), true, [] { return false; }, 1);
     EXPECT_EQ(alone.unreadable, 2);
     for (const int threads : {2, 6})
-        EXPECT_EQ(FolderSizer::measure(Location::local(tree.path()), true, [] { return false; },
-                                       threads),
+        EXPECT_EQ(FolderSizer::measure(
+                      Location::local(tree.path()), true, [] { return false; }, threads),
                   alone)
             << threads << " threads";
 }
@@ -131,8 +131,8 @@ TEST(SizerThreads, ACancelStopsEveryWorker) {
             ++afterCancel;
         return n >= 40;
     };
-    const FolderSize whole =
-        FolderSizer::measure(Location::local(tree.path()), true, [] { return false; }, 1);
+    const FolderSize whole = FolderSizer::measure(
+        Location::local(tree.path()), true, [] { return false; }, 1);
     const FolderSize part = FolderSizer::measure(Location::local(tree.path()), true, cancelAt, 6);
     EXPECT_LT(part.folders, whole.folders / 4);
     // Each of the six workers may be asking as the cancel lands.

@@ -56,7 +56,8 @@ GeneratedTree GeneratedTree::make(const QByteArray& root, int folderCount, unsig
         // Mostly below one of the latest folders, so the depth varies.
         const std::size_t count = folders.size();
         const std::size_t parent =
-            dice.next(4) == 0 ? dice.next(unsigned(count)) : count - 1 - dice.next(unsigned(std::min<std::size_t>(count, 6)));
+            dice.next(4) == 0 ? dice.next(unsigned(count))
+                              : count - 1 - dice.next(unsigned(std::min<std::size_t>(count, 6)));
         const QByteArray folder = folders[parent] + '/' + nameFor(dice, "d", i);
         if (::mkdir(folder.constData(), 0755) != 0)
             throw std::runtime_error("cannot make " + folder.toStdString());
@@ -67,8 +68,8 @@ GeneratedTree GeneratedTree::make(const QByteArray& root, int folderCount, unsig
             const QByteArray path = folder + '/' + nameFor(dice, "f", int(k));
             const unsigned kind = dice.next(20);
             if (kind == 0 && !files.empty()) {
-                if (::link(files[dice.next(unsigned(files.size()))].constData(), path.constData()) ==
-                    0)
+                if (::link(files[dice.next(unsigned(files.size()))].constData(),
+                           path.constData()) == 0)
                     ++made.hardLinks;
             } else if (kind == 1) {
                 if (::symlink(folders[dice.next(unsigned(folders.size()))].constData(),
