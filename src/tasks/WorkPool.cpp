@@ -1,7 +1,6 @@
 #include "tasks/WorkPool.h"
 
 #include <algorithm>
-#include <thread>
 
 #include <sched.h>
 
@@ -54,6 +53,7 @@ void WorkPool::add(Task task) {
         queue.tasks.push_back(std::move(task));
     }
     m_queued.fetch_add(1);
+    startWorkers();
     if (m_waiting.load() > 0) {
         // Taken under the lock a waiter checks its condition in, so the
         // wake cannot fall between its check and its wait.
@@ -63,8 +63,21 @@ void WorkPool::add(Task task) {
 }
 
 bool WorkPool::wantsWork() const {
-    return !cancelled() &&
-           m_waiting.load(std::memory_order_relaxed) > m_queued.load(std::memory_order_relaxed);
+    if (cancelled() || !m_running.load(std::memory_order_relaxed))
+        return false;
+    const long queued = m_queued.load(std::memory_order_relaxed);
+    return m_waiting.load(std::memory_order_relaxed) > queued ||
+           (queued == 0 && m_started.load(std::memory_order_relaxed) < threads());
+}
+
+void WorkPool::startWorkers() {
+    if (!m_running.load() || m_started.load() >= threads())
+        return;
+    std::lock_guard guard(m_startLock);
+    while (m_started.load() < threads() && m_queued.load() > m_waiting.load()) {
+        const int worker = m_started.fetch_add(1);
+        m_others.emplace_back([this, worker] { work(worker); });
+    }
 }
 
 void WorkPool::cancel() {
@@ -85,11 +98,19 @@ void WorkPool::cancel() {
 }
 
 void WorkPool::run() {
-    std::vector<std::thread> others;
-    others.reserve(m_queues.size() - 1);
-    for (int worker = 1; worker < threads(); ++worker)
-        others.emplace_back([this, worker] { work(worker); });
+    m_started = 1;
+    m_running = true;
+    // Worker 0 takes one of what is queued; the rest may need others.
+    m_queued.fetch_sub(1);
+    startWorkers();
+    m_queued.fetch_add(1);
     work(0);
+    // Nothing runs any more, so nothing starts another worker.
+    std::vector<std::thread> others;
+    {
+        std::lock_guard guard(m_startLock);
+        others.swap(m_others);
+    }
     for (std::thread& thread : others)
         thread.join();
     if (m_failure)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // A work-stealing pool for one tree operation. Each worker keeps its own
@@ -18,10 +19,12 @@
 // while some worker waits for one (wantsWork()), so a walk that keeps every
 // thread busy splits no further than it must.
 //
-// run() uses the calling thread as worker 0, starts the others, and returns
-// once every task has run, or once cancel() has dropped those not begun; a
-// task polls its own cancel query for the part it is in. An exception out of
-// a task cancels the rest and is thrown again by run(). One run per pool.
+// run() uses the calling thread as worker 0 and returns once every task has
+// run, or once cancel() has dropped those not begun; a task polls its own
+// cancel query for the part it is in. The other threads start only as tasks
+// are queued for them, so a walk of a small folder starts none. An exception
+// out of a task cancels the rest and is thrown again by run(). One run per
+// pool.
 class WorkPool {
 public:
     using Task = std::function<void()>;
@@ -36,7 +39,9 @@ public:
     // Queues a task: on the calling worker's own queue when called from a
     // task of this pool, on worker 0's otherwise. Dropped after a cancel.
     void add(Task task);
-    // Whether more workers wait for a task than there are tasks queued.
+    // Whether a task queued now would be taken at once: more workers wait
+    // for one than there are tasks queued, or, with nothing queued, a
+    // worker is still to start.
     bool wantsWork() const;
     // Drops the queued tasks and lets run() return once the running ones end.
     void cancel();
@@ -65,12 +70,19 @@ private:
     void work(int worker);
     bool take(int worker, Task& task);
     void finishOne();
+    // Starts another worker while fewer run than there are threads and
+    // tasks wait that no waiting worker will take.
+    void startWorkers();
 
     std::vector<std::unique_ptr<Queue>> m_queues;
     // Tasks added and not yet ended (queued or running).
     std::atomic<long> m_outstanding{0};
     std::atomic<long> m_queued{0};
     std::atomic<int> m_waiting{0};
+    std::atomic<int> m_started{0};
+    std::atomic<bool> m_running{false};
+    std::mutex m_startLock;
+    std::vector<std::thread> m_others;
     std::atomic<bool> m_cancelled{false};
     std::mutex m_idleLock;
     std::condition_variable m_wake;

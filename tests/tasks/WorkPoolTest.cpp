@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,4 +141,30 @@ TEST(WorkPool, ThreadCountFollowsTheAllowedCoresUnderTheCap) {
     WorkPool::setThreadCap(-3);
     EXPECT_EQ(WorkPool::threadCap(), 0);
     WorkPool::setThreadCap(0);
+}
+
+namespace {
+int threadsOfThisProcess() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
+}
+} // namespace
+
+TEST(WorkPool, ARunWithNothingToShareStartsNoOtherThread) {
+    const int before = threadsOfThisProcess();
+    ASSERT_GT(before, 0);
+    WorkPool pool(8);
+    int during = 0;
+    int worker = -1;
+    pool.add([&] {
+        during = threadsOfThisProcess();
+        worker = pool.currentWorker();
+    });
+    pool.run();
+    EXPECT_EQ(during, before);
+    EXPECT_EQ(worker, 0);
 }
