@@ -29,8 +29,7 @@ size_t qHash(const FolderSizer::FileID& id, size_t seed) {
 }
 
 FolderSizer::FolderSizer(bool dedupeHardLinks, CancelQuery isCancelled, std::size_t maxOpen)
-    : m_buffer(DirectoryReader::defaultBufferSize)
-    , m_chain(maxOpen)
+    : m_chain(maxOpen)
     , m_dedupeHardLinks(dedupeHardLinks)
     , m_isCancelled(std::move(isCancelled)) {}
 
@@ -218,6 +217,9 @@ void FolderSizer::readFolder() {
     const int fd = m_chain.fd();
     const dev_t device = m_chain.device();
     Level level{m_pending.size(), 0, m_names.size()};
+    // Made by the thread that reads, when it first does.
+    if (m_buffer.empty())
+        m_buffer.resize(DirectoryReader::defaultBufferSize);
     DirectoryReader reader(fd, m_buffer);
     DirectoryReader::Entry entry;
     int sinceCheck = 0;

@@ -55,7 +55,7 @@ public:
 
     ContentScan(const QByteArray& needle, bool caseSensitive)
         : m_finder(needle, caseSensitive)
-        , m_buffer(std::size_t(FileSearch::chunkSize) + m_finder.size()) {}
+        , m_bufferSize(std::size_t(FileSearch::chunkSize) + m_finder.size()) {}
 
     // `expected` is the file's size when it was opened: once that much has
     // been read the end-of-file read is skipped (0 means unknown, as for
@@ -66,7 +66,11 @@ public:
             return Outcome::absent;
         const std::size_t needleSize = m_finder.size();
         const std::size_t keep = needleSize > 0 ? needleSize - 1 : 0;
-        char* const buffer = m_buffer.data();
+        // Made on first use, by the thread that reads: a walk's threads
+        // that never read a file never pay for it.
+        if (!m_buffer)
+            m_buffer = std::make_unique_for_overwrite<char[]>(m_bufferSize);
+        char* const buffer = m_buffer.get();
         std::size_t carry = 0;
         qint64 total = 0;
         for (;;) {
@@ -95,7 +99,8 @@ public:
 
 private:
     NeedleFinder m_finder;
-    std::vector<char> m_buffer;
+    std::size_t m_bufferSize;
+    std::unique_ptr<char[]> m_buffer;
 };
 
 // The walk keeps its own stack: a folder's listing is read whole into
@@ -118,7 +123,6 @@ public:
         , m_visiting(visiting)
         , m_found(found)
         , m_scan(FileSearch::fold(search.text.toUtf8(), search.caseSensitive), search.caseSensitive)
-        , m_buffer(listingBufferSize)
         , m_chain(maxOpen)
         , m_pool(pool)
         , m_take(std::move(take)) {
@@ -225,6 +229,9 @@ private:
     void enter() {
         Level level{m_entries.size(), 0, m_names.size(), m_path.size()};
         try {
+            // Made by the thread that reads, when it first does.
+            if (m_buffer.empty())
+                m_buffer.resize(listingBufferSize);
             DirectoryReader reader(m_chain.fd(), m_buffer);
             DirectoryReader::Entry entry;
             while (reader.next(entry)) {
