@@ -9,11 +9,19 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Readable failures: the sums, the counts and the lines.
+void PrintTo(const FolderSize& size, std::ostream* out) {
+    *out << "{logical " << size.logical << ", allocated " << size.allocated << ", files "
+         << size.files << ", folders " << size.folders << ", unreadable " << size.unreadable
+         << ", errors [" << size.errors.join(QStringLiteral("; ")).toStdString() << "]}";
+}
 
 namespace {
 // What the sizer should find, counted independently: every regular file
