@@ -95,7 +95,10 @@ TEST(SizerThreads, UnreadableFoldersAndFailuresAreReportedAsOnOneThread) {
 
 TEST(SizerThreads, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
     TempTree outside{"huge#500000"};
-    TempTree tree{"top#10", "sub/inner#20", "other/x#5"};
+    // "sub" the only folder in the top one: on several threads the walk
+    // hands it to another thread, opened, which is where a link would be
+    // followed if one could be.
+    TempTree tree{"top#10", "sub/inner#20"};
     std::atomic<int> asked{0};
     // The first question comes as the walk starts, the second once the top
     // folder has been read (as a folder "sub") and before "sub" is entered:
@@ -115,12 +118,12 @@ TEST(SizerThreads, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
         const FolderSize size =
             FolderSizer::measure(Location::local(tree.path()), true, swapSecond, threads);
         EXPECT_GE(asked.load(), 2);
-        // "top" and "other/x" only: "sub" was a folder when listed and is
-        // a link when entered, and the folder it was is now under a name
-        // the listing never held.
-        EXPECT_EQ(size.logical, 15);
-        EXPECT_EQ(size.files, 2);
-        EXPECT_EQ(size.folders, 2);
+        // "top" only: "sub" was a folder when listed and is a link when
+        // entered, and the folder it was is now under a name the listing
+        // never held.
+        EXPECT_EQ(size.logical, 10);
+        EXPECT_EQ(size.files, 1);
+        EXPECT_EQ(size.folders, 1);
         EXPECT_TRUE(size.errors.isEmpty()) << size.errors.join(QLatin1Char('\n')).toStdString();
     }
 }
