@@ -141,22 +141,59 @@ void FolderSizer::measureHanded(HandedFolder&& handed) {
     walk();
 }
 
-bool FolderSizer::handOver(const char* name, int& result) {
-    if (!m_pool || !HandedFolder::worthHanding(m_chain) || !m_pool->wantsWork())
-        return false;
-    HandedFolder handed;
-    const QByteArray below = m_chain.relativePath();
-    QByteArray folder = m_start;
-    if (!below.isEmpty()) {
-        if (!folder.endsWith('/'))
-            folder += '/';
-        folder += below;
+void FolderSizer::shareWork() {
+    std::size_t index = 0;
+    while (m_pool->wantsWork()) {
+        while (index < m_levels.size() && m_levels[index].next == m_levels[index].end)
+            ++index;
+        if (index == m_levels.size() || !HandedFolder::worthHanding(index))
+            return;
+        Level& level = m_levels[index];
+        const QByteArray name(m_names.data() + m_pending[level.next++]);
+        const QByteArray below = m_chain.relativePath(index);
+        QByteArray folder = m_start;
+        if (!below.isEmpty()) {
+            if (!folder.endsWith('/'))
+                folder += '/';
+            folder += below;
+        }
+        HandedFolder handed;
+        int result;
+        try {
+            result = HandedFolder::open(m_chain, index, name.constData(), folder, handed);
+        } catch (const Error& e) {
+            // The folder holding the rest of these subfolders is gone.
+            failAt(index, {}, e.description());
+            level.next = level.end;
+            continue;
+        }
+        if (result == 0)
+            m_take(std::move(handed));
+        else
+            notEntered(result, name, index);
     }
-    result = HandedFolder::open(m_chain, name, folder, handed);
-    if (result != 0)
-        return false;
-    m_take(std::move(handed));
-    return true;
+}
+
+void FolderSizer::notEntered(int result, const QByteArray& name, std::size_t index) {
+    switch (result) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+        // No longer a folder (gone, or swapped for a link): nothing to count.
+        break;
+    case EACCES:
+    case EPERM:
+        ++m_result.folders;
+        ++m_result.unreadable;
+        break;
+    case FolderChain::cycle:
+        failAt(index, name, QStringLiteral("a mount here leads back to a folder above it"));
+        break;
+    default:
+        ++m_result.folders;
+        failAt(index, name, Error::posix(result).description());
+        break;
+    }
 }
 
 void FolderSizer::walk() {
@@ -165,6 +202,8 @@ void FolderSizer::walk() {
     m_names.clear();
     readFolder();
     while (!m_levels.empty()) {
+        if (m_pool && !cancelled())
+            shareWork();
         Level& level = m_levels.back();
         if (level.next == level.end) {
             leave();
@@ -176,38 +215,18 @@ void FolderSizer::walk() {
         const QByteArray name(m_names.data() + m_pending[level.next++]);
         int result = 0;
         try {
-            if (handOver(name.constData(), result))
-                continue;
-            if (result == 0)
-                result = m_chain.push(name.constData());
+            result = m_chain.push(name.constData());
         } catch (const Error& e) {
             // The folder holding the rest of these subfolders is gone.
             fail({}, e.description());
             m_levels.back().next = m_levels.back().end;
             continue;
         }
-        switch (result) {
-        case 0:
+        if (result == 0) {
             ++m_result.folders;
             readFolder();
-            break;
-        case ENOENT:
-        case ENOTDIR:
-        case ELOOP:
-            // No longer a folder (gone, or swapped for a link): nothing to count.
-            break;
-        case EACCES:
-        case EPERM:
-            ++m_result.folders;
-            ++m_result.unreadable;
-            break;
-        case FolderChain::cycle:
-            fail(name, QStringLiteral("a mount here leads back to a folder above it"));
-            break;
-        default:
-            ++m_result.folders;
-            fail(name, Error::posix(result).description());
-            break;
+        } else {
+            notEntered(result, name, m_chain.size() - 1);
         }
     }
     m_chain.clear();
@@ -284,8 +303,12 @@ void FolderSizer::leave() {
 
 // The line names the chain's deepest folder, or its entry `name`.
 void FolderSizer::fail(const QByteArray& name, const QString& description) {
+    failAt(m_chain.empty() ? 0 : m_chain.size() - 1, name, description);
+}
+
+void FolderSizer::failAt(std::size_t index, const QByteArray& name, const QString& description) {
     QByteArray path = m_start;
-    const QByteArray below = m_chain.empty() ? QByteArray() : m_chain.relativePath();
+    const QByteArray below = m_chain.empty() ? QByteArray() : m_chain.relativePath(index);
     for (const QByteArray& part : {below, name}) {
         if (part.isEmpty())
             continue;

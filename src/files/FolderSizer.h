@@ -71,12 +71,17 @@ private:
 
     void scan(const QByteArray& path, bool followLink);
     void walk();
-    // Whether the subfolder went to another thread; `result` as push's when not.
-    bool handOver(const char* name, int& result);
+    // While the pool wants work, hands it the subfolders still to enter of
+    // the shallowest folder that has any: the largest parts of the tree.
+    void shareWork();
+    // Counts a subfolder of the folder at `index` that push or open refused.
+    void notEntered(int result, const QByteArray& name, std::size_t index);
     // Counts the files of the chain's deepest folder and stacks its subfolders.
     void readFolder();
     void leave();
     void fail(const QByteArray& name, const QString& description);
+    // The same for the folder at `index` of the chain (0 is the start).
+    void failAt(std::size_t index, const QByteArray& name, const QString& description);
     bool cancelled() const { return m_isCancelled && m_isCancelled(); }
 
     std::vector<char> m_buffer;

@@ -182,6 +182,8 @@ private:
         m_names.clear();
         enter();
         while (!m_levels.empty()) {
+            if (m_pool && !m_isCancelled())
+                shareWork();
             Level& level = m_levels.back();
             if (level.next == level.end) {
                 leave();
@@ -212,7 +214,59 @@ private:
         std::size_t end;   // one past the folder's last entry
         std::size_t names; // where the folder's names start in m_names
         qsizetype pathLength;
+        // Before it, from `next` on, only entries that are not folders (as
+        // far as the listing says): where shareWork looks on from.
+        std::size_t unshared;
     };
+
+    // While the pool wants work, hands it subfolders still to handle of the
+    // shallowest folder that has any: the largest parts of the tree. Each
+    // is visited (and matched by name) here, before it is handed, so a
+    // folder still comes before its contents.
+    void shareWork() {
+        std::size_t index = 0;
+        while (m_pool->wantsWork()) {
+            std::size_t at = 0;
+            for (; index < m_levels.size(); ++index) {
+                Level& level = m_levels[index];
+                at = std::max(level.next, level.unshared);
+                while (at < level.end && m_entries[at].type != DT_DIR)
+                    ++at;
+                level.unshared = at;
+                if (at < level.end)
+                    break;
+            }
+            if (index == m_levels.size() || !HandedFolder::worthHanding(index))
+                return;
+            // The folder's entry takes the place of the next one, which
+            // moves to where the folder was, among those still to handle.
+            Level& level = m_levels[index];
+            std::swap(m_entries[at], m_entries[level.next]);
+            level.unshared = at + 1;
+            const char* name = m_names.data() + m_entries[level.next++].name;
+            const QByteArray folder = m_path.left(level.pathLength);
+            const QByteArray path = folder + '/' + name;
+            m_visiting(Location::local(path));
+            if (!m_needsAttributes && nameMatches(name))
+                m_found(Location::local(path));
+            HandedFolder handed;
+            int result;
+            try {
+                result = HandedFolder::open(m_chain, index, name, folder, handed);
+            } catch (const Error& e) {
+                // The folder holding the rest of these entries is gone.
+                fail(folder, e.description());
+                level.next = level.end;
+                continue;
+            }
+            if (result == 0)
+                m_take(std::move(handed));
+            else if (result == FolderChain::cycle)
+                fail(path, QStringLiteral("a mount here leads back to a folder above it"));
+            else if (!passedOver(result))
+                fail(path, Error::posix(result).description());
+        }
+    }
 
     bool nameMatches(const char* name) const {
         for (const QByteArray& pattern : m_patterns)
@@ -227,7 +281,7 @@ private:
 
     // Reads the chain's deepest folder, whose path m_path now is, onto the stack.
     void enter() {
-        Level level{m_entries.size(), 0, m_names.size(), m_path.size()};
+        Level level{m_entries.size(), 0, m_names.size(), m_path.size(), m_entries.size()};
         try {
             // Made by the thread that reads, when it first does.
             if (m_buffer.empty())
@@ -337,18 +391,7 @@ private:
             }
         }
         if (isDir && m_search.subfolders) {
-            int result = 0;
-            if (m_pool && HandedFolder::worthHanding(m_chain) && m_pool->wantsWork()) {
-                HandedFolder handed;
-                result = HandedFolder::open(m_chain, name, m_path.left(folderLength), handed);
-                if (result == 0) {
-                    m_take(std::move(handed));
-                    m_path.truncate(folderLength);
-                    return;
-                }
-            }
-            if (result == 0)
-                result = m_chain.push(name);
+            const int result = m_chain.push(name);
             if (result == 0) {
                 enter();
                 return;
