@@ -142,11 +142,15 @@ void FolderSizer::measureHanded(HandedFolder&& handed) {
 }
 
 void FolderSizer::shareWork() {
-    std::size_t index = 0;
+    // Levels above m_shareFrom have nothing left to hand; none deeper than
+    // HandedFolder::deepest is looked at, so a chain of folders costs no
+    // walk down its whole depth per step.
+    const std::size_t levels = std::min(m_levels.size(), HandedFolder::deepest);
+    std::size_t& index = m_shareFrom;
     while (m_pool->wantsWork()) {
-        while (index < m_levels.size() && m_levels[index].next == m_levels[index].end)
+        while (index < levels && m_levels[index].next == m_levels[index].end)
             ++index;
-        if (index == m_levels.size() || !HandedFolder::worthHanding(index))
+        if (index == levels)
             return;
         Level& level = m_levels[index];
         const QByteArray name(m_names.data() + m_pending[level.next++]);
@@ -197,6 +201,7 @@ void FolderSizer::notEntered(int result, const QByteArray& name, std::size_t ind
 }
 
 void FolderSizer::walk() {
+    m_shareFrom = 0;
     m_levels.clear();
     m_pending.clear();
     m_names.clear();
@@ -295,6 +300,7 @@ void FolderSizer::readFolder() {
 void FolderSizer::leave() {
     const Level level = m_levels.back();
     m_levels.pop_back();
+    m_shareFrom = std::min(m_shareFrom, m_levels.size());
     // A folder's subfolders follow those of the folder holding it.
     m_pending.resize(m_levels.empty() ? 0 : m_levels.back().end);
     m_names.resize(level.names);

@@ -24,10 +24,10 @@ class WorkPool;
 // Other file systems and mount points inside the tree are not entered.
 //
 // The static measure() spreads a tree over threads (WorkPool): each thread
-// walks depth first with a sizer of its own, and hands a subfolder, opened,
-// to a thread that waits for work. A file with several names is counted once
-// across all of them; the sums, counts and lines are those of one thread
-// walking alone (the lines sorted). A sizer object is used by one thread.
+// walks depth first with a sizer of its own, and hands the shallowest
+// subfolders it has yet to enter, opened, to threads that wait for work. A file with several names
+// is counted once across all of them; the sums, counts and lines are those of one thread walking
+// alone (the lines sorted). A sizer object is used by one thread.
 class FolderSizer {
 public:
     struct FileID {
@@ -88,6 +88,7 @@ private:
     FolderChain m_chain;
     QByteArray m_start;
     std::vector<Level> m_levels;
+    std::size_t m_shareFrom = 0;        // see shareWork
     std::vector<std::size_t> m_pending; // offsets in m_names
     std::vector<char> m_names;
     QSet<FileID> m_seen;

@@ -19,7 +19,6 @@ struct HandedFolder {
     // folders it is inside travel with each one handed, and a walk that deep
     // is a chain with little beside it to share.
     static constexpr std::size_t deepest = 256;
-    static bool worthHanding(std::size_t index) { return index < deepest; }
 
     // Opens the entry `name` of the chain's folder at `index` (0 is the
     // start), whose path is `folderPath`. Returns 0, the errno of the

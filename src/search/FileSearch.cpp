@@ -177,6 +177,7 @@ public:
 
 private:
     void walk() {
+        m_shareFrom = 0;
         m_levels.clear();
         m_entries.clear();
         m_names.clear();
@@ -224,10 +225,14 @@ private:
     // is visited (and matched by name) here, before it is handed, so a
     // folder still comes before its contents.
     void shareWork() {
-        std::size_t index = 0;
+        // Levels above m_shareFrom have nothing left to hand; none deeper
+        // than HandedFolder::deepest is looked at, so a chain of folders
+        // costs no walk down its whole depth per step.
+        const std::size_t levels = std::min(m_levels.size(), HandedFolder::deepest);
+        std::size_t& index = m_shareFrom;
         while (m_pool->wantsWork()) {
             std::size_t at = 0;
-            for (; index < m_levels.size(); ++index) {
+            for (; index < levels; ++index) {
                 Level& level = m_levels[index];
                 at = std::max(level.next, level.unshared);
                 while (at < level.end && m_entries[at].type != DT_DIR)
@@ -236,7 +241,7 @@ private:
                 if (at < level.end)
                     break;
             }
-            if (index == m_levels.size() || !HandedFolder::worthHanding(index))
+            if (index == levels)
                 return;
             // The folder's entry takes the place of the next one, which
             // moves to where the folder was, among those still to handle.
@@ -306,6 +311,7 @@ private:
     void leave() {
         const Level level = m_levels.back();
         m_levels.pop_back();
+        m_shareFrom = std::min(m_shareFrom, m_levels.size());
         // The folder's entries follow those of the folder holding it.
         m_entries.resize(m_levels.empty() ? 0 : m_levels.back().end);
         m_names.resize(level.names);
@@ -415,6 +421,7 @@ private:
     std::vector<char> m_names;
     std::vector<Listed> m_entries;
     std::vector<Level> m_levels;
+    std::size_t m_shareFrom = 0; // see shareWork
     QByteArray m_path;
     QStringList m_errors;
     WorkPool* m_pool;

@@ -38,8 +38,9 @@ struct FileSearch {
     static QStringList parsePatterns(const QString& text);
 
     // Walks the tree, a folder before its contents, spread over threads
-    // that each walk depth first in enumeration order and hand subfolders to
-    // threads that wait for work. `visiting` gets every folder entry, `found`
+    // that each walk depth first in enumeration order and hand the
+    // shallowest subfolders they have yet to enter to threads that wait for
+    // work. `visiting` gets every folder entry, `found`
     // every match, one call at a time (on any of the walk's threads; on
     // this one when it walks alone), none once isCancelled said yes; the
     // order of the matches varies with the threads, so a caller sorts them
