@@ -145,3 +145,20 @@ TEST(SettingsWindow, TheEngineThreadsAreStoredAppliedAndFollowChangesMadeElsewhe
     EXPECT_EQ(threads->text(), QStringLiteral("Automatic"));
     EXPECT_EQ(WorkPool::threadCap(), 0);
 }
+
+TEST(SettingsWindow, EscapeClosesIt) {
+    SettingsWindowController& controller = SettingsWindowController::shared();
+    controller.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    controller.checkbox(Settings::showHidden)->setFocus();
+    QTest::keyClick(controller.checkbox(Settings::showHidden), Qt::Key_Escape);
+    EXPECT_FALSE(controller.window()->isVisible());
+    EXPECT_FALSE(Settings::isOn(Settings::showHidden, Preferences::standard()));
+}
+
+// The help under each box describes what the box changes in this program,
+// with no outside program to compare to.
+TEST(SettingsWindow, HelpTextsNameNoOtherProgram) {
+    for (const Settings::Option& option : Settings::options())
+        EXPECT_FALSE(option.help.contains(QStringLiteral(" as in "))) << option.key.toStdString();
+}
