@@ -101,6 +101,21 @@ TEST_F(PreviewRenderTest, EachContentTypeGetsItsView) {
     EXPECT_TRUE(summary.contains(QStringLiteral("(123 bytes)"))) << summary.toStdString();
 }
 
+TEST_F(PreviewRenderTest, AnAnimatedGifPlaysItsFrames) {
+    PreviewFixtures::write(tree.path("moving.gif"), PreviewFixtures::animatedGif());
+    ASSERT_EQ(show("moving.gif"), PreviewKind::image);
+    ImageView* view = viewer->imageView();
+    ASSERT_TRUE(view->isAnimated());
+    const auto colour = [view] {
+        const QImage frame = view->currentFrame();
+        return frame.isNull() ? QColor() : frame.pixelColor(1, 1);
+    };
+    // Both frames come round on screen, and the first again as it loops.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colour() == QColor(Qt::blue); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colour() == QColor(Qt::red); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colour() == QColor(Qt::blue); }, 10000));
+}
+
 TEST_F(PreviewRenderTest, ARequestReplacedBeforeItsResultArrivesIsDropped) {
     using namespace PreviewFixtures;
     write(tree.path("first.png"), png(QSize(64, 64)));

@@ -44,6 +44,10 @@ QSize ImageView::imageSize() const {
     return m_image.size();
 }
 
+QImage ImageView::currentFrame() const {
+    return m_movie ? m_movie->currentImage() : m_image;
+}
+
 double ImageView::zoom() const {
     if (!m_fitted || m_image.isNull())
         return m_zoom;

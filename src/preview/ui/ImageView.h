@@ -31,6 +31,8 @@ public:
     void zoomFit();
     QSize imageSize() const;
     bool isAnimated() const { return m_movie != nullptr; }
+    // The picture drawn now: the animation's current frame while one plays.
+    QImage currentFrame() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
