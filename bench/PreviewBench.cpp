@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,51 @@
 #include <vector>
 
 namespace {
+// Times every event the main thread dispatches (the outermost only, so a
+// paint inside a queued call counts once) and keeps the slow ones, so a long
+// gap of the probe can be told apart: which object, which event.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    struct Step {
+        double ms;
+        double cpuMs; // of it, on the processor: the rest the thread waited
+        QByteArray what;
+    };
+    std::vector<Step> slow;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = threadCpuMs();
+        const bool done = QApplication::notify(receiver, event);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpuBefore;
+        --m_depth;
+        if (ms >= 10) {
+            QByteArray what = QByteArray(receiver->metaObject()->className()) + " event " +
+                              QByteArray::number(int(event->type()));
+            if (const auto* viewer = qobject_cast<const PreviewWindow*>(receiver))
+                what += " showing kind " + QByteArray::number(int(viewer->shownKind()));
+            slow.push_back({ms, cpuMs, what});
+        }
+        return done;
+    }
+
+private:
+    static double threadCpuMs() {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
+    int m_depth = 0;
+};
+
 void writeBytes(const QByteArray& path, const QByteArray& bytes) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || ::write(fd, bytes.constData(), bytes.size()) != bytes.size())
@@ -90,7 +136,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const QByteArray root = argv[1];
     const QByteArray mixed = root + "/mixed";
     makeFolder(mixed);
@@ -150,6 +196,12 @@ int main(int argc, char** argv) {
                 ms(gaps[gaps.size() * 99 / 100]), ms(gaps[gaps.size() / 2]));
     std::printf("items shown on the way: %d; viewer open at the end: %s\n", shownItems,
                 preview.isOpen() ? "yes" : "no");
+    std::sort(app.slow.begin(), app.slow.end(),
+              [](const auto& a, const auto& b) { return a.ms > b.ms; });
+    std::printf("main-thread steps of 10 ms or more: %zu\n", app.slow.size());
+    for (std::size_t i = 0; i < app.slow.size() && i < 12; ++i)
+        std::printf("  %.1f ms (%.1f ms on the processor)  %s\n", app.slow[i].ms, app.slow[i].cpuMs,
+                    app.slow[i].what.constData());
     preview.viewFile(); // closes
 
     // A 4 GiB text file, sparse after its first lines.

@@ -21,6 +21,12 @@ void ImageView::clear() {
     update();
 }
 
+QImage ImageView::takeImage() {
+    QImage image = std::move(m_image);
+    clear();
+    return image;
+}
+
 void ImageView::setImage(const QImage& image, const QImage& fitted) {
     clear();
     m_image = image;

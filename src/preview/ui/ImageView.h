@@ -21,6 +21,8 @@ public:
     // Plays the animation read from `file` instead of a still picture.
     void setAnimation(std::unique_ptr<QIODevice> file);
     void clear();
+    // Clears the view and hands over the full-size picture it held.
+    QImage takeImage();
 
     // Fitted, or the zoom factor (1 = 1:1).
     bool isFitted() const { return m_fitted; }
