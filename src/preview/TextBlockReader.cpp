@@ -26,6 +26,13 @@ qsizetype unfinishedUtf8Tail(const QByteArray& bytes) {
     }
     return 0;
 }
+
+// The UTF-16 code unit at `at` in `bytes`.
+char16_t unitAt(const QByteArray& bytes, qsizetype at, bool bigEndian) {
+    const auto first = static_cast<unsigned char>(bytes[at]);
+    const auto second = static_cast<unsigned char>(bytes[at + 1]);
+    return bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+}
 } // namespace
 
 TextBlockReader::TextBlockReader(const QByteArray& path) {
@@ -68,14 +75,25 @@ TextBlockReader::Block TextBlockReader::block(qint64 offset, qint64 length) cons
             ++skip;
         raw.remove(0, skip);
         start += skip;
+    } else if (unit == 2 && raw.size() >= 2 &&
+               QChar::isLowSurrogate(
+                   unitAt(raw, 0, m_encoding.encoding == TextEncoding::utf16be))) {
+        // Nor in the middle of a surrogate pair.
+        raw.remove(0, 2);
+        start += 2;
     }
     if (raw.size() > length)
         raw.truncate(length);
     if (start + raw.size() < m_size) {
         if (m_encoding.encoding == TextEncoding::utf8)
             raw.chop(unfinishedUtf8Tail(raw));
-        else
+        else {
             raw.chop(raw.size() % unit);
+            // Nor a surrogate pair.
+            const bool bigEndian = m_encoding.encoding == TextEncoding::utf16be;
+            if (raw.size() >= 2 && QChar::isHighSurrogate(unitAt(raw, raw.size() - 2, bigEndian)))
+                raw.chop(2);
+        }
     }
     Block result;
     result.start = start;
@@ -121,6 +139,11 @@ qint64 TextBlockReader::characterStart(qint64 offset) const {
         while (skip < head.size() && skip < 3 && isUtf8Continuation(head[skip]))
             ++skip;
         offset += skip;
+    } else if (unit == 2) {
+        const QByteArray head = bytes(offset, 2);
+        if (head.size() == 2 &&
+            QChar::isLowSurrogate(unitAt(head, 0, m_encoding.encoding == TextEncoding::utf16be)))
+            offset += 2;
     }
     return qMin(offset, m_size);
 }
