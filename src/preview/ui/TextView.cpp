@@ -77,6 +77,17 @@ void TextView::setWrap(bool wrap) {
     keepRoom();
 }
 
+bool TextView::beginsLine(qint64 offset) const {
+    if (m_hex || !m_reader)
+        return true;
+    const TextEncoding encoding = m_reader->encoding().encoding;
+    const int unit = TextEncodings::unitSize(encoding);
+    if (offset <= m_reader->encoding().bomLength || offset >= m_reader->size())
+        return true;
+    return TextEncodings::decode(m_reader->bytes(offset - unit, unit), encoding) ==
+           QStringLiteral("\n");
+}
+
 int TextView::documentLength() const {
     return document()->characterCount() - 1;
 }
@@ -162,7 +173,22 @@ bool TextView::showLine(qint64 line, const LineIndex& index) {
         return false;
     qint64 checkpointLine = 0;
     const qint64 from = index.checkpointBefore(breaks, &checkpointLine);
-    showFrom(m_reader->skipLines(from, breaks - checkpointLine));
+    const qint64 offset = m_reader->skipLines(from, breaks - checkpointLine);
+    showFrom(offset);
+    // Selected, so it stands out where it cannot come to the top (the last
+    // screen of the file).
+    int position = 0;
+    for (const Piece& piece : m_pieces) {
+        if (!m_hex && piece.start == m_reader->lineStart(offset)) {
+            QTextCursor cursor(document()->findBlock(position));
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            const Anchor top = anchor();
+            setTextCursor(cursor);
+            restore(top, 0);
+            break;
+        }
+        position += piece.characters;
+    }
     return true;
 }
 
@@ -226,6 +252,8 @@ bool TextView::append() {
 void TextView::dropFirst() {
     const Piece piece = m_pieces.front();
     const Anchor top = anchor();
+    if (top.position < piece.characters)
+        return; // on screen: kept until the view moves on
     QTextCursor cursor(document());
     cursor.setPosition(0);
     cursor.setPosition(piece.characters, QTextCursor::KeepAnchor);
@@ -239,6 +267,10 @@ void TextView::dropLast() {
     const Piece piece = m_pieces.back();
     const Anchor top = anchor();
     const int length = documentLength();
+    const QScrollBar* bar = verticalScrollBar();
+    const QTextBlock bottom = document()->findBlockByLineNumber(bar->value() + bar->pageStep() + 1);
+    if (!bottom.isValid() || bottom.position() >= length - piece.characters)
+        return; // on screen: kept until the view moves on
     QTextCursor cursor(document());
     cursor.setPosition(length - piece.characters);
     cursor.setPosition(length, QTextCursor::KeepAnchor);
@@ -254,13 +286,18 @@ void TextView::keepRoom() {
     m_adjusting = true;
     const QScrollBar* bar = verticalScrollBar();
     const int margin = 2 * qMax(1, bar->pageStep());
-    // Short blocks (very long lines, no wrapping) may take more than one.
-    for (int i = 0; i + 1 < int(maxPieces) && bar->value() < margin; ++i) {
-        if (!prepend())
+    // Short blocks may take more than one; but a block that only lengthens
+    // a line longer than itself brings no line nearer, so reading stops.
+    for (int i = 0; i + 1 < int(maxPieces) && bar->value() < margin && beginsLine(m_start); ++i) {
+        const int blocks = document()->blockCount();
+        if (!prepend() || document()->blockCount() == blocks)
             break;
     }
-    for (int i = 0; i + 1 < int(maxPieces) && bar->value() > bar->maximum() - margin; ++i) {
-        if (!append())
+    for (int i = 0;
+         i + 1 < int(maxPieces) && bar->value() > bar->maximum() - margin && beginsLine(m_end);
+         ++i) {
+        const int blocks = document()->blockCount();
+        if (!append() || document()->blockCount() == blocks)
             break;
     }
     m_adjusting = false;
@@ -357,6 +394,20 @@ void TextView::keyPressEvent(QKeyEvent* event) {
                 break;
             keepRoom();
             const bool back = event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp;
+            const qint64 first = m_hex || !m_reader ? 0 : m_reader->encoding().bomLength;
+            if (back && bar->value() == 0 && m_start > first) {
+                // At the top of what is held, inside a line longer than a
+                // block: a block further back in it.
+                showFrom(qMax(first, m_start - TextBlockReader::blockSize));
+                return;
+            }
+            if (!back && bar->value() >= bar->maximum() && m_end < m_reader->size() &&
+                !beginsLine(m_end)) {
+                // The same at the bottom: the line's next block.
+                load(m_end);
+                keepRoom();
+                return;
+            }
             const bool page = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
             bar->triggerAction(page ? (back ? QAbstractSlider::SliderPageStepSub
                                             : QAbstractSlider::SliderPageStepAdd)

@@ -77,6 +77,10 @@ private:
     Anchor anchor() const;
     void restore(const Anchor& anchor, int shift);
     int documentLength() const;
+    // Whether a line begins at `offset` (the text before it ends with a
+    // break); blocks are read on past an edge only there, as a block more of
+    // a line longer than a block brings no line nearer.
+    bool beginsLine(qint64 offset) const;
 
     std::shared_ptr<TextBlockReader> m_reader;
     bool m_hex = false;
