@@ -136,11 +136,13 @@ TEST_F(TextViewTest, DownAndUpWalkAcrossBlocksBothWaysWrappedOrNot) {
 void TextViewTest::walk() {
     const int page = view.verticalScrollBar()->pageStep();
     int expected = 0;
-    for (int i = 0; i < 200; ++i) {
+    // Far enough that the first blocks are let go of.
+    while (expected + page < 25000) {
         press(&view, Qt::Key_PageDown);
         expected += page;
-        ASSERT_EQ(numberIn(view.topLine(), QStringLiteral("line ")), expected) << i;
+        ASSERT_EQ(numberIn(view.topLine(), QStringLiteral("line ")), expected);
     }
+    EXPECT_GT(view.shownStart(), 0);
     for (int i = 0; i < 5; ++i) {
         press(&view, Qt::Key_Down);
         ++expected;
@@ -151,7 +153,13 @@ void TextViewTest::walk() {
         --expected;
         ASSERT_EQ(numberIn(view.topLine(), QStringLiteral("line ")), expected) << i;
     }
-    EXPECT_LT(held(), 6 * int(TextBlockReader::blockSize));
+    // And back to the start by pages: blocks before are read again.
+    while (expected >= page) {
+        press(&view, Qt::Key_PageUp);
+        expected -= page;
+        ASSERT_EQ(numberIn(view.topLine(), QStringLiteral("line ")), expected);
+        ASSERT_LT(held(), 6 * int(TextBlockReader::blockSize));
+    }
 }
 
 TEST_F(TextViewTest, TheFileBarStandsForByteOffsetsInTextAndInHex) {
@@ -196,16 +204,16 @@ TEST_F(TextViewTest, Utf16TextReadBackwardsKeepsEveryCharacter) {
     PreviewFixtures::write(tree.path("wide.txt"), bytes);
     open("wide.txt");
     press(&view, Qt::Key_End);
-    int last = 6000;
-    for (int presses = 0; presses < 2000 && last > 0; ++presses) {
+    const int page = view.verticalScrollBar()->pageStep();
+    int last = numberIn(view.topLine(), QStringLiteral("строка "));
+    ASSERT_GT(last, 5900);
+    while (last >= page) {
         press(&view, Qt::Key_PageUp);
         const QString top = view.topLine();
-        const int number = numberIn(top, QStringLiteral("строка "));
         ASSERT_TRUE(top.endsWith(QStringLiteral(" 😀"))) << top.toStdString();
-        ASSERT_LT(number, last);
-        last = number;
+        ASSERT_EQ(numberIn(top, QStringLiteral("строка ")), last - page);
+        last -= page;
     }
-    EXPECT_EQ(last, 0);
     EXPECT_FALSE(view.toPlainText().contains(QChar::ReplacementCharacter));
 }
 
