@@ -157,16 +157,24 @@ public:
         auto content = std::make_shared<PreviewContent>();
         // Qt spreads a large conversion or scaling over its global pool and
         // waits for the pieces, and the main thread does the same when it
-        // paints a large area: decoding from a thread of another pool would
-        // fill that one with the pieces of a 24-megapixel picture, and the
-        // window's painting would queue behind them. On a thread of the
-        // global pool Qt does the work in line, leaving the rest free.
-        QSemaphore done;
-        QThreadPool::globalInstance()->start([&] {
+        // paints a large area: decoding from a thread of another pool fills
+        // that one with the pieces of a 24-megapixel picture, and the
+        // window's painting queues behind them. On a thread of the global
+        // pool Qt does the work in line instead, leaving the rest free; but
+        // only where the pool is large enough that the two decoders leave
+        // at least as many threads for the painting, else a paint could wait
+        // for a whole decode.
+        QThreadPool* global = QThreadPool::globalInstance();
+        if (global->maxThreadCount() >= 4) {
+            QSemaphore done;
+            global->start([&] {
+                *content = PreviewLoad::load(m_location, m_fit, m_ticket);
+                done.release();
+            });
+            done.acquire();
+        } else {
             *content = PreviewLoad::load(m_location, m_fit, m_ticket);
-            done.release();
-        });
-        done.acquire();
+        }
         if (m_ticket.isCancelled() || !m_context)
             return;
         QMetaObject::invokeMethod(

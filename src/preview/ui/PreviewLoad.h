@@ -46,9 +46,11 @@ struct PreviewContent {
 };
 
 namespace PreviewLoad {
-// Examines and decodes `location` on `pool`, then hands the result to
-// `deliver` on `context`'s thread, unless the ticket was cancelled by then
-// (or `context` is gone). `fit`: the size the fitted image is made for.
+// Examines and decodes `location`, then hands the result to `deliver` on
+// `context`'s thread, unless the ticket was cancelled by then (or `context`
+// is gone). `pool` schedules the work, so it bounds how much runs at once;
+// the work itself runs on a thread of Qt's global pool (see the source).
+// `fit`: the size the fitted image is made for.
 void start(QThreadPool& pool, QObject* context, const Location& location, QSize fit,
            const PreviewTicket& ticket, std::function<void(PreviewContent)> deliver);
 // Opens a local file for Qt's readers by its path's bytes, so a name that is

@@ -26,8 +26,9 @@ class TextView;
 // one item of its data source at a time (image, text or hex, PDF, folder
 // summary, or the facts of anything else). What it shows is asked of the
 // data source; keys go first to the key hook, which may take them.
-// Examining and decoding run on a pool of its own; a result for an item
-// that is no longer the one asked for is dropped.
+// Examining, decoding and drawing PDF pages run off the main thread, two
+// items at a time; a result for an item that is no longer the one asked for
+// is dropped, and large pictures are freed off the main thread too.
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
