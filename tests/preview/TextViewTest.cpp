@@ -307,3 +307,31 @@ TEST_F(GoToLineTest, TheHintWaitsWhileTheIndexIsFarFromTheLine) {
     show("small.txt");
     EXPECT_FALSE(viewer->goToField()->isVisible());
 }
+
+TEST_F(TextViewTest, WrappedLongLinesPageBothWaysInOrder) {
+    QByteArray text;
+    for (int i = 0; i < 6000; ++i)
+        text += "line " + QByteArray::number(i).rightJustified(5, '0') + " " +
+                QByteArray(150 + (i % 7) * 20, 'x') + "\n";
+    PreviewFixtures::write(tree.path("long.txt"), text);
+    view.setWrap(true);
+    open("long.txt");
+    int last = 0;
+    int presses = 0;
+    while (last < 5900 && presses++ < 5000) {
+        press(&view, Qt::Key_PageDown);
+        const int now = numberIn(view.topLine(), QStringLiteral("line "));
+        ASSERT_GE(now, last) << presses;
+        ASSERT_LE(now, last + view.verticalScrollBar()->pageStep()) << presses;
+        last = now;
+    }
+    EXPECT_GE(last, 5900);
+    while (last > 0 && presses++ < 10000) {
+        press(&view, Qt::Key_PageUp);
+        const int now = numberIn(view.topLine(), QStringLiteral("line "));
+        ASSERT_LE(now, last) << presses;
+        ASSERT_GE(now, last - view.verticalScrollBar()->pageStep()) << presses;
+        last = now;
+    }
+    EXPECT_EQ(last, 0);
+}
