@@ -15,7 +15,8 @@ QIcon iconOf(const DesktopEntry& entry) {
     // Icon= is a theme name, or an absolute path to a picture.
     if (entry.icon.startsWith(u'/'))
         return QFileInfo::exists(entry.icon) ? QIcon(entry.icon) : QIcon();
-    return QIcon::fromTheme(entry.icon, QIcon::fromTheme(QStringLiteral("application-x-executable")));
+    return QIcon::fromTheme(entry.icon,
+                            QIcon::fromTheme(QStringLiteral("application-x-executable")));
 }
 } // namespace
 
