@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // A desktop of our own for the MIME associations: two data folders (each
 // with its "applications"), a config folder for the system, the user's
@@ -48,7 +50,7 @@ public:
     // A desktop entry `id` ("a.desktop", "sub/b.desktop") in data folder
     // "first" or "second"; `body` follows the "[Desktop Entry]" line.
     void entry(const char* folder, const char* id, const std::string& body) {
-        write(tree.path(QByteArray(folder) + "/applications/" + id),
+        write(QFile::decodeName(tree.path(QByteArray(folder) + "/applications/" + id)),
               "[Desktop Entry]\nType=Application\n" + body);
     }
     static void write(const QString& path, const std::string& text, bool executable = false) {
@@ -61,8 +63,15 @@ public:
         if (executable)
             ::chmod(QFile::encodeName(path).constData(), 0755);
     }
+    // By the path's own bytes, which need not be UTF-8.
     static void write(const QByteArray& path, const std::string& text, bool executable = false) {
-        write(QFile::decodeName(path), text, executable);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                              executable ? 0755 : 0644);
+        if (fd < 0)
+            return;
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        (void)written;
+        ::close(fd);
     }
 
     TempTree tree;
