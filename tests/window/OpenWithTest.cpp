@@ -169,3 +169,19 @@ TEST_F(OpenWithTest, ReturnOnAFileWithoutAnApplicationSaysSoAndOffersOpenWith) {
     EXPECT_EQ(recorded(), (QStringList{QStringLiteral("--open"),
                                        QFile::decodeName(tree.path("left/blob.qzx"))}));
 }
+
+TEST_F(OpenWithTest, AnApplicationThatTakesPathsIsNotHandedAMangledName) {
+    FakeDesktop::write(tree.path("left/pic\xff.png"), "\x89PNG\r\n\x1a\n");
+    open();
+    cursorOn(window->left(), "pic\xff.png");
+    AlertScript alerts;
+    ChooserScript chooser(QStringLiteral("Recorder")); // takes %f: paths, not URLs
+    ASSERT_TRUE(perform("openWith"));
+    ASSERT_TRUE(chooser.answered);
+    ASSERT_EQ(alerts.seen.size(), 1);
+    EXPECT_TRUE(alerts.seen[0].startsWith(QStringLiteral("Cannot open “pic")))
+        << alerts.seen[0].toStdString();
+    EXPECT_TRUE(alerts.seen[0].endsWith(QStringLiteral(
+        "|“Recorder” takes file names that must be valid UTF-8, and this one is not.")))
+        << alerts.seen[0].toStdString();
+}
