@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     panel.navigate(Location::local(folder), std::nullopt, false, true);
+    // The first rows are shown at once; the rest arrive in the background
+    // and are sorted on a worker. Opening ends with the sorted rows painted.
+    while (panel.isLoading() || panel.isSorting())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     view.tableView()->viewport()->repaint();
     const double openSeconds = timer.nsecsElapsed() / 1e9;
 
@@ -124,13 +128,16 @@ int main(int argc, char** argv) {
     // The same steps again from the event loop, probed: open, sort, mark all.
     panel.navigate(Location::local("/"));
     QApplication::processEvents();
-    const double openStallMs = longestStallMs(
-        [&] { panel.navigate(Location::local(folder), std::nullopt, false, true); },
-        [&] { return !panel.isLoading() && panel.currentURL() == Location::local(folder); });
+    const double openStallMs =
+        longestStallMs([&] { panel.navigate(Location::local(folder), std::nullopt, false, true); },
+                       [&] {
+                           return !panel.isLoading() && !panel.isSorting() &&
+                                  panel.currentURL() == Location::local(folder);
+                       });
     const double sortStallMs =
-        longestStallMs([&] { panel.sortByColumn(2); }, [&] { return !panel.isLoading(); });
+        longestStallMs([&] { panel.sortByColumn(2); }, [&] { return !panel.isSorting(); });
     const double markStallMs =
-        longestStallMs([&] { panel.markAll(); }, [&] { return !panel.model()->marks().isEmpty(); });
+        longestStallMs([&] { panel.markAll(); }, [&] { return panel.model()->markedCount() > 0; });
 
     std::printf("entries %lld\n", static_cast<long long>(entries));
     std::printf("open %.4f\n", openSeconds);

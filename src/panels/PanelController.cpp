@@ -5,6 +5,7 @@
 #include "panels/PanelDelegate.h"
 #include "panels/PanelLoader.h"
 #include "panels/PanelModel.h"
+#include "panels/PanelSorter.h"
 #include "panels/PanelStatus.h"
 #include "platform/FolderWatcher.h"
 #include "settings/Preferences.h"
@@ -22,6 +23,7 @@ PanelController::PanelController(QString id, Preferences* defaults, QObject* par
     , m_sizeQueue(new FolderSizeQueue(this))
     , m_tabState(PanelTabs::restore(*m_defaults, m_id))
     , m_loader(new PanelLoader(this))
+    , m_sorter(new PanelSorter(this))
     , m_watcher(new FolderWatcher(this)) {
     m_currentURL = m_tabState.selected().url;
     m_model->setSortDescriptor(
@@ -35,6 +37,8 @@ PanelController::~PanelController() {
     // Nothing may reach the half-destroyed panel any more.
     m_loader->disconnect(this);
     m_watcher->disconnect(this);
+    m_streaming = false;
+    m_sorter->cancel();
     m_sizeToken->cancelled = true;
     m_watcher->stop();
     m_loader->cancelLoading();
@@ -90,7 +94,7 @@ void PanelController::showLoading(const Location& url, const QString& timing) {
 
 void PanelController::updateStatus() {
     std::optional<qint64> free;
-    if (m_model->marks().isEmpty() && m_currentURL.isLocal() &&
+    if (m_model->markedCount() == 0 && m_currentURL.isLocal() &&
         !NetworkVolumes::contains(m_currentURL))
         free = PanelStatus::freeSpace(m_currentURL.path());
     setStatus(PanelStatus::text(*m_model, free));
@@ -127,7 +131,8 @@ void PanelController::startWatching() {
 }
 
 void PanelController::watcherFired() {
-    if (m_renaming || isLoading())
+    // A folder still arriving is read again when it has arrived (reload).
+    if (m_renaming || (isLoading() && !m_streaming))
         return;
     reload();
 }
