@@ -29,7 +29,10 @@ PanelController::PanelController(QString id, Preferences* defaults, QObject* par
     m_model->setSortDescriptor(
         SortDescriptor::parse(m_defaults->value(m_id + QStringLiteral(".sort")).toString()));
     connect(m_loader, &PanelLoader::loadingProgress, this, &PanelController::showLoading);
-    connect(m_loader, &PanelLoader::loadingEnded, this, &PanelController::updateStatus);
+    connect(m_loader, &PanelLoader::loadingEnded, this, [this] {
+        m_loadingText.clear();
+        updateStatus();
+    });
     connect(m_watcher, &FolderWatcher::changed, this, &PanelController::watcherFired);
 }
 
@@ -89,7 +92,12 @@ void PanelController::showLoading(const Location& url, const QString& timing) {
     if (!timing.isEmpty())
         text += QStringLiteral("  ") + timing;
     text += QStringLiteral("  (Esc cancels)");
-    setStatus(text);
+    m_loadingText = text;
+    // A folder shown in part counts what has arrived so far.
+    if (m_streaming)
+        updateStatus();
+    else
+        setStatus(text);
 }
 
 void PanelController::updateStatus() {
@@ -97,7 +105,10 @@ void PanelController::updateStatus() {
     if (m_model->markedCount() == 0 && m_currentURL.isLocal() &&
         !NetworkVolumes::contains(m_currentURL))
         free = PanelStatus::freeSpace(m_currentURL.path());
-    setStatus(PanelStatus::text(*m_model, free));
+    QString line = PanelStatus::text(*m_model, free);
+    if (m_streaming && !m_loadingText.isEmpty())
+        line += QStringLiteral("  ") + m_loadingText;
+    setStatus(line);
 }
 
 void PanelController::setStatus(const QString& text) {

@@ -288,5 +288,7 @@ private:
     FolderWatcher* m_watcher;
 
     QString m_statusText;
+    // "Reading …" while a background listing takes long, else empty.
+    QString m_loadingText;
     QString m_noticeText;
 };

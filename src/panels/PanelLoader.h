@@ -46,8 +46,9 @@ public:
     explicit PanelLoader(QObject* parent = nullptr);
     ~PanelLoader() override;
 
-    // Completion runs on this object's thread; for a local folder before load
-    // returns, never for a superseded or cancelled background request.
+    // Completion runs on this object's thread; for a local folder of up to
+    // `mainThreadEntries` entries before load returns, never for a superseded
+    // or cancelled background request. A larger local folder arrives whole.
     void load(const Location& url, bool climb, Completion completion);
     // Lists `url` handing the rows over as they are read. Only a local folder
     // is read in parts; any other folder arrives in one last call.

@@ -8,6 +8,7 @@
 #include "panels/ui/PanelTableView.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -223,6 +224,10 @@ TEST_F(LargeFolderTest, AChangeOnDiskKeepsMarksAndCursorAndNeverShowsAPartialLis
         key(Qt::Key_Insert);
     }
     panel->moveCursor(panel->model()->rowOf("file12345.dat"));
+    QScrollBar* scroll = view->tableView()->verticalScrollBar();
+    // The cursor row in the middle of the table, not at an edge.
+    scroll->setValue(scroll->value() - 3);
+    const int scrolled = scroll->value();
     int resets = 0;
     int fewest = entries + 2;
     QObject::connect(panel->model(), &QAbstractItemModel::modelReset, [&] {
@@ -241,6 +246,8 @@ TEST_F(LargeFolderTest, AChangeOnDiskKeepsMarksAndCursorAndNeverShowsAPartialLis
     EXPECT_EQ(panel->model()->marks(), (QSet<QByteArray>{"file00007.txt", "file18999.dat"}));
     EXPECT_EQ(cursorName(), QByteArray("file12345.dat"));
     expectViewCursorOnPanelCursor();
+    // "added" sorts after the cursor: nothing above it moved.
+    EXPECT_EQ(scroll->value(), scrolled);
     EXPECT_EQ(names(*panel->model()), expectedRows());
     EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("2 marked \u2014")));
 }
