@@ -199,6 +199,9 @@ TEST_F(LargeFolderTest, SortAndMarkAllGiveTheRowsOfTheWholeFolder) {
     startOpening();
     ASSERT_TRUE(eventually([&] { return settled(); }, 30000));
     panel->moveCursor(panel->model()->rowOf("file01234.txt"));
+    // What the view holds on to (its selection and current cell) follows.
+    const QPersistentModelIndex held =
+        panel->model()->index(panel->model()->rowOf("file05001.dat"), PanelModel::dateColumn);
     for (int column : {int(PanelModel::sizeColumn), int(PanelModel::sizeColumn),
                        int(PanelModel::extColumn), int(PanelModel::nameColumn)}) {
         SCOPED_TRACE(column);
@@ -208,6 +211,8 @@ TEST_F(LargeFolderTest, SortAndMarkAllGiveTheRowsOfTheWholeFolder) {
         EXPECT_EQ(names(*panel->model()), expectedRows());
         EXPECT_EQ(cursorName(), QByteArray("file01234.txt"));
         expectViewCursorOnPanelCursor();
+        EXPECT_EQ(held.data(PanelModel::nameRole).toByteArray(), QByteArray("file05001.dat"));
+        EXPECT_EQ(held.column(), int(PanelModel::dateColumn));
     }
     panel->markAll();
     EXPECT_EQ(panel->model()->markedCount(), entries);

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
-#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -26,16 +25,6 @@ PanelView::PanelView(QString id, QWidget* parent, Preferences* defaults)
     connect(panel, &PanelController::currentURLChanged, this, &PanelView::showPath);
     // The field shows the folder again whenever the rows are rebuilt.
     connect(panel->model(), &QAbstractItemModel::modelReset, this, &PanelView::showPath);
-    // Rows rebuilt for the folder they showed (a reload after a change on
-    // disk, hidden files shown) keep the table where it was scrolled; the
-    // cursor is brought into view after. Another folder starts at the top.
-    connect(panel->model(), &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { m_scrolledTo = m_view.table->verticalScrollBar()->value(); });
-    connect(panel->model(), &QAbstractItemModel::modelReset, this, [this] {
-        if (m_rowsOf == m_controller->currentURL())
-            m_view.table->verticalScrollBar()->setValue(m_scrolledTo);
-        m_rowsOf = m_controller->currentURL();
-    });
     connect(panel, &PanelController::cursorChanged, this, &PanelView::showCursor);
     connect(panel, &PanelController::statusChanged, m_view.statusLabel, &QLabel::setText);
     connect(panel, &PanelController::noticeChanged, this,

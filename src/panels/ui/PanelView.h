@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Location.h"
-
 #include "panels/PanelController.h"
 #include "panels/ui/PanelWidgets.h"
 
@@ -53,8 +51,4 @@ private:
     // Set while the table's selection and the controller's cursor row are
     // being brought together, so that neither echoes the other.
     bool m_syncingCursor = false;
-    // The folder the table's rows belong to, and where the table was
-    // scrolled before its rows were reset.
-    Location m_rowsOf;
-    int m_scrolledTo = 0;
 };
