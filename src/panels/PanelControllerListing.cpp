@@ -43,10 +43,14 @@ void PanelController::listingContinued(QList<FileItem> items, bool incomplete, b
     m_streaming = false;
     m_awaitedCursor.reset();
     m_model->listingComplete();
+    // A listing stopped (Escape, another folder asked for, a read failure)
+    // is not read again by itself: a change seen meanwhile waits for the
+    // user's reload.
+    const bool reloadNow = std::exchange(m_reloadPending, false) && !incomplete;
     if (incomplete)
         setNotice(PanelNotice::folderPartlyRead(display(m_currentURL)));
     rebuild(cursorName(), std::max(0, cursorRow()));
-    if (std::exchange(m_reloadPending, false))
+    if (reloadNow)
         reload();
 }
 

@@ -256,3 +256,18 @@ TEST_F(LargeFolderTest, AChangeOnDiskKeepsMarksAndCursorAndNeverShowsAPartialLis
     EXPECT_EQ(names(*panel->model()), expectedRows());
     EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("2 marked \u2014")));
 }
+
+TEST_F(LargeFolderTest, AReloadAskedForWhileLoadingRunsWhenTheListingEnds) {
+    startOpening();
+    ASSERT_TRUE(panel->isLoading());
+    ASSERT_EQ(::close(::open((folder.path() + "/late").constData(), O_CREAT | O_WRONLY | O_CLOEXEC,
+                             0644)),
+              0);
+    // As a file command or the folder watcher asks after a change.
+    panel->reload();
+    ASSERT_TRUE(eventually([&] { return settled() && panel->model()->rowOf("late") >= 0; }, 30000));
+    EXPECT_EQ(panel->model()->count(), entries + 2);
+    // The listing went on to its end: nothing says it is incomplete.
+    EXPECT_TRUE(panel->noticeText().isEmpty());
+    EXPECT_EQ(names(*panel->model()), expectedRows());
+}
