@@ -16,6 +16,7 @@ void TaskContext::cancel() {
         m_cancelled = true;
         pid = m_process;
     }
+    m_wake.notify_all();
     // The process is only detached after it has exited and before it is
     // reaped, so this pid (and its process group) cannot have been reused.
     if (pid > 0)
@@ -28,8 +29,51 @@ bool TaskContext::isCancelled() const {
 }
 
 void TaskContext::checkCancelled() const {
-    if (isCancelled())
+    if (checkpoint())
         throw Cancelled();
+}
+
+bool TaskContext::pause() {
+    {
+        std::lock_guard guard(m_lock);
+        if (m_cancelled || m_paused)
+            return false;
+        m_paused = true;
+    }
+    // Outside m_lock: the clock has a lock of its own.
+    m_clockStop.emplace(progress);
+    return true;
+}
+
+void TaskContext::resume() {
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_paused)
+            return;
+        m_paused = false;
+    }
+    m_clockStop.reset();
+    m_wake.notify_all();
+}
+
+bool TaskContext::isPaused() const {
+    std::lock_guard guard(m_lock);
+    return m_paused;
+}
+
+bool TaskContext::checkpoint() const {
+    std::unique_lock guard(m_lock);
+    if (m_paused && !m_cancelled) {
+        ++m_waiting;
+        m_wake.wait(guard, [this] { return !m_paused || m_cancelled; });
+        --m_waiting;
+    }
+    return m_cancelled;
+}
+
+int TaskContext::waitingWorkers() const {
+    std::lock_guard guard(m_lock);
+    return m_waiting;
 }
 
 void TaskContext::status(const QString& text) {
