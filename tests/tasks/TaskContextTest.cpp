@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -167,4 +169,116 @@ TEST(TaskContextStatus, StatusSetsCurrentAndTellsTheHook) {
     context.status(QStringLiteral("Preparing\u2026"));
     EXPECT_EQ(told, QStringLiteral("Preparing\u2026"));
     EXPECT_EQ(context.progress.snapshot().current, QStringLiteral("Preparing\u2026"));
+}
+
+namespace {
+// Waits (up to 20 s) until `condition` holds.
+bool within20s(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A worker that passes pause points until told to stop, counting them.
+struct PausePointWorker {
+    TaskContext& context;
+    std::atomic<int> passed = 0;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> sawCancel = false;
+    std::thread thread{[this] {
+        while (!stop) {
+            if (context.checkpoint()) {
+                sawCancel = true;
+                return;
+            }
+            ++passed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }};
+    ~PausePointWorker() {
+        stop = true;
+        thread.join();
+    }
+};
+} // namespace
+
+TEST(TaskContextPause, APausedWorkerWaitsAtItsPausePointUntilResumed) {
+    TaskContext context;
+    PausePointWorker worker{context};
+    ASSERT_TRUE(within20s([&] { return worker.passed > 0; }));
+    EXPECT_TRUE(context.pause());
+    EXPECT_FALSE(context.pause()) << "paused already";
+    EXPECT_TRUE(context.isPaused());
+    ASSERT_TRUE(within20s([&] { return context.waitingWorkers() == 1; }));
+    const int atPause = worker.passed;
+    // Whatever the machine's pace, a worker that waits passes nothing more.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(worker.passed, atPause);
+    EXPECT_EQ(context.waitingWorkers(), 1);
+    // The watcher is never held up.
+    EXPECT_FALSE(context.isCancelled());
+
+    context.resume();
+    EXPECT_FALSE(context.isPaused());
+    ASSERT_TRUE(within20s([&] { return worker.passed > atPause; }));
+    EXPECT_EQ(context.waitingWorkers(), 0);
+}
+
+TEST(TaskContextPause, CancelWakesAPausedWorkerAndAnEndedTaskCannotBePaused) {
+    TaskContext context;
+    {
+        PausePointWorker worker{context};
+        ASSERT_TRUE(context.pause());
+        ASSERT_TRUE(within20s([&] { return context.waitingWorkers() == 1; }));
+        context.cancel();
+        ASSERT_TRUE(within20s([&] { return worker.sawCancel.load(); }));
+    }
+    EXPECT_EQ(context.waitingWorkers(), 0);
+    EXPECT_THROW(context.checkCancelled(), Cancelled);
+    context.resume();
+    EXPECT_FALSE(context.pause()) << "cancelled";
+}
+
+TEST(TaskContextPause, APausedContextStartsNoProgramUntilResumed) {
+    TempTree tree;
+    TaskContext context;
+    ASSERT_TRUE(context.pause());
+    std::atomic<bool> ran = false;
+    std::thread worker([&] {
+        context.run("/bin/touch", {tree.path("ran")});
+        ran = true;
+    });
+    ASSERT_TRUE(within20s([&] { return context.waitingWorkers() == 1; }));
+    EXPECT_FALSE(tree.exists("ran"));
+    context.resume();
+    worker.join();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(tree.exists("ran"));
+}
+
+// From pause to resume the clock stands still: a pause of 100 s changes
+// neither the elapsed time nor the rate nor the time left.
+TEST(TaskContextPause, ThePauseCountsInNeitherTheRateNorTheTimeLeft) {
+    std::atomic<double> now = 1000;
+    TaskContext context([&now] { return now.load(); });
+    context.progress.setTotals(10'000, std::nullopt);
+    context.progress.setBytesDone(0);
+    now = now + 1;
+    context.progress.setBytesDone(1'000);
+    ASSERT_TRUE(context.pause());
+    now = now + 100;
+    EXPECT_DOUBLE_EQ(context.progress.snapshot().elapsed, 1);
+    context.resume();
+    now = now + 1;
+    context.progress.setBytesDone(2'000);
+    const OperationProgress::Snapshot snapshot = context.progress.snapshot();
+    EXPECT_DOUBLE_EQ(snapshot.elapsed, 2);
+    ASSERT_TRUE(snapshot.rate.has_value());
+    EXPECT_DOUBLE_EQ(*snapshot.rate, 1'000);
+    ASSERT_TRUE(snapshot.eta().has_value());
+    EXPECT_DOUBLE_EQ(*snapshot.eta(), 8);
 }
