@@ -369,7 +369,8 @@ TEST_F(JobCenterTest, APausedJobHoldsItsFootprintAndTheQueueBehindItKeepsItsOrde
 
 TEST_F(JobCenterTest, OnlyARunningJobThatIsNotCancelledPauses) {
     std::atomic<bool> started = false;
-    ASSERT_TRUE(center.start(QStringLiteral("runs"), {}, {at("/a")}, true, untilCancelled(&started)));
+    ASSERT_TRUE(
+        center.start(QStringLiteral("runs"), {}, {at("/a")}, true, untilCancelled(&started)));
     ASSERT_TRUE(center.start(QStringLiteral("waits"), {}, {at("/b")}, true, untilCancelled()));
     const std::shared_ptr<Job> running = center.jobs()[0];
     const std::shared_ptr<Job> waiting = center.jobs()[1];

@@ -39,7 +39,7 @@ Detail detail(const Job& job) {
 }
 
 QString pauseTitle(const Job& job) {
-    return job.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause");
+    return job.isPausable() && job.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause");
 }
 
 QString countTitle(int running, int waiting) {

@@ -20,7 +20,8 @@ struct Detail {
 // when there is neither), joined with " · ".
 Detail detail(const Job& job);
 
-// The pause button's title: "Resume" for a paused job, "Pause" otherwise.
+// The pause button's title: "Resume" for a paused job that may still be
+// resumed, "Pause" otherwise (also for one cancelled or ended while paused).
 QString pauseTitle(const Job& job);
 
 // The list button: "1 job" or "N jobs" (running), ", M queued" when jobs
