@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -411,6 +413,48 @@ public:
     }
 };
 
+// A clock that, once armed, holds the first worker thread that reads it
+// until released: the test can act while the worker is inside a progress
+// report, between one chunk and its pause point.
+class HoldingClock {
+public:
+    explicit HoldingClock(std::atomic<double>& now)
+        : m_now(now) {}
+    double read() {
+        if (QThread::currentThread() != m_main) {
+            std::unique_lock guard(m_lock);
+            if (m_armed) {
+                m_armed = false;
+                m_held = true;
+                m_changed.notify_all();
+                m_changed.wait(guard, [this] { return !m_held; });
+            }
+        }
+        return m_now.load();
+    }
+    void arm() {
+        std::lock_guard guard(m_lock);
+        m_armed = true;
+    }
+    bool isHolding() {
+        std::lock_guard guard(m_lock);
+        return m_held;
+    }
+    void release() {
+        std::lock_guard guard(m_lock);
+        m_held = false;
+        m_changed.notify_all();
+    }
+
+private:
+    std::atomic<double>& m_now;
+    QThread* const m_main = QThread::currentThread();
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_held = false;
+};
+
 // A big file copied over an existing one onto a tmpfs of its own (a file
 // system that cannot clone, so the data moves in chunks).
 class FileOperationPausing : public testing::Test {
@@ -423,7 +467,7 @@ protected:
         prompter.center = &center;
         center.setPrompter(&prompter);
         center.setContextFactory([this] {
-            context = std::make_shared<TaskContext>([this] { return now.load(); });
+            context = std::make_shared<TaskContext>([this] { return clock.read(); });
             return context;
         });
         ASSERT_TRUE(FileOperation::run(
@@ -445,6 +489,7 @@ protected:
     TempTree tree{"src/", "dst/"};
     std::optional<ScopedMount> mount;
     std::atomic<double> now = 1000;
+    HoldingClock clock{now};
     PausingPrompter prompter;
     JobCenter center;
     std::shared_ptr<TaskContext> context;
@@ -488,4 +533,34 @@ TEST_F(FileOperationPausing, CancelWhilePausedEndsAtOnceAndKeepsTheOldFile) {
     EXPECT_EQ(sizesIn(tree.path("dst")).size(), 1u) << "the temporary file is gone";
     EXPECT_EQ(prompter.shown.size(), 1u) << "no error report";
     EXPECT_TRUE(center.jobs().empty());
+}
+
+TEST_F(FileOperationPausing, APauseTakesEffectAtTheNextChunkInTheMiddleOfAFile) {
+    // Stopped before the file's first chunk. Resumed, the worker copies one
+    // chunk and reports it (at most every 0.05 s, so wait longer first); the
+    // clock holds it inside that report until the pause has been asked for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    clock.arm();
+    center.resume(center.jobs().front().get());
+    ASSERT_TRUE(waitUntil([this] { return clock.isHolding(); }));
+    // Not on this thread: the pause stops the progress clock, whose lock the
+    // held worker has.
+    std::thread watcher([this] { EXPECT_TRUE(context->pause()); });
+    ASSERT_TRUE(waitUntil([this] { return context->isPaused(); }));
+    clock.release();
+    watcher.join();
+    ASSERT_TRUE(waitUntil([this] { return context->waitingWorkers() == 1; }));
+
+    const auto [partialName, partialSize] = partial();
+    ASSERT_FALSE(partialName.empty());
+    EXPECT_GT(partialSize, 0);
+    EXPECT_LT(partialSize, bigSize);
+    const auto atPause = sizesIn(tree.path("dst"));
+    runEventsForASecond();
+    EXPECT_EQ(sizesIn(tree.path("dst")), atPause);
+
+    center.resume(center.jobs().front().get());
+    ASSERT_TRUE(waitUntil([this] { return ended; }));
+    EXPECT_TRUE(tree.read("dst/big") == source);
+    EXPECT_EQ(sizesIn(tree.path("dst")).size(), 1u);
 }
