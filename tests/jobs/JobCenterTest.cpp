@@ -360,6 +360,7 @@ TEST_F(JobCenterTest, APausedJobHoldsItsFootprintAndTheQueueBehindItKeepsItsOrde
     ASSERT_TRUE(waitUntil([&] { return center.jobs().empty(); }));
     EXPECT_TRUE(done1);
     EXPECT_EQ(first->state, Job::State::ended);
+    EXPECT_FALSE(first->isPausable()) << "ended";
     const QStringList expected = {QStringLiteral("start 1"), QStringLiteral("end 1"),
                                   QStringLiteral("start 2"), QStringLiteral("end 2"),
                                   QStringLiteral("start 3"), QStringLiteral("end 3"),
