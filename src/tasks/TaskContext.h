@@ -50,8 +50,10 @@ public:
     // Pause and resume come from the watcher, always from the same thread. A
     // paused task's workers stop at their next pause point (checkpoint,
     // checkCancelled, the start of run and runPrompted) and wait there,
-    // keeping whatever they hold; a program already running goes on until it
-    // ends. From pause to resume the progress clock stands still, so the
+    // keeping whatever they hold. The program running at that moment, if
+    // any, is stopped with its process group (SIGSTOP) and continued on
+    // resume (SIGCONT); cancel continues it after SIGTERM, so that it ends.
+    // From pause to resume the progress clock stands still, so the
     // elapsed time, the rate and the time left leave the pause out. pause
     // returns false, doing nothing, when the task is cancelled or paused
     // already; resume of a task that is not paused does nothing.

@@ -2,11 +2,16 @@
 #include "base/Error.h"
 #include "kit/TempTree.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include <sys/stat.h>
@@ -281,4 +286,79 @@ TEST(TaskContextPause, ThePauseCountsInNeitherTheRateNorTheTimeLeft) {
     EXPECT_DOUBLE_EQ(*snapshot.rate, 1'000);
     ASSERT_TRUE(snapshot.eta().has_value());
     EXPECT_DOUBLE_EQ(*snapshot.eta(), 8);
+}
+
+namespace {
+// The state letter of a process ("R", "S", "T" for stopped…), empty once it is gone.
+std::string processState(const std::string& pid) {
+    FILE* f = std::fopen(("/proc/" + pid + "/stat").c_str(), "r");
+    if (!f)
+        return {};
+    char line[512] = {};
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    const std::string text(line, n);
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? std::string()
+                                                                  : text.substr(close + 2, 1);
+}
+
+qint64 sizeOf(const QByteArray& path) {
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 ? qint64(st.st_size) : -1;
+}
+} // namespace
+
+// A program running when the task is paused stops and goes on when resumed;
+// a cancel while it is stopped still ends it.
+TEST(TaskContextPause, TheRunningProgramStopsAndAStoppedOneStillEndsOnCancel) {
+    TempTree tree;
+    const QByteArray pidFile = tree.path("pid");
+    const QByteArray out = tree.path("out");
+    TaskContext context;
+    std::atomic<bool> cancelled = false;
+    std::thread worker([&] {
+        try {
+            context.run(HELPER_append_slowly, {pidFile, out});
+        } catch (const Cancelled&) {
+            cancelled = true;
+        }
+    });
+    // Whatever fails below, the program ends and the worker is joined.
+    const auto join = qScopeGuard([&] {
+        if (worker.joinable()) {
+            context.cancel();
+            worker.join();
+        }
+    });
+    ASSERT_TRUE(within20s([&] { return sizeOf(out) > 0; }));
+    std::string pid;
+    {
+        FILE* f = std::fopen(pidFile.constData(), "r");
+        ASSERT_NE(f, nullptr);
+        char text[32] = {};
+        ASSERT_GT(std::fread(text, 1, sizeof text - 1, f), 0u);
+        std::fclose(f);
+        pid = std::to_string(std::atoi(text));
+    }
+
+    ASSERT_TRUE(context.pause());
+    ASSERT_TRUE(within20s([&] { return processState(pid) == "T"; }));
+    const qint64 atPause = sizeOf(out);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(sizeOf(out), atPause) << "a stopped program writes nothing";
+
+    context.resume();
+    ASSERT_TRUE(within20s([&] { return sizeOf(out) > atPause; }));
+    EXPECT_NE(processState(pid), "T");
+
+    ASSERT_TRUE(context.pause());
+    ASSERT_TRUE(within20s([&] { return processState(pid) == "T"; }));
+    const auto before = std::chrono::steady_clock::now();
+    context.cancel();
+    worker.join();
+    EXPECT_TRUE(cancelled);
+    // Generous: this only catches a program left stopped.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_EQ(processState(pid), "");
 }
