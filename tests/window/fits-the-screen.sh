@@ -5,50 +5,12 @@
 #   fits-the-screen.sh QUORVANE_EXECUTABLE
 set -euo pipefail
 
-if [ "${1:-}" != --on-display ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display "$@"
-fi
-exe=$2
+exe=$1
+source "$(dirname "$0")/../kit/real-display.sh"
+display_session fit 1024x768
+root=$work
+export QT_SCALE_FACTOR=2
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-fit-XXXXXXXX")
-pid=
-wm=
-stop() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    pid=
-}
-cleanup() {
-    stop
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
-
-export HOME=$root/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-export TMPDIR=$root/tmp XDG_RUNTIME_DIR=$root/run
-export QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2
-unset DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$TMPDIR" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-eventually() {
-    for _ in $(seq 200); do
-        if "$@"; then return 0; fi
-        sleep 0.1
-    done
-    fail "timed out waiting for: $*"
-}
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-has_window() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" ]; }
-gone() { ! kill -0 "$pid" 2>/dev/null; }
 
 # The frame the window manager drew around the main window, in device pixels:
 # "X Y WIDTH HEIGHT".
@@ -66,13 +28,9 @@ inside() {
 launch() {
     "$exe" "$root" >>"$root/out.log" 2>&1 &
     pid=$!
-    eventually has_window
+    eventually has_windows 1
     main=$(xdotool search --onlyvisible --pid "$pid" | head -n 1)
 }
-
-openbox --sm-disable >"$root/openbox.log" 2>&1 &
-wm=$!
-eventually wm_running
 
 launch
 # The window manager places and frames the window after it maps.
@@ -84,9 +42,7 @@ echo "first window: $(frame_of "$main")"
 # settings file, as on a second monitor that is no longer there. (Moving the
 # live window off the screen instead lets some window managers unmap it.)
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-xdotool key --window "$main" ctrl+q
-eventually gone
-pid=
+quit_by_keys
 grep -q '^MainWindow=' "$XDG_CONFIG_HOME/quorvane/quorvane.conf" || fail "no frame was remembered"
 python3 - "$XDG_CONFIG_HOME/quorvane/quorvane.conf" <<'PY' || fail "the remembered frame could not be moved"
 import base64, re, struct, sys
