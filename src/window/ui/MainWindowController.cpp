@@ -26,6 +26,7 @@
 #include "window/ui/MenuBuilder.h"
 #include "window/ui/MultiRenameCommand.h"
 #include "window/ui/NavigationCommands.h"
+#include "window/ui/OpenWithCommands.h"
 #include "window/ui/PackCommands.h"
 #include "window/ui/RemoteFileCommands.h"
 #include "window/ui/ServerCommands.h"
@@ -34,7 +35,6 @@
 #include "window/ui/WindowPrompter.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QLayout>
 #include <QMenu>
@@ -82,6 +82,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     NavigationCommands::install(m_commands, *m_context);
     MarkCommands::install(m_commands, *m_context);
     UtilityCommands::install(m_commands, *m_router);
+    OpenWithCommands::install(*m_router);
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
     MultiRenameCommand::install(*m_router);
@@ -304,7 +305,7 @@ std::optional<QString> MainWindowController::archivePassword(const QString& arch
 }
 
 void MainWindowController::openWithDesktop(const Location& file) {
-    QDesktopServices::openUrl(file.toUrl());
+    OpenWithCommands::openFile(file, m_window);
 }
 
 void MainWindowController::panelDidBecomeActive(PanelController* panel) {
