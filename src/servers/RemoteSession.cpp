@@ -24,6 +24,8 @@
 
 namespace {
 
+thread_local RemoteSession::Batch* currentBatch = nullptr;
+
 QHash<QString, std::shared_ptr<RemoteSession>>& sessionTable() {
     static QHash<QString, std::shared_ptr<RemoteSession>> table;
     return table;
@@ -88,6 +90,34 @@ RemoteSession::RemoteSession(Proto proto, RemoteLogin login)
 
 RemoteSession::~RemoteSession() = default;
 
+RemoteSession::Batch::Batch(const RemoteSession& session)
+    : m_session(&session)
+    , m_outer(currentBatch) {
+    bool served = false;
+    for (const Batch* batch = m_outer; batch && !served; batch = batch->m_outer)
+        served = batch->m_session == m_session && batch->m_transport;
+    if (!served) {
+        try {
+            m_transport = session.m_transport->batch();
+        } catch (const Error&) {
+            // The operations then go one by one and report the fault
+            // themselves, item by item.
+        }
+    }
+    currentBatch = this;
+}
+
+RemoteSession::Batch::~Batch() {
+    currentBatch = m_outer;
+}
+
+const RemoteTransport& RemoteSession::transport() const {
+    for (const Batch* batch = currentBatch; batch; batch = batch->m_outer)
+        if (batch->m_session == this && batch->m_transport)
+            return *batch->m_transport;
+    return *m_transport;
+}
+
 std::shared_ptr<RemoteSession> RemoteSession::create(Proto proto, QString host, int port,
                                                      QString user, QString password) {
     RemoteLogin login{std::move(host), port, std::move(user), std::move(password)};
@@ -149,31 +179,33 @@ QByteArray RemoteSession::connect(TaskContext& ctx) {
 }
 
 QList<RemoteEntry> RemoteSession::list(const QByteArray& path, TaskContext& ctx) {
-    return m_transport->list(path, ctx);
+    return transport().list(path, ctx);
 }
 
 void RemoteSession::remove(const QByteArray& path, bool isDirectory, TaskContext& ctx) {
+    const Batch batch(*this);
     ctx.checkCancelled();
     ctx.status(shown(path));
     if (isDirectory) {
         for (const RemoteEntry& entry : list(path, ctx))
             remove(PathNames::joined(path, entry.name), entry.isDirectory, ctx);
-        m_transport->removeFolder(path, ctx);
+        transport().removeFolder(path, ctx);
         return;
     }
-    m_transport->removeFile(path, ctx);
+    transport().removeFile(path, ctx);
 }
 
 void RemoteSession::rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) {
-    m_transport->rename(from, to, ctx);
+    transport().rename(from, to, ctx);
 }
 
 void RemoteSession::makeDirectory(const QByteArray& path, TaskContext& ctx) {
-    m_transport->makeFolder(path, ctx);
+    transport().makeFolder(path, ctx);
 }
 
 void RemoteSession::download(const QByteArray& path, bool isDirectory,
                              const QByteArray& localTarget, TaskContext& ctx) {
+    const Batch batch(*this);
     ctx.checkCancelled();
     ctx.status(shown(path));
     if (!isDirectory) {
@@ -206,7 +238,7 @@ void RemoteSession::downloadFile(const QByteArray& path, const QByteArray& local
     const qint64 base = ctx.progress.snapshot().bytesDone;
     RemoteProgressTimer timer(ctx.progress, temporary, base);
     try {
-        m_transport->get(path, temporary, ctx);
+        transport().get(path, temporary, ctx);
         timer.stop();
         if (const auto size = sizeOf(temporary))
             ctx.progress.setBytesDone(base + *size);
@@ -223,18 +255,19 @@ void RemoteSession::downloadFile(const QByteArray& path, const QByteArray& local
 }
 
 void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx) {
+    const Batch batch(*this);
     ctx.checkCancelled();
     ctx.status(shown(localPath));
     struct stat st {};
     if (::lstat(localPath.constData(), &st) != 0)
         return; // vanished since it was chosen
     if (!S_ISDIR(st.st_mode)) {
-        m_transport->put(localPath, path, ctx);
+        transport().put(localPath, path, ctx);
         ctx.progress.setBytesDone(ctx.progress.snapshot().bytesDone + st.st_size);
         return;
     }
     try {
-        m_transport->makeFolder(path, ctx);
+        transport().makeFolder(path, ctx);
     } catch (const Error& e) {
         // A folder already there is merged into; any other refusal stops the
         // upload here instead of failing once for every item inside.

@@ -17,8 +17,9 @@ class TaskContext;
 // One login on an SFTP or FTP server and every operation the panels and the
 // server commands perform there. It holds no connection: each operation goes
 // through the protocol's transport (SftpTransport, FtpTransport), which runs
-// the system's client anew; the session walks folder trees, keeps downloads
-// in temporary files until they are complete, and keeps the table of open
+// the system's client anew, or, inside a Batch, through one client kept
+// running for the job; the session walks folder trees, keeps downloads in
+// temporary files until they are complete, and keeps the table of open
 // sessions.
 //
 // Server paths are bytes beginning with "/": the server's own paths on SFTP,
@@ -89,11 +90,32 @@ public:
     // Whether an error means the server refused the login.
     static bool isLoginFailure(const Error& error);
 
+    // While one lives on a thread, the session's operations on that thread
+    // share one batch of its transport (on SFTP one running client) instead
+    // of starting the client for each. A job makes one around its items; the
+    // tree walks make their own when there is none. Only for the thread that
+    // makes it, and inside the session's lifetime.
+    class Batch {
+    public:
+        explicit Batch(const RemoteSession& session);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        friend class RemoteSession;
+        const RemoteSession* const m_session;
+        std::unique_ptr<RemoteTransport> m_transport; // none when an outer one serves
+        Batch* const m_outer;
+    };
+
 private:
     RemoteSession(Proto proto, RemoteLogin login);
 
     void downloadFile(const QByteArray& path, const QByteArray& localTarget, TaskContext& ctx);
     void registerSession();
+    // The transport of this thread's batch for this session, else the shared one.
+    const RemoteTransport& transport() const;
 
     const Proto m_proto;
     const RemoteLogin m_login;

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <memory>
+
 class Error;
 class TaskContext;
 
@@ -19,6 +21,11 @@ class TaskContext;
 class RemoteTransport {
 public:
     virtual ~RemoteTransport() = default;
+
+    // A transport for the operations of one job on one thread that keeps
+    // what it can between them (a running client), or none where each
+    // operation costs no more on its own. Not shared between threads.
+    virtual std::unique_ptr<RemoteTransport> batch() const { return nullptr; }
 
     // Logs in once to prove the login works; returns the start folder.
     virtual QByteArray connect(TaskContext& ctx) const = 0;

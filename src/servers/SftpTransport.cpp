@@ -7,6 +7,7 @@
 #include "servers/RemoteListing.h"
 #include "servers/RemoteSession.h"
 #include "servers/RemoteTool.h"
+#include "servers/SftpClient.h"
 #include "tasks/TaskContext.h"
 
 #include <QDateTime>
@@ -66,6 +67,27 @@ bool isGenericFailure(const Error& error) {
 
 SftpTransport::SftpTransport(RemoteLogin login)
     : m_login(std::move(login)) {}
+
+SftpTransport::SftpTransport(RemoteLogin login, std::unique_ptr<SftpClient> client)
+    : m_login(std::move(login))
+    , m_client(std::move(client)) {}
+
+SftpTransport::~SftpTransport() = default;
+
+std::unique_ptr<RemoteTransport> SftpTransport::batch() const {
+    // The login is checked before it goes into the client's environment.
+    m_login.validate();
+    return std::unique_ptr<RemoteTransport>(
+        new SftpTransport(m_login, std::make_unique<SftpClient>(arguments(), environment())));
+}
+
+void SftpTransport::checkLines(const QByteArray& script) {
+    for (const QByteArray& line : script.split('\n'))
+        if (!SftpClient::fitsLine(line))
+            throw Error::wexlo(Error::lineBreakInPath,
+                               QStringLiteral("The path is too long to be sent to the server "
+                                              "safely."));
+}
 
 QByteArray SftpTransport::quoted(const QByteArray& path) {
     checkPath(path);
@@ -172,15 +194,23 @@ QByteArrayList SftpTransport::arguments() const {
     return args;
 }
 
-QByteArray SftpTransport::run(const QByteArray& script, TaskContext& ctx) const {
-    m_login.validate();
-    const TaskContext::Environment environment = {
+TaskContext::Environment SftpTransport::environment() const {
+    return {
         {"SSH_ASKPASS", askpass()},
         {"SSH_ASKPASS_REQUIRE", "force"},
         {"WEXLO_PASSWORD", m_login.password.toUtf8()},
         {"DISPLAY", ":0"},
     };
-    return RemoteTool::run(ctx, "/usr/bin/sftp", "openssh-client", arguments(), environment,
+}
+
+QByteArray SftpTransport::run(const QByteArray& script, TaskContext& ctx) const {
+    // The client reads each line into a fixed buffer and would take the
+    // rest of a longer one for a command of its own.
+    checkLines(script);
+    if (m_client)
+        return m_client->run(script, ctx);
+    m_login.validate();
+    return RemoteTool::run(ctx, "/usr/bin/sftp", "openssh-client", arguments(), environment(),
                            script);
 }
 
