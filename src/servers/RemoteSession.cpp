@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QUrl>
 
+#include <type_traits>
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -85,24 +87,37 @@ int RemoteSession::defaultPort(Proto proto) {
 
 RemoteSession::RemoteSession(Proto proto, RemoteLogin login)
     : m_proto(proto)
+    , m_host(login.host)
+    , m_port(login.port)
+    , m_user(login.user)
     , m_login(std::move(login))
     , m_transport(transportFor(proto, m_login)) {}
 
 RemoteSession::~RemoteSession() = default;
 
+namespace {
+std::shared_ptr<const RemoteTransport>
+batchOf(const std::shared_ptr<const RemoteTransport>& shared) {
+    try {
+        return shared->batch();
+    } catch (const Error&) {
+        // The operations then go one by one and report the fault themselves,
+        // item by item.
+        return nullptr;
+    }
+}
+} // namespace
+
 RemoteSession::Batch::Batch(const RemoteSession& session)
     : m_session(&session)
     , m_outer(currentBatch) {
-    bool served = false;
-    for (const Batch* batch = m_outer; batch && !served; batch = batch->m_outer)
-        served = batch->m_session == m_session && batch->m_transport;
-    if (!served) {
-        try {
-            m_transport = session.m_transport->batch();
-        } catch (const Error&) {
-            // The operations then go one by one and report the fault
-            // themselves, item by item.
-        }
+    m_owner = true;
+    for (const Batch* batch = m_outer; batch && m_owner; batch = batch->m_outer)
+        m_owner = batch->m_session != m_session;
+    if (m_owner) {
+        std::lock_guard guard(session.m_loginLock);
+        m_generation = session.m_generation;
+        m_transport = batchOf(session.m_transport);
     }
     currentBatch = this;
 }
@@ -111,11 +126,97 @@ RemoteSession::Batch::~Batch() {
     currentBatch = m_outer;
 }
 
-const RemoteTransport& RemoteSession::transport() const {
-    for (const Batch* batch = currentBatch; batch; batch = batch->m_outer)
-        if (batch->m_session == this && batch->m_transport)
-            return *batch->m_transport;
-    return *m_transport;
+std::shared_ptr<const RemoteTransport> RemoteSession::transport() const {
+    std::lock_guard guard(m_loginLock);
+    for (Batch* batch = currentBatch; batch; batch = batch->m_outer) {
+        if (batch->m_session != this || !batch->m_owner)
+            continue;
+        // A new password came since the batch began: its client still
+        // carries the old one.
+        if (batch->m_generation != m_generation) {
+            batch->m_generation = m_generation;
+            batch->m_transport = batchOf(m_transport);
+        }
+        if (batch->m_transport)
+            return batch->m_transport;
+        break;
+    }
+    return m_transport;
+}
+
+QString RemoteSession::password() const {
+    std::lock_guard guard(m_loginLock);
+    return m_login.password;
+}
+
+void RemoteSession::setPasswordSource(PasswordSource source) {
+    m_passwordSource = std::move(source);
+}
+
+int RemoteSession::generation() const {
+    std::lock_guard guard(m_loginLock);
+    return m_generation;
+}
+
+bool RemoteSession::renewPassword(int refusedGeneration) {
+    if (!m_passwordSource.ask)
+        return false;
+    // Several tasks refused at once ask once: the others find the new
+    // password when they get the lock.
+    std::lock_guard asking(m_askLock);
+    if (generation() != refusedGeneration)
+        return true;
+    std::optional<QString> answer;
+    MainThread::call([&] { answer = m_passwordSource.ask(); });
+    if (!answer)
+        return false;
+    RemoteLogin login;
+    {
+        std::lock_guard guard(m_loginLock);
+        login = m_login;
+    }
+    login.password = *answer;
+    // A password a tool would misread is refused like the first one was.
+    login.validate();
+    std::shared_ptr<const RemoteTransport> renewed = transportFor(m_proto, login);
+    std::lock_guard guard(m_loginLock);
+    m_login = std::move(login);
+    m_transport = std::move(renewed);
+    m_unconfirmed = answer;
+    ++m_generation;
+    return true;
+}
+
+void RemoteSession::announceAccepted() {
+    std::optional<QString> accepted;
+    {
+        std::lock_guard guard(m_loginLock);
+        accepted.swap(m_unconfirmed);
+    }
+    if (accepted && m_passwordSource.accepted)
+        MainThread::call([&] { m_passwordSource.accepted(*accepted); });
+}
+
+template <typename Step>
+auto RemoteSession::withLogin(Step step) -> decltype(step(std::declval<const RemoteTransport&>())) {
+    for (;;) {
+        const int used = generation();
+        const std::shared_ptr<const RemoteTransport> through = transport();
+        try {
+            if constexpr (std::is_void_v<decltype(step(*through))>) {
+                step(*through);
+                announceAccepted();
+                return;
+            } else {
+                auto result = step(*through);
+                announceAccepted();
+                return result;
+            }
+        } catch (const Error& e) {
+            if (!isLoginFailure(e) || !renewPassword(used))
+                throw;
+        }
+    }
 }
 
 std::shared_ptr<RemoteSession> RemoteSession::create(Proto proto, QString host, int port,
@@ -125,12 +226,13 @@ std::shared_ptr<RemoteSession> RemoteSession::create(Proto proto, QString host, 
 }
 
 void RemoteSession::validateLogin() const {
+    std::lock_guard guard(m_loginLock);
     m_login.validate();
 }
 
 Location RemoteSession::url(const QByteArray& path) const {
     const QByteArray absolute = path.startsWith('/') ? path : '/' + path;
-    return Location::server(rawText(m_proto), m_login.user, m_login.host, m_login.port, absolute);
+    return Location::server(rawText(m_proto), m_user, m_host, m_port, absolute);
 }
 
 QString RemoteSession::key(const Location& location) {
@@ -173,13 +275,13 @@ void RemoteSession::registerSession() {
 
 QByteArray RemoteSession::connect(TaskContext& ctx) {
     validateLogin();
-    const QByteArray start = m_transport->connect(ctx);
+    const QByteArray start = transport()->connect(ctx);
     registerSession();
     return start;
 }
 
 QList<RemoteEntry> RemoteSession::list(const QByteArray& path, TaskContext& ctx) {
-    return transport().list(path, ctx);
+    return withLogin([&](const RemoteTransport& t) { return t.list(path, ctx); });
 }
 
 void RemoteSession::remove(const QByteArray& path, bool isDirectory, TaskContext& ctx) {
@@ -189,18 +291,18 @@ void RemoteSession::remove(const QByteArray& path, bool isDirectory, TaskContext
     if (isDirectory) {
         for (const RemoteEntry& entry : list(path, ctx))
             remove(PathNames::joined(path, entry.name), entry.isDirectory, ctx);
-        transport().removeFolder(path, ctx);
+        withLogin([&](const RemoteTransport& t) { t.removeFolder(path, ctx); });
         return;
     }
-    transport().removeFile(path, ctx);
+    withLogin([&](const RemoteTransport& t) { t.removeFile(path, ctx); });
 }
 
 void RemoteSession::rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) {
-    transport().rename(from, to, ctx);
+    withLogin([&](const RemoteTransport& t) { t.rename(from, to, ctx); });
 }
 
 void RemoteSession::makeDirectory(const QByteArray& path, TaskContext& ctx) {
-    transport().makeFolder(path, ctx);
+    withLogin([&](const RemoteTransport& t) { t.makeFolder(path, ctx); });
 }
 
 void RemoteSession::download(const QByteArray& path, bool isDirectory,
@@ -238,7 +340,7 @@ void RemoteSession::downloadFile(const QByteArray& path, const QByteArray& local
     const qint64 base = ctx.progress.snapshot().bytesDone;
     RemoteProgressTimer timer(ctx.progress, temporary, base);
     try {
-        transport().get(path, temporary, ctx);
+        withLogin([&](const RemoteTransport& t) { t.get(path, temporary, ctx); });
         timer.stop();
         if (const auto size = sizeOf(temporary))
             ctx.progress.setBytesDone(base + *size);
@@ -262,12 +364,12 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
     if (::lstat(localPath.constData(), &st) != 0)
         return; // vanished since it was chosen
     if (!S_ISDIR(st.st_mode)) {
-        transport().put(localPath, path, ctx);
+        withLogin([&](const RemoteTransport& t) { t.put(localPath, path, ctx); });
         ctx.progress.setBytesDone(ctx.progress.snapshot().bytesDone + st.st_size);
         return;
     }
     try {
-        transport().makeFolder(path, ctx);
+        withLogin([&](const RemoteTransport& t) { t.makeFolder(path, ctx); });
     } catch (const Error& e) {
         // A folder already there is merged into; any other refusal stops the
         // upload here instead of failing once for every item inside.

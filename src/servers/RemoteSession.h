@@ -9,7 +9,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class RemoteTransport;
 class TaskContext;
@@ -46,10 +49,23 @@ public:
     ~RemoteSession();
 
     Proto proto() const { return m_proto; }
-    const QString& host() const { return m_login.host; }
-    int port() const { return m_login.port; }
-    const QString& user() const { return m_login.user; }
-    const QString& password() const { return m_login.password; }
+    const QString& host() const { return m_host; }
+    int port() const { return m_port; }
+    const QString& user() const { return m_user; }
+    QString password() const;
+
+    // Where a new password comes from when the server refuses the one the
+    // session has, as after its shared connection died and the password was
+    // changed meanwhile. `ask` runs on the main thread and returns the new
+    // password, or none when the user gave up; `accepted` runs there too once
+    // an operation has succeeded with it. Without a source a refusal is the
+    // operation's error.
+    struct PasswordSource {
+        std::function<std::optional<QString>()> ask;
+        std::function<void(const QString&)> accepted;
+    };
+    // Main thread only, before operations run.
+    void setPasswordSource(PasswordSource source);
 
     // Validates the login, proves it works and enters the session into the
     // table. From a worker the entry is made on the main thread while the
@@ -105,7 +121,10 @@ public:
     private:
         friend class RemoteSession;
         const RemoteSession* const m_session;
-        std::unique_ptr<RemoteTransport> m_transport; // none when an outer one serves
+        bool m_owner = false; // false when an outer one serves the session
+        // Made anew with a new password; none where the protocol has no batch.
+        std::shared_ptr<const RemoteTransport> m_transport;
+        int m_generation = 0;
         Batch* const m_outer;
     };
 
@@ -115,9 +134,27 @@ private:
     void downloadFile(const QByteArray& path, const QByteArray& localTarget, TaskContext& ctx);
     void registerSession();
     // The transport of this thread's batch for this session, else the shared one.
-    const RemoteTransport& transport() const;
+    std::shared_ptr<const RemoteTransport> transport() const;
+    // Runs one step on the transport; a step the server refuses for its
+    // login asks the password source, and runs again with the new password.
+    template <typename Step>
+    auto withLogin(Step step) -> decltype(step(std::declval<const RemoteTransport&>()));
+    // Asks for a new password after `refused` failed; false when there is
+    // none (no source, or the user gave up).
+    bool renewPassword(int refusedGeneration);
+    int generation() const;
+    void announceAccepted();
 
     const Proto m_proto;
-    const RemoteLogin m_login;
-    const std::unique_ptr<const RemoteTransport> m_transport;
+    const QString m_host;
+    const int m_port;
+    const QString m_user;
+    PasswordSource m_passwordSource;
+    // The login and its transport change together when a new password comes.
+    mutable std::mutex m_loginLock;
+    RemoteLogin m_login;
+    std::shared_ptr<const RemoteTransport> m_transport;
+    int m_generation = 0;                 // how many new passwords came
+    std::optional<QString> m_unconfirmed; // a new password no step has used yet
+    std::mutex m_askLock;                 // one question at a time
 };

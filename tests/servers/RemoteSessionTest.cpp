@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -541,10 +542,19 @@ TEST(RemoteSession, ABatchCarriesItsOperationsOnOneClient) {
     EXPECT_TRUE(runningClients(server).isEmpty());
     {
         const RemoteSession::Batch batch(*remote);
+        // The batch's client keeps the options it was made with; a run of
+        // its own from now on would go to a host that does not exist.
+        const QByteArray options = qgetenv("WEXLO_SSH_OPTIONS");
+        qputenv("WEXLO_SSH_OPTIONS", options + "\nHostName=unreachable.invalid");
+        const auto restore = qScopeGuard([&] { qputenv("WEXLO_SSH_OPTIONS", options); });
         EXPECT_TRUE(listed(name));
         const QList<pid_t> client = runningClients(server);
         ASSERT_EQ(client.size(), 1) << "a batch keeps one client running";
+        // Tree walks inside the job's batch use its client too.
         remote->download(server.serverPath(name), false, local, ctx);
+        remote->makeDirectory(server.serverPath(name + ".tree"), ctx);
+        remote->upload(local, server.serverPath(name + ".tree/inner"), ctx);
+        remote->remove(server.serverPath(name + ".tree"), true, ctx);
         remote->rename(server.serverPath(name), server.serverPath(name + ".renamed"), ctx);
         remote->makeDirectory(server.serverPath(name + ".folder"), ctx);
         EXPECT_TRUE(listed(name + ".renamed"));
