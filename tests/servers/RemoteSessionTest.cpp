@@ -609,3 +609,65 @@ TEST(RemoteSession, ABatchOutlivesAKilledSharedConnection) {
     EXPECT_NE(again, client);
     ::unlink(server.localPath(name).constData());
 }
+
+namespace {
+// Kills the shared connections of this process's support folder and waits
+// until they are gone.
+void killSharedConnections() {
+    for (pid_t master : sharedConnectionMasters()) {
+        ::kill(master, SIGKILL);
+        for (int i = 0; i < 200 && ::kill(master, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+} // namespace
+
+// A session whose password the server no longer takes (it rode on a shared
+// connection that has since died): the next operation asks the password
+// source, again after each refusal, and goes on with the password that
+// works; a source that gives up leaves the refusal as the error.
+TEST(RemoteSession, ARefusedPasswordIsAskedForAgainAfterTheConnectionDied) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    TaskContext ctx;
+    server.session()->connect(ctx);
+    const auto remote = server.session(QStringLiteral("stale"));
+    remote->connect(ctx); // through the shared connection: no login of its own
+    int asked = 0;
+    QStringList accepted;
+    remote->setPasswordSource(
+        {[&]() -> std::optional<QString> {
+             ++asked;
+             return asked == 1 ? QStringLiteral("still wrong") : server.password;
+         },
+         [&](const QString& password) { accepted << password; }});
+    killSharedConnections();
+    {
+        const RemoteSession::Batch batch(*remote);
+        EXPECT_NO_THROW(remote->list(server.serverPath({}), ctx));
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(accepted, QStringList{server.password});
+        EXPECT_EQ(remote->password(), server.password);
+        EXPECT_NO_THROW(remote->list(server.serverPath({}), ctx));
+    }
+    EXPECT_NO_THROW(remote->list(server.serverPath({}), ctx));
+    EXPECT_EQ(asked, 2) << "a password the server takes is not asked for again";
+    EXPECT_EQ(accepted.size(), 1);
+
+    const auto givingUp = server.session(QStringLiteral("stale"));
+    givingUp->connect(ctx);
+    int declined = 0;
+    givingUp->setPasswordSource({[&]() -> std::optional<QString> {
+                                     ++declined;
+                                     return std::nullopt;
+                                 },
+                                 {}});
+    killSharedConnections();
+    try {
+        givingUp->list(server.serverPath({}), ctx);
+        ADD_FAILURE() << "a refused login listed";
+    } catch (const Error& e) {
+        EXPECT_TRUE(RemoteSession::isLoginFailure(e)) << e.description().toStdString();
+    }
+    EXPECT_EQ(declined, 1);
+}
