@@ -160,29 +160,43 @@ int SftpClient::stop(bool terminate) {
     return status;
 }
 
-SftpClient::Outcome SftpClient::attempt(const QByteArray& script, TaskContext& ctx) {
+SftpClient::Outcome SftpClient::attempt(
+    const QByteArrayList& scripts, TaskContext& ctx,
+    const std::function<void(qsizetype, const QByteArray&)>& completed) {
     if (m_pid <= 0)
         start(ctx);
     static std::atomic<quint64> serial = 0;
     // A comment: the client echoes it and does nothing else. The echo of a
     // name is escaped by the client and names never hold a line break, so
     // no output of a command can look like this line.
-    const QByteArray marker = "# end of run " + QByteArray::number(++serial) + '\n';
-    const QByteArray echo = "sftp> " + marker;
-    const QByteArray pending = script + marker;
+    const quint64 first = serial.fetch_add(quint64(scripts.size())) + 1;
+    const auto echoOf = [first](qsizetype i) {
+        return "sftp> # end of run " + QByteArray::number(first + quint64(i)) + '\n';
+    };
+    QByteArray pending;
+    for (qsizetype i = 0; i < scripts.size(); ++i)
+        pending += scripts[i] + echoOf(i).mid(6);
     qsizetype written = 0;
     Outcome outcome;
-    outcome.output = m_pending;
+    QByteArray output = m_pending;
     m_pending.clear();
+    QByteArray echo = echoOf(0);
     for (;;) {
-        const qsizetype end = markerEnd(outcome.output, echo);
-        if (end >= 0) {
-            m_pending = outcome.output.mid(end);
-            outcome.output.truncate(end - echo.size());
+        for (qsizetype end; outcome.completed < scripts.size() &&
+                            (end = markerEnd(output, echo)) >= 0;) {
+            outcome.output = output.left(end - echo.size());
+            output.remove(0, end);
             // The client writes standard error before it reads its next
             // line, so whatever a command had to say is in the pipe now.
-            readAvailable(m_errors, outcome.errors);
-            outcome.done = true;
+            if (m_errors >= 0)
+                readAvailable(m_errors, outcome.errors);
+            outcome.errors.clear();
+            m_used = true;
+            completed(outcome.completed, outcome.output);
+            echo = echoOf(++outcome.completed);
+        }
+        if (outcome.completed == scripts.size()) {
+            m_pending = output;
             return outcome;
         }
         std::array<pollfd, 3> fds{};
@@ -201,11 +215,12 @@ SftpClient::Outcome SftpClient::attempt(const QByteArray& script, TaskContext& c
             throw Error::posix(errno);
         if (ready == 0 && hasExited(m_pid)) {
             // Gone without closing its output (a helper holds it): the exit
-            // is the answer.
-            readAvailable(m_output, outcome.output);
+            // is the answer, once what it wrote has been read.
+            const qsizetype before = output.size();
+            readAvailable(m_output, output);
             if (m_errors >= 0)
                 readAvailable(m_errors, outcome.errors);
-            if (markerEnd(outcome.output, echo) >= 0)
+            if (output.size() != before)
                 continue;
             outcome.status = stop(false);
             return outcome;
@@ -225,14 +240,22 @@ SftpClient::Outcome SftpClient::attempt(const QByteArray& script, TaskContext& c
             } else if (fds[i].fd == m_errors) {
                 if (!readAvailable(m_errors, outcome.errors))
                     closeFd(m_errors);
-            } else if (!readAvailable(m_output, outcome.output)) {
+            } else if (!readAvailable(m_output, output)) {
                 // End of its output: the client is ending, after a command
-                // failed or the connection went. (A shared connection's
-                // master may keep standard error open long after; it is not
-                // waited for.)
+                // failed or the connection went. What it wrote before still
+                // counts. (A shared connection's master may keep standard
+                // error open long after; it is not waited for.)
                 ProcessSupport::waitUntilExited(m_pid);
                 if (m_errors >= 0)
                     readAvailable(m_errors, outcome.errors);
+                for (qsizetype end; outcome.completed < scripts.size() &&
+                                    (end = markerEnd(output, echo)) >= 0;) {
+                    outcome.output = output.left(end - echo.size());
+                    output.remove(0, end);
+                    m_used = true;
+                    completed(outcome.completed, outcome.output);
+                    echo = echoOf(++outcome.completed);
+                }
                 outcome.status = stop(false);
                 return outcome;
             }
@@ -240,19 +263,61 @@ SftpClient::Outcome SftpClient::attempt(const QByteArray& script, TaskContext& c
     }
 }
 
+Error SftpClient::failure(const Outcome& outcome) {
+    return Error::wexlo(outcome.status,
+                        ChildProcess::failureText(executable, outcome.status, outcome.errors));
+}
+
 bool SftpClient::isConnectionLost(int status) {
     return status == 255 || status == 128 + SIGPIPE;
 }
 
 QByteArray SftpClient::run(const QByteArray& script, TaskContext& ctx) {
+    QByteArray output;
+    runEach({script}, ctx, [&](qsizetype, const Error* error) {
+        if (error)
+            throw *error;
+    }, &output);
+    return output;
+}
+
+void SftpClient::runEach(const QByteArrayList& scripts, TaskContext& ctx,
+                         const std::function<void(qsizetype, const Error*)>& done,
+                         QByteArray* lastOutput) {
     ctx.checkCancelled();
-    const bool reused = m_pid > 0 && m_used;
-    Outcome outcome = attempt(script, ctx);
-    if (!outcome.done && reused && isConnectionLost(outcome.status))
-        outcome = attempt(script, ctx);
-    if (!outcome.done)
-        throw Error::wexlo(outcome.status,
-                           ChildProcess::failureText(executable, outcome.status, outcome.errors));
-    m_used = true;
-    return outcome.output;
+    qsizetype next = 0;
+    bool retried = false;
+    while (next < scripts.size()) {
+        const bool reused = m_pid > 0 && m_used;
+        const QByteArrayList rest = scripts.mid(next);
+        Outcome outcome;
+        try {
+            outcome = attempt(rest, ctx, [&](qsizetype i, const QByteArray& output) {
+                if (lastOutput)
+                    *lastOutput = output;
+                done(next + i, nullptr);
+            });
+        } catch (const Cancelled&) {
+            throw;
+        } catch (...) {
+            // The scripts after this one are on their way already.
+            if (m_pid > 0)
+                stop(true);
+            throw;
+        }
+        const qsizetype failed = next + outcome.completed;
+        if (failed >= scripts.size())
+            return;
+        // A client that had carried out commands may have lost the shared
+        // connection it went through: one more try on a new one makes it.
+        if (!retried && (reused || outcome.completed > 0) && isConnectionLost(outcome.status)) {
+            retried = true;
+            next = failed;
+            continue;
+        }
+        const Error error = failure(outcome);
+        next = failed + 1;
+        retried = false;
+        done(failed, &error);
+    }
 }

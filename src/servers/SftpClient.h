@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QByteArrayList>
 
+#include <functional>
+
 #include <sys/types.h>
 
 // One OpenSSH sftp client in batch mode that stays running for a whole job:
@@ -17,6 +19,8 @@
 // new client.
 //
 // Not thread-safe: one client belongs to one job on one thread.
+class Error;
+
 class SftpClient {
 public:
     SftpClient(QByteArrayList arguments, TaskContext::Environment environment);
@@ -36,6 +40,18 @@ public:
     // again.
     QByteArray run(const QByteArray& script, TaskContext& ctx);
 
+    // Carries out several scripts in order without waiting for each before
+    // writing the next, and calls `done` with each index as its script
+    // completes: with null, or with the error of the script that failed. A
+    // failed script ends the client, and the scripts after it are carried
+    // out on a new one. Should `done` throw, the client is stopped at once
+    // (scripts after that one may have begun) and the exception goes on.
+    // `lastOutput`, when given, gets the output of each script as it
+    // completes.
+    void runEach(const QByteArrayList& scripts, TaskContext& ctx,
+                 const std::function<void(qsizetype, const Error*)>& done,
+                 QByteArray* lastOutput = nullptr);
+
     // The longest command line the client reads whole: it reads its input
     // into a buffer of 2048 bytes, and the rest of a longer line would be
     // read as a command of its own.
@@ -49,14 +65,19 @@ public:
 
 private:
     struct Outcome {
-        bool done = false; // the end marker came back
-        int status = 0;    // exit status when not done
-        QByteArray output;
+        qsizetype completed = 0; // scripts whose end marker came back
+        int status = 0;          // exit status when not all came back
+        QByteArray output;       // of the last completed script
         QByteArray errors;
     };
 
     void start(TaskContext& ctx);
-    Outcome attempt(const QByteArray& script, TaskContext& ctx);
+    // Writes the scripts, each followed by its end marker, and reads until
+    // every marker came back or the client ended; `completed` is called with
+    // each script's index and output as its marker comes.
+    Outcome attempt(const QByteArrayList& scripts, TaskContext& ctx,
+                    const std::function<void(qsizetype, const QByteArray&)>& completed);
+    static Error failure(const Outcome& outcome);
     // Closes the input, waits for the exit for a short while, then stops the
     // client's process group; returns the exit status.
     int stop(bool terminate);
