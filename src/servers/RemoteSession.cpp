@@ -322,6 +322,14 @@ void RemoteSession::download(const QByteArray& path, bool isDirectory,
         throw Error::posix(e.code(), shown(localTarget));
     }
     const QByteArray base = PathNames::standardized(localTarget);
+    // Small files go to the transport together, so that the next is under
+    // way while one ends; a large one goes alone, with its progress shown
+    // as it grows.
+    QList<FileCopy> small;
+    const auto copySmall = [&] {
+        downloadFiles(small, ctx);
+        small.clear();
+    };
     for (const RemoteEntry& entry : list(path, ctx)) {
         // The listing already leaves such names out; a name that still got
         // through must not lead the download out of its target.
@@ -329,8 +337,54 @@ void RemoteSession::download(const QByteArray& path, bool isDirectory,
             throw Error::wexlo(Error::unsafeName,
                                QStringLiteral("The server sent an unsafe file name: ") +
                                    shown(entry.name));
-        download(PathNames::joined(path, entry.name), entry.isDirectory,
-                 PathNames::joined(base, entry.name), ctx);
+        const QByteArray from = PathNames::joined(path, entry.name);
+        const QByteArray to = PathNames::joined(base, entry.name);
+        if (!entry.isDirectory && entry.size < largeFileSize) {
+            small.append({from, to});
+            continue;
+        }
+        copySmall();
+        download(from, entry.isDirectory, to, ctx);
+    }
+    copySmall();
+}
+
+void RemoteSession::arrived(const QByteArray& path, const QByteArray& temporary,
+                            const QByteArray& localTarget, qint64 base, TaskContext& ctx) const {
+    if (const auto size = sizeOf(temporary))
+        ctx.progress.setBytesDone(base + *size);
+    // The mark is a courtesy to the desktop: a file system that refuses it
+    // still gets the file.
+    Quarantine::write(temporary, url(path).toUrl().toString(QUrl::FullyEncoded).toUtf8());
+    if (::rename(temporary.constData(), localTarget.constData()) != 0)
+        throw Error::posix(errno);
+}
+
+void RemoteSession::downloadFiles(const QList<FileCopy>& files, TaskContext& ctx) {
+    if (files.isEmpty())
+        return;
+    qsizetype next = 0; // the first file not yet in place
+    try {
+        withLogin([&](const RemoteTransport& t) {
+            const qsizetype first = next;
+            QList<RemoteTransport::Get> gets;
+            for (qsizetype i = first; i < files.size(); ++i)
+                gets.append({files[i].from, PathNames::partialName(files[i].to)});
+            t.getEach(gets, ctx, [&](qsizetype i, const Error* error) {
+                // The first failure ends the folder, as it would one by one.
+                if (error)
+                    throw *error;
+                const FileCopy& file = files[first + i];
+                ctx.status(shown(file.from));
+                arrived(file.from, gets[i].localPath, file.to, ctx.progress.snapshot().bytesDone,
+                        ctx);
+                next = first + i + 1;
+            });
+        });
+    } catch (...) {
+        for (qsizetype i = next; i < files.size(); ++i)
+            ::unlink(PathNames::partialName(files[i].to).constData());
+        throw;
     }
 }
 
@@ -342,13 +396,7 @@ void RemoteSession::downloadFile(const QByteArray& path, const QByteArray& local
     try {
         withLogin([&](const RemoteTransport& t) { t.get(path, temporary, ctx); });
         timer.stop();
-        if (const auto size = sizeOf(temporary))
-            ctx.progress.setBytesDone(base + *size);
-        // The mark is a courtesy to the desktop: a file system that refuses
-        // it still gets the file.
-        Quarantine::write(temporary, url(path).toUrl().toString(QUrl::FullyEncoded).toUtf8());
-        if (::rename(temporary.constData(), localTarget.constData()) != 0)
-            throw Error::posix(errno);
+        arrived(path, temporary, localTarget, base, ctx);
     } catch (...) {
         timer.stop();
         ::unlink(temporary.constData());

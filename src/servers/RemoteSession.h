@@ -132,6 +132,18 @@ private:
     RemoteSession(Proto proto, RemoteLogin login);
 
     void downloadFile(const QByteArray& path, const QByteArray& localTarget, TaskContext& ctx);
+    struct FileCopy {
+        QByteArray from;
+        QByteArray to;
+    };
+    // Small server files to local paths, together, each through its
+    // temporary file; the first failure ends them.
+    void downloadFiles(const QList<FileCopy>& files, TaskContext& ctx);
+    // A downloaded temporary file takes its place.
+    void arrived(const QByteArray& path, const QByteArray& temporary, const QByteArray& localTarget,
+                 qint64 base, TaskContext& ctx) const;
+    // From this size on a file is downloaded alone, with its progress shown.
+    static constexpr qint64 largeFileSize = 1 << 20;
     void registerSession();
     // The transport of this thread's batch for this session, else the shared one.
     std::shared_ptr<const RemoteTransport> transport() const;

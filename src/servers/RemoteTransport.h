@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class Error;
@@ -35,6 +36,16 @@ public:
     // Copies a server file to a local file, replacing what is there.
     virtual void get(const QByteArray& path, const QByteArray& localPath,
                      TaskContext& ctx) const = 0;
+    // Several gets in order, each reported to `done` as it ends: with null
+    // once its file is whole, or with its error. A transport that can have
+    // the next under way while one ends does so; by default one after the
+    // other. Throws only Cancelled, or what `done` throws.
+    struct Get {
+        QByteArray path;
+        QByteArray localPath;
+    };
+    virtual void getEach(const QList<Get>& gets, TaskContext& ctx,
+                         const std::function<void(qsizetype, const Error*)>& done) const;
     // Copies a local file to a server path, replacing what is there.
     virtual void put(const QByteArray& localPath, const QByteArray& path,
                      TaskContext& ctx) const = 0;

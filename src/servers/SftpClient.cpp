@@ -160,9 +160,9 @@ int SftpClient::stop(bool terminate) {
     return status;
 }
 
-SftpClient::Outcome SftpClient::attempt(
-    const QByteArrayList& scripts, TaskContext& ctx,
-    const std::function<void(qsizetype, const QByteArray&)>& completed) {
+SftpClient::Outcome
+SftpClient::attempt(const QByteArrayList& scripts, TaskContext& ctx,
+                    const std::function<void(qsizetype, const QByteArray&)>& completed) {
     if (m_pid <= 0)
         start(ctx);
     static std::atomic<quint64> serial = 0;
@@ -182,8 +182,8 @@ SftpClient::Outcome SftpClient::attempt(
     m_pending.clear();
     QByteArray echo = echoOf(0);
     for (;;) {
-        for (qsizetype end; outcome.completed < scripts.size() &&
-                            (end = markerEnd(output, echo)) >= 0;) {
+        for (qsizetype end;
+             outcome.completed < scripts.size() && (end = markerEnd(output, echo)) >= 0;) {
             outcome.output = output.left(end - echo.size());
             output.remove(0, end);
             // The client writes standard error before it reads its next
@@ -248,8 +248,8 @@ SftpClient::Outcome SftpClient::attempt(
                 ProcessSupport::waitUntilExited(m_pid);
                 if (m_errors >= 0)
                     readAvailable(m_errors, outcome.errors);
-                for (qsizetype end; outcome.completed < scripts.size() &&
-                                    (end = markerEnd(output, echo)) >= 0;) {
+                for (qsizetype end;
+                     outcome.completed < scripts.size() && (end = markerEnd(output, echo)) >= 0;) {
                     outcome.output = output.left(end - echo.size());
                     output.remove(0, end);
                     m_used = true;
@@ -274,10 +274,13 @@ bool SftpClient::isConnectionLost(int status) {
 
 QByteArray SftpClient::run(const QByteArray& script, TaskContext& ctx) {
     QByteArray output;
-    runEach({script}, ctx, [&](qsizetype, const Error* error) {
-        if (error)
-            throw *error;
-    }, &output);
+    runEach(
+        {script}, ctx,
+        [&](qsizetype, const Error* error) {
+            if (error)
+                throw *error;
+        },
+        &output);
     return output;
 }
 

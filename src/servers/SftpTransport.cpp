@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -241,6 +242,42 @@ QList<RemoteEntry> SftpTransport::list(const QByteArray& path, TaskContext& ctx)
 void SftpTransport::get(const QByteArray& path, const QByteArray& localPath,
                         TaskContext& ctx) const {
     run("get " + quoted(path) + ' ' + quoted(localPath) + '\n', ctx);
+}
+
+void SftpTransport::getEach(const QList<Get>& gets, TaskContext& ctx,
+                            const std::function<void(qsizetype, const Error*)>& done) const {
+    if (!m_client) {
+        RemoteTransport::getEach(gets, ctx, done);
+        return;
+    }
+    // Each line is checked before any is sent; one the client cannot carry
+    // fails alone and is left out of the client's lines.
+    QByteArrayList scripts;
+    QList<qsizetype> sent;
+    QList<std::optional<Error>> refusals(gets.size());
+    for (qsizetype i = 0; i < gets.size(); ++i) {
+        try {
+            const QByteArray script =
+                "get " + quoted(gets[i].path) + ' ' + quoted(gets[i].localPath) + '\n';
+            checkLines(script);
+            scripts.append(script);
+            sent.append(i);
+        } catch (const Error& e) {
+            refusals[i] = e;
+        }
+    }
+    qsizetype reported = 0;
+    const auto reportRefusalsBefore = [&](qsizetype index) {
+        for (; reported < index; ++reported)
+            if (refusals[reported])
+                done(reported, &*refusals[reported]);
+    };
+    m_client->runEach(scripts, ctx, [&](qsizetype i, const Error* error) {
+        reportRefusalsBefore(sent[i]);
+        reported = sent[i] + 1;
+        done(sent[i], error);
+    });
+    reportRefusalsBefore(gets.size());
 }
 
 void SftpTransport::put(const QByteArray& localPath, const QByteArray& path,

@@ -24,6 +24,8 @@ public:
     QByteArray connect(TaskContext& ctx) const override;
     QList<RemoteEntry> list(const QByteArray& path, TaskContext& ctx) const override;
     void get(const QByteArray& path, const QByteArray& localPath, TaskContext& ctx) const override;
+    void getEach(const QList<Get>& gets, TaskContext& ctx,
+                 const std::function<void(qsizetype, const Error*)>& done) const override;
     void put(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx) const override;
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
     void removeFile(const QByteArray& path, TaskContext& ctx) const override;

@@ -635,12 +635,12 @@ TEST(RemoteSession, ARefusedPasswordIsAskedForAgainAfterTheConnectionDied) {
     remote->connect(ctx); // through the shared connection: no login of its own
     int asked = 0;
     QStringList accepted;
-    remote->setPasswordSource(
-        {[&]() -> std::optional<QString> {
-             ++asked;
-             return asked == 1 ? QStringLiteral("still wrong") : server.password;
-         },
-         [&](const QString& password) { accepted << password; }});
+    remote->setPasswordSource({[&]() -> std::optional<QString> {
+                                   ++asked;
+                                   return asked == 1 ? QStringLiteral("still wrong")
+                                                     : server.password;
+                               },
+                               [&](const QString& password) { accepted << password; }});
     killSharedConnections();
     {
         const RemoteSession::Batch batch(*remote);

@@ -104,8 +104,8 @@ RemoteSession::PasswordSource askAgain(QWidget* parent, const Connection& connec
     return {[window, connection, user, remember]() -> std::optional<QString> {
                 CredentialsDialog dialog(
                     connection.host,
-                    QStringLiteral("The user name or password was not accepted. Try again."),
-                    user, connection.savePassword, window);
+                    QStringLiteral("The user name or password was not accepted. Try again."), user,
+                    connection.savePassword, window);
                 dialog.userField()->setReadOnly(true);
                 if (dialog.exec() != QDialog::Accepted)
                     return std::nullopt;
