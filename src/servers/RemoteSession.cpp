@@ -367,7 +367,7 @@ void RemoteSession::downloadFiles(const QList<FileCopy>& files, TaskContext& ctx
     try {
         withLogin([&](const RemoteTransport& t) {
             const qsizetype first = next;
-            QList<RemoteTransport::Get> gets;
+            QList<RemoteTransport::FileCopy> gets;
             for (qsizetype i = first; i < files.size(); ++i)
                 gets.append({files[i].from, PathNames::partialName(files[i].to)});
             t.getEach(gets, ctx, [&](qsizetype i, const Error* error) {
@@ -425,6 +425,49 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
             throw;
     }
     ctx.checkCancelled();
-    for (const QByteArray& name : localNames(localPath))
-        upload(PathNames::joined(localPath, name), PathNames::joined(path, name), ctx);
+    // The files go to the transport together, so that the next is under way
+    // while one ends; each folder is made before what is inside it.
+    QList<FileCopy> files;
+    QList<qint64> sizes;
+    const auto copyFiles = [&] {
+        uploadFiles(files, sizes, ctx);
+        files.clear();
+        sizes.clear();
+    };
+    for (const QByteArray& name : localNames(localPath)) {
+        const QByteArray from = PathNames::joined(localPath, name);
+        const QByteArray to = PathNames::joined(path, name);
+        struct stat entry {};
+        if (::lstat(from.constData(), &entry) != 0)
+            continue; // vanished since the folder was read
+        if (!S_ISDIR(entry.st_mode)) {
+            files.append({from, to});
+            sizes.append(entry.st_size);
+            continue;
+        }
+        copyFiles();
+        upload(from, to, ctx);
+    }
+    copyFiles();
+}
+
+void RemoteSession::uploadFiles(const QList<FileCopy>& files, const QList<qint64>& sizes,
+                                TaskContext& ctx) {
+    if (files.isEmpty())
+        return;
+    qsizetype next = 0; // the first file not yet sent
+    withLogin([&](const RemoteTransport& t) {
+        const qsizetype first = next;
+        QList<RemoteTransport::FileCopy> puts;
+        for (qsizetype i = first; i < files.size(); ++i)
+            puts.append({files[i].to, files[i].from});
+        t.putEach(puts, ctx, [&](qsizetype i, const Error* error) {
+            // The first failure ends the folder, as it would one by one.
+            if (error)
+                throw *error;
+            ctx.status(shown(files[first + i].from));
+            ctx.progress.setBytesDone(ctx.progress.snapshot().bytesDone + sizes[first + i]);
+            next = first + i + 1;
+        });
+    });
 }

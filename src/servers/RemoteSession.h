@@ -139,6 +139,9 @@ private:
     // Small server files to local paths, together, each through its
     // temporary file; the first failure ends them.
     void downloadFiles(const QList<FileCopy>& files, TaskContext& ctx);
+    // Local files (not folders) to server paths, together; the first
+    // failure ends them.
+    void uploadFiles(const QList<FileCopy>& files, const QList<qint64>& sizes, TaskContext& ctx);
     // A downloaded temporary file takes its place.
     void arrived(const QByteArray& path, const QByteArray& temporary, const QByteArray& localTarget,
                  qint64 base, TaskContext& ctx) const;

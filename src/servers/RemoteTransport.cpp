@@ -16,15 +16,28 @@ Error RemoteTransport::folderExists(const QByteArray& path) {
     return Error::posix(EEXIST, QString::fromUtf8(path));
 }
 
-void RemoteTransport::getEach(const QList<Get>& gets, TaskContext& ctx,
-                              const std::function<void(qsizetype, const Error*)>& done) const {
-    for (qsizetype i = 0; i < gets.size(); ++i) {
+namespace {
+template <typename Copy>
+void eachInTurn(const QList<RemoteTransport::FileCopy>& files, const RemoteTransport::Done& done,
+                Copy copy) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
         try {
-            get(gets[i].path, gets[i].localPath, ctx);
+            copy(files[i]);
         } catch (const Error& e) {
             done(i, &e);
             continue;
         }
         done(i, nullptr);
     }
+}
+} // namespace
+
+void RemoteTransport::getEach(const QList<FileCopy>& files, TaskContext& ctx,
+                              const Done& done) const {
+    eachInTurn(files, done, [&](const FileCopy& file) { get(file.path, file.localPath, ctx); });
+}
+
+void RemoteTransport::putEach(const QList<FileCopy>& files, TaskContext& ctx,
+                              const Done& done) const {
+    eachInTurn(files, done, [&](const FileCopy& file) { put(file.localPath, file.path, ctx); });
 }

@@ -36,16 +36,17 @@ public:
     // Copies a server file to a local file, replacing what is there.
     virtual void get(const QByteArray& path, const QByteArray& localPath,
                      TaskContext& ctx) const = 0;
-    // Several gets in order, each reported to `done` as it ends: with null
-    // once its file is whole, or with its error. A transport that can have
-    // the next under way while one ends does so; by default one after the
-    // other. Throws only Cancelled, or what `done` throws.
-    struct Get {
+    // Several gets or puts in order, each reported to `done` as it ends:
+    // with null once its file is whole, or with its error. A transport that
+    // can have the next under way while one ends does so; by default they go
+    // one after the other. Throws only Cancelled, or what `done` throws.
+    struct FileCopy {
         QByteArray path;
         QByteArray localPath;
     };
-    virtual void getEach(const QList<Get>& gets, TaskContext& ctx,
-                         const std::function<void(qsizetype, const Error*)>& done) const;
+    using Done = std::function<void(qsizetype, const Error*)>;
+    virtual void getEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const;
+    virtual void putEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const;
     // Copies a local file to a server path, replacing what is there.
     virtual void put(const QByteArray& localPath, const QByteArray& path,
                      TaskContext& ctx) const = 0;

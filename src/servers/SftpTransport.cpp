@@ -244,21 +244,34 @@ void SftpTransport::get(const QByteArray& path, const QByteArray& localPath,
     run("get " + quoted(path) + ' ' + quoted(localPath) + '\n', ctx);
 }
 
-void SftpTransport::getEach(const QList<Get>& gets, TaskContext& ctx,
-                            const std::function<void(qsizetype, const Error*)>& done) const {
-    if (!m_client) {
-        RemoteTransport::getEach(gets, ctx, done);
-        return;
-    }
+void SftpTransport::getEach(const QList<FileCopy>& files, TaskContext& ctx,
+                            const Done& done) const {
+    if (m_client)
+        eachLine(files, true, ctx, done);
+    else
+        RemoteTransport::getEach(files, ctx, done);
+}
+
+void SftpTransport::putEach(const QList<FileCopy>& files, TaskContext& ctx,
+                            const Done& done) const {
+    if (m_client)
+        eachLine(files, false, ctx, done);
+    else
+        RemoteTransport::putEach(files, ctx, done);
+}
+
+void SftpTransport::eachLine(const QList<FileCopy>& files, bool get, TaskContext& ctx,
+                             const Done& done) const {
     // Each line is checked before any is sent; one the client cannot carry
     // fails alone and is left out of the client's lines.
     QByteArrayList scripts;
     QList<qsizetype> sent;
-    QList<std::optional<Error>> refusals(gets.size());
-    for (qsizetype i = 0; i < gets.size(); ++i) {
+    QList<std::optional<Error>> refusals(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
         try {
             const QByteArray script =
-                "get " + quoted(gets[i].path) + ' ' + quoted(gets[i].localPath) + '\n';
+                get ? "get " + quoted(files[i].path) + ' ' + quoted(files[i].localPath) + '\n'
+                    : "put " + quoted(files[i].localPath) + ' ' + quoted(files[i].path) + '\n';
             checkLines(script);
             scripts.append(script);
             sent.append(i);
@@ -277,7 +290,7 @@ void SftpTransport::getEach(const QList<Get>& gets, TaskContext& ctx,
         reported = sent[i] + 1;
         done(sent[i], error);
     });
-    reportRefusalsBefore(gets.size());
+    reportRefusalsBefore(files.size());
 }
 
 void SftpTransport::put(const QByteArray& localPath, const QByteArray& path,

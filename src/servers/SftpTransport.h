@@ -24,8 +24,8 @@ public:
     QByteArray connect(TaskContext& ctx) const override;
     QList<RemoteEntry> list(const QByteArray& path, TaskContext& ctx) const override;
     void get(const QByteArray& path, const QByteArray& localPath, TaskContext& ctx) const override;
-    void getEach(const QList<Get>& gets, TaskContext& ctx,
-                 const std::function<void(qsizetype, const Error*)>& done) const override;
+    void getEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const override;
+    void putEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const override;
     void put(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx) const override;
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
     void removeFile(const QByteArray& path, TaskContext& ctx) const override;
@@ -52,6 +52,8 @@ private:
     QByteArray run(const QByteArray& script, TaskContext& ctx) const;
     QByteArrayList arguments() const;
     TaskContext::Environment environment() const;
+    // One line per file through the batch's client.
+    void eachLine(const QList<FileCopy>& files, bool get, TaskContext& ctx, const Done& done) const;
     bool isFolder(const QByteArray& path, TaskContext& ctx) const;
 
     const RemoteLogin m_login;
