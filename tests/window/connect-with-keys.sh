@@ -15,6 +15,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-connect-XXXXXXXX")
 pid=
 wm=
+bus=
 cleanup() {
     local status=$?
     if [ "$status" -ne 0 ] && [ -f "$root/out.log" ]; then
@@ -22,7 +23,7 @@ cleanup() {
         tail -n 20 "$root/out.log" >&2
         [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && echo "the program has exited" >&2
     fi
-    for p in $pid $wm; do
+    for p in $pid $wm $bus; do
         kill "$p" 2>/dev/null || true
         wait "$p" 2>/dev/null || true
     done
@@ -43,12 +44,15 @@ export HOME=$root/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
 export TMPDIR=$root/tmp XDG_RUNTIME_DIR=$root/run
 export QT_QPA_PLATFORM=xcb
-unset DBUS_SESSION_BUS_ADDRESS SSH_AUTH_SOCK
+unset SSH_AUTH_SOCK
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$TMPDIR" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-eventually() {
-    for _ in $(seq 200); do
+# waiting TRIES COMMAND...: every 0.1 s until COMMAND succeeds.
+waiting() {
+    local tries=$1
+    shift
+    for _ in $(seq "$tries"); do
         if "$@"; then return 0; fi
         sleep 0.1
     done
@@ -56,6 +60,16 @@ eventually() {
     [ -n "${QUORVANE_TEST_SHOT:-}" ] && import -window root "$QUORVANE_TEST_SHOT"
     return 1
 }
+eventually() { waiting 200 "$@"; }
+
+# A session bus of its own. Without one, the program's first D-Bus call
+# would start a bus through X11 autolaunch, which under a loaded machine
+# held up the first window for longer than the wait.
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+    >/dev/null 2>&1 &
+bus=$!
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+eventually test -S "$XDG_RUNTIME_DIR/bus"
 titled() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 not_titled() { ! titled "$1"; }
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
@@ -89,8 +103,10 @@ openbox >/dev/null 2>&1 &
 wm=$!
 "$exe" >"$root/out.log" 2>&1 &
 pid=$!
-eventually has_windows 1
-main=$(xdotool search --onlyvisible --pid "$pid" | head -n 1)
+# The main window by its title; the first start may be slow on a busy machine.
+main_window() { xdotool search --onlyvisible --pid "$pid" --name "^Quorvane" >/dev/null 2>&1; }
+waiting 600 main_window
+main=$(xdotool search --onlyvisible --pid "$pid" --name "^Quorvane" | head -n 1)
 xdotool windowfocus --sync "$main"
 
 xdotool key ctrl+k
@@ -107,7 +123,8 @@ xdotool key Tab ctrl+a
 xdotool type "$user"
 xdotool key Return
 eventually not_titled "^New Connection"
-grep -q "127.0.0.1" "$XDG_CONFIG_HOME"/quorvane/*.conf || { echo "the connection was not saved" >&2; exit 1; }
+saved() { grep -qs "127.0.0.1" "$XDG_CONFIG_HOME"/quorvane/*.conf; }
+eventually saved || { echo "the connection was not saved" >&2; exit 1; }
 # The new row is selected: Return connects.
 xdotool key Return
 eventually not_titled "^Connect to Server"
