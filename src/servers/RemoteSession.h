@@ -154,8 +154,9 @@ private:
     // login asks the password source, and runs again with the new password.
     template <typename Step>
     auto withLogin(Step step) -> decltype(step(std::declval<const RemoteTransport&>()));
-    // Asks for a new password after `refused` failed; false when there is
-    // none (no source, or the user gave up).
+    // Asks for a new password after a step made with the login of
+    // `refusedGeneration` was refused; true at once when a new one came
+    // meanwhile, false when there is none (no source, or the user gave up).
     bool renewPassword(int refusedGeneration);
     int generation() const;
     void announceAccepted();
