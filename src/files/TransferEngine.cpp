@@ -89,6 +89,13 @@ Error replacedFolder() {
                         QStringLiteral("the folder was moved or replaced while it was copied"));
 }
 
+// The folder that would not take a new entry, named: beside the item's own
+// name it tells a full or closed destination from an unreadable source.
+Error destinationRefused(const QByteArray& folderPath, int err) {
+    return Error::posix(err, QStringLiteral("cannot write to ") +
+                                 Location::local(folderPath).displayPath());
+}
+
 // False when the move crosses file systems (or mounts) and must be a copy instead.
 // Whether `existing` was last modified before `incoming`.
 bool isOlder(const struct stat& existing, const struct stat& incoming) {
@@ -380,7 +387,7 @@ void TransferEngine::enterFolders(Walk& walk, const QByteArray& name,
         if (folder.created) {
             // Private until its contents and the source's metadata are in.
             if (::mkdirat(to, destinationName.constData(), 0700) != 0)
-                throw Error::posix(errno);
+                throw destinationRefused(walk.destinationPath, errno);
             if (!aside.isEmpty())
                 ::unlinkat(to, aside.constData(), 0);
         }
@@ -521,12 +528,17 @@ UniqueFd TransferEngine::copyFile(Walk& walk, const QByteArray& name, const stru
     const qint64 size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
     m_copier.useCloning = useCloning;
     m_copier.chunkSeconds = reportInterval;
-    ItemCopy::Made made = m_copier.copy(walk.sources.fd(), name, st, walk.destinations.fd(),
-                                        destinationName, [this](qint64 copied) {
-                                            bytesDone = m_fileBase + copied;
-                                            report(false);
-                                            return !isCancelled();
-                                        });
+    ItemCopy::Made made;
+    try {
+        made = m_copier.copy(walk.sources.fd(), name, st, walk.destinations.fd(), destinationName,
+                             [this](qint64 copied) {
+                                 bytesDone = m_fileBase + copied;
+                                 report(false);
+                                 return !isCancelled();
+                             });
+    } catch (const ItemCopy::Refused& refused) {
+        throw destinationRefused(walk.destinationPath, refused.code());
+    }
     if (!made.allKept)
         m_unkept.note(name, Location::local(walk.destinationPath));
     bytesDone = m_fileBase + size;
