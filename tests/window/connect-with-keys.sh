@@ -123,6 +123,9 @@ keys_until() {
     done
     fail "the window does not show $line after: $*"
 }
+# A question shown over the main window has the keyboard; the window
+# manager gives it the focus itself, and when it has not (yet), it is given.
+question() { dialog_focused || focus_alert; }
 same() { cmp -s "$1" "$2"; }
 gone() { [ ! -e "$1" ]; }
 is_folder() { [ -d "$1" ]; }
@@ -135,7 +138,7 @@ expect_line "active=left"
 eventually titled "^Quorvane$"
 keys_until "leftCursor=from-server.txt" End
 xdotool key F5
-eventually focus_alert
+eventually question
 xdotool key Return
 eventually same "$local_folder/from-server.txt" "$server/from-server.txt"
 
@@ -145,7 +148,7 @@ xdotool key Tab
 expect_line "active=right"
 keys_until "rightCursor=from-here.txt" Home Down
 xdotool key F5
-eventually focus_alert
+eventually question
 xdotool key Return
 eventually same "$server/from-here.txt" "$local_folder/from-here.txt"
 [ "$(stat -c %U "$server/from-here.txt")" = "$user" ] || fail "the upload is not the server user's"
@@ -160,13 +163,13 @@ xdotool key Return
 eventually renamed
 
 xdotool key F7
-eventually focus_alert
+eventually question
 xdotool type "made-here"
 xdotool key Return
 eventually is_folder "$server/made-here"
 expect_line "leftCursor=made-here"
 xdotool key F8
-eventually focus_alert
+eventually question
 xdotool key Return
 eventually gone "$server/made-here"
 
