@@ -126,6 +126,17 @@ keys_until() {
 # A question shown over the main window has the keyboard; the window
 # manager gives it the focus itself, and when it has not (yet), it is given.
 question() { dialog_focused || focus_alert; }
+# asking KEYS...: the keys, again while no question shows (a key that comes
+# while the program is still busy with the step before may be lost).
+asking() {
+    local _
+    for _ in $(seq 20); do
+        xdotool key "$@"
+        if within 30 question; then return 0; fi
+    done
+    fail "no question after: $*"
+}
+only_main() { [ "$(windows)" -eq 1 ]; }
 same() { cmp -s "$1" "$2"; }
 gone() { [ ! -e "$1" ]; }
 is_folder() { [ -d "$1" ]; }
@@ -137,8 +148,7 @@ expect_line "right=$local_folder"
 expect_line "active=left"
 eventually titled "^Quorvane$"
 keys_until "leftCursor=from-server.txt" End
-xdotool key F5
-eventually question
+asking F5
 xdotool key Return
 eventually same "$local_folder/from-server.txt" "$server/from-server.txt"
 
@@ -147,8 +157,7 @@ eventually same "$local_folder/from-server.txt" "$server/from-server.txt"
 xdotool key Tab
 expect_line "active=right"
 keys_until "rightCursor=from-here.txt" Home Down
-xdotool key F5
-eventually question
+asking F5
 xdotool key Return
 eventually same "$server/from-here.txt" "$local_folder/from-here.txt"
 [ "$(stat -c %U "$server/from-here.txt")" = "$user" ] || fail "the upload is not the server user's"
@@ -161,15 +170,16 @@ xdotool key shift+F6 ctrl+a
 xdotool type "renamed.txt"
 xdotool key Return
 eventually renamed
+expect_line "leftCursor=renamed.txt"
+eventually only_main
 
-xdotool key F7
-eventually question
+asking F7
 xdotool type "made-here"
 xdotool key Return
 eventually is_folder "$server/made-here"
 expect_line "leftCursor=made-here"
-xdotool key F8
-eventually question
+eventually only_main
+asking F8
 xdotool key Return
 eventually gone "$server/made-here"
 
