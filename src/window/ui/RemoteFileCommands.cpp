@@ -80,7 +80,7 @@ void setByteTotal(const TransferPlan& plan, TaskContext& context) {
     for (const FileItem& item : plan.items) {
         if (plan.upload) {
             *total += FolderSizer::measure(item.url, false, [&context] {
-                          return context.isCancelled();
+                          return context.checkpoint();
                       }).logical;
         } else if (item.isDirectory) {
             // A server folder's size is not known before it is walked.
@@ -103,14 +103,14 @@ QStringList transferWork(const TransferPlan& plan, TaskContext& context) {
     const RemoteSession::Batch batch(*plan.session);
     QStringList errors;
     for (const FileItem& item : plan.items) {
-        if (context.isCancelled())
+        if (context.checkpoint())
             break;
         try {
             if (plan.upload) {
                 plan.session->upload(item.url.path(),
                                      serverChild(plan.destination.path(), item.name), context);
                 if (plan.move)
-                    removeTree(item.url.path(), [&context] { return context.isCancelled(); });
+                    removeTree(item.url.path(), [&context] { return context.checkpoint(); });
             } else {
                 plan.session->download(item.url.path(), item.isDirectory,
                                        plan.destination.appending(item.name).path(), context);
@@ -132,7 +132,7 @@ QStringList removeWork(const std::shared_ptr<RemoteSession>& session, const QLis
     const RemoteSession::Batch batch(*session);
     QStringList errors;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (context.isCancelled())
+        if (context.checkpoint())
             break;
         try {
             session->remove(items[i].url.path(), items[i].isDirectory, context);
