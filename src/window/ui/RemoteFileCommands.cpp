@@ -98,6 +98,9 @@ void setByteTotal(const TransferPlan& plan, TaskContext& context) {
 // arrived whole: a failure anywhere in it keeps the source.
 QStringList transferWork(const TransferPlan& plan, TaskContext& context) {
     setByteTotal(plan, context);
+    // One client for the whole job: starting one per file would cost more
+    // than most files take to copy.
+    const RemoteSession::Batch batch(*plan.session);
     QStringList errors;
     for (const FileItem& item : plan.items) {
         if (context.checkpoint())
@@ -126,6 +129,7 @@ QStringList transferWork(const TransferPlan& plan, TaskContext& context) {
 QStringList removeWork(const std::shared_ptr<RemoteSession>& session, const QList<FileItem>& items,
                        TaskContext& context) {
     context.progress.setTotals(std::nullopt, items.size());
+    const RemoteSession::Batch batch(*session);
     QStringList errors;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (context.checkpoint())
