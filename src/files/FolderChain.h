@@ -93,6 +93,8 @@ public:
     bool holds(dev_t device, ino_t inode) const {
         return m_inside.contains({quint64(device), quint64(inode)});
     }
+    // Every folder the walk is inside, as (device, inode).
+    const QSet<std::pair<quint64, quint64>>& inside() const { return m_inside; }
     // Opens the entry `name` of the deepest folder with `flags`, giving up
     // one of the chain's descriptors should the process have none left.
     // -1 with errno on failure. Throws as fd() does.
