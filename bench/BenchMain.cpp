@@ -26,8 +26,8 @@ int usage() {
     std::fputs("usage:\n"
                "  quorvane-bench list DIR\n"
                "  quorvane-bench size [--all-links] PATH\n"
-               "  quorvane-bench copy [--move] [--overwrite|--skip] SOURCE... TARGET\n"
-               "  quorvane-bench remove [--trash] PATH...\n"
+               "  quorvane-bench copy [--threads N] [--move] [--overwrite|--skip] SOURCE... TARGET\n"
+               "  quorvane-bench remove [--threads N] [--trash] PATH...\n"
                "  quorvane-bench fixture flat DIR FILES\n"
                "  quorvane-bench fixture tree DIR FILES FOLDERS\n"
                "  quorvane-bench fixture large DIR MEBIBYTES COUNT\n"
@@ -77,7 +77,18 @@ int size(QByteArrayList args) {
     return printErrors(s.errors);
 }
 
+// Takes "--threads N" out of `args`: the engine's threads, 0 (every core) without it.
+int takeThreads(QByteArrayList& args) {
+    const qsizetype at = args.indexOf("--threads");
+    if (at < 0 || at + 1 >= args.size())
+        return 0;
+    const int threads = args[at + 1].toInt();
+    args.remove(at, 2);
+    return threads;
+}
+
 int copy(QByteArrayList args) {
+    const int threads = takeThreads(args);
     const bool move = args.removeAll("--move") > 0;
     const bool overwrite = args.removeAll("--overwrite") > 0;
     args.removeAll("--skip");
@@ -91,6 +102,7 @@ int copy(QByteArrayList args) {
     for (const QByteArray& source : args)
         sources.append(Location::local(source));
     TransferEngine engine;
+    engine.threads = threads;
     engine.onConflict = [overwrite](const Location&, const Location&) {
         return overwrite ? TransferEngine::ConflictChoice::overwrite
                          : TransferEngine::ConflictChoice::skip;
@@ -109,6 +121,7 @@ int copy(QByteArrayList args) {
 }
 
 int remove(QByteArrayList args) {
+    const int threads = takeThreads(args);
     const bool toTrash = args.removeAll("--trash") > 0;
     if (args.isEmpty())
         return usage();
@@ -116,6 +129,7 @@ int remove(QByteArrayList args) {
     for (const QByteArray& path : args)
         urls.append(Location::local(path));
     TransferEngine engine;
+    engine.threads = threads;
     engine.remove(urls, toTrash);
     return printErrors(engine.errors);
 }

@@ -238,22 +238,26 @@ struct TransferEngine::Run {
         , bytesTotal(total) {
         if (threadCount < 2)
             return;
+        // The pair's own walk keeps the descriptors it had on one thread.
         // Each branch holds two folder chains and, while it copies, a file
-        // on each side: together they stay within half of the descriptors
-        // the process may open.
+        // on each side; together they stay within half of what the process
+        // may open. Fewer branches rather than short chains: a chain of few
+        // descriptors reopens its folders again and again on deep trees.
         struct rlimit limit;
-        std::size_t budget = 512;
+        std::size_t budget = 1024;
         if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-            budget = std::size_t(limit.rlim_cur / 2);
-        budget = std::min<std::size_t>(budget, 1 << 16);
-        constexpr std::size_t smallestBranch = 2 * 3 + 4;
-        maxBranches = std::min<int>(threadCount * 4, int(budget / smallestBranch) - 1);
-        if (maxBranches < 1) {
-            maxBranches = 0;
+            budget = std::min<std::size_t>(limit.rlim_cur, 1 << 16);
+        const std::size_t trunk = 2 * FolderChain::shareOfLimit();
+        if (budget / 2 <= trunk)
             return;
-        }
-        chainOpen = std::clamp<std::size_t>((budget / std::size_t(maxBranches + 1) - 4) / 2, 3,
-                                            FolderChain::defaultMaxOpen);
+        budget = budget / 2 - trunk;
+        const auto cost = [](std::size_t chain) { return 2 * chain + 4; };
+        const std::size_t wanted = std::size_t(threadCount) * 2;
+        std::size_t chain = FolderChain::defaultMaxOpen / 2;
+        if (budget / cost(chain) < std::size_t(threadCount))
+            chain = std::max<std::size_t>(budget / std::size_t(threadCount), 10) / 2 - 2;
+        chainOpen = chain;
+        maxBranches = int(std::min(wanted, budget / cost(chain)));
     }
 
     // Whether a branch may be made now: a thread to take it soon and
@@ -357,7 +361,7 @@ void TransferEngine::transferOne(const QByteArray& source, const QByteArray& des
     Place to = placeOf(destination);
     const QByteArray name = from.name;
     const QByteArray destinationName = to.name;
-    Walk walk(std::move(from), std::move(to), move, m_run->chainOpen);
+    Walk walk(std::move(from), std::move(to), move, FolderChain::shareOfLimit());
     // Every branch ends before the pair does, however the pair ends.
     try {
         transferItem(walk, name, destinationName, Level::top);
@@ -781,7 +785,8 @@ void TransferEngine::remove(const QList<Location>& urls, bool toTrash) {
             if (toTrash)
                 Trash::moveToTrash(path);
             else
-                removeTree(path, isCancelled);
+                removeTree(path, isCancelled,
+                           threads > 0 ? threads : EngineThreads::forSetting(0));
         } catch (const Cancelled&) {
             return;
         } catch (const Error& e) {
