@@ -94,7 +94,6 @@ TEST_P(MetadataCopyEngine, AVolumeWithoutExtendedAttributesStillGetsTheData) {
         ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("tagged").constData(), times, 0), 0);
 
         TransferEngine engine;
-
         engine.threads = GetParam();
         engine.transfer({pair(tree.path("tagged"), tree.path("mnt/tagged")),
                          pair(tree.path("listed"), tree.path("mnt/listed")),
@@ -149,7 +148,6 @@ TEST_P(MetadataCopyEngine, AnAttributeRefusedForAnotherReasonStillFailsTheItem) 
               0);
 
     TransferEngine engine;
-
     engine.threads = GetParam();
     engine.transfer({pair(tree.path("big"), tree.path("ext4/big")),
                      pair(tree.path("plain"), tree.path("ext4/plain"))},

@@ -327,7 +327,6 @@ TEST_P(TransferEngineTest, CopiesKeepMetadata) {
         ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("src").constData(), folderTimes, 0), 0);
 
         TransferEngine engine;
-
         engine.threads = GetParam();
         engine.useCloning = cloning;
         engine.transfer({pair(tree.path("src"), tree.path("dst/src"))}, false);
@@ -676,7 +675,6 @@ TEST_P(TransferEngineTest, CloningOnACopyOnWriteFileSystemSharesTheData) {
     ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("vol/src").constData(), times, 0), 0);
 
     TransferEngine engine;
-
     engine.threads = GetParam();
     // A clone is one request: no part of the data is ever reported as copied.
     engine.reportInterval = 0;
