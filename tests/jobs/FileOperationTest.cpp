@@ -139,6 +139,44 @@ TEST_F(FileOperationTest, OverwriteAllAndSkipAllAreAskedOnceAndHoldForTheWholeJo
     }
 }
 
+// The same with the conflicts spread over folders that the engine's threads
+// copy side by side: still one question, and its answer holds for them all.
+TEST_F(FileOperationTest, OverwriteAllAndSkipAllHoldAcrossTheEngineThreads) {
+    struct Row {
+        const char* answer;
+        const char* expected;
+    };
+    for (int threads : {1, 4}) {
+        for (const Row row : {Row{"Overwrite All", "new"}, Row{"Skip All", "old"}}) {
+            SCOPED_TRACE(std::string(row.answer) + " on " + std::to_string(threads));
+            TempTree tree;
+            for (int i = 0; i < 8; ++i) {
+                const std::string n = std::to_string(i);
+                tree.create({"src/d" + n + "/f=new", "src/d" + n + "/g=more",
+                             "dst/src/d" + n + "/f=old"});
+            }
+            prompter.shown.clear();
+            prompter.answers = {QString::fromUtf8(row.answer)};
+            const FileOperation::Job job =
+                FileOperation::CopyInto{{at(tree.path("src"))}, at(tree.path("dst")), true};
+            bool ended = false;
+            ASSERT_TRUE(center.start(
+                QStringLiteral("test job"), {}, {}, false,
+                [&](TaskContext& context) {
+                    return FileOperation::work(job, context, &prompter, threads);
+                },
+                [&ended](bool) { ended = true; }));
+            ASSERT_TRUE(waitUntil([&] { return ended; }));
+            EXPECT_EQ(prompter.shown.size(), 1u);
+            for (int i = 0; i < 8; ++i) {
+                const QByteArray folder = "dst/src/d" + QByteArray::number(i);
+                EXPECT_EQ(tree.read(folder + "/f"), row.expected) << i;
+                EXPECT_EQ(tree.read(folder + "/g"), "more") << i;
+            }
+        }
+    }
+}
+
 TEST_F(FileOperationTest, AConflictQuestionClosedWithoutAnAnswerCancelsTheJob) {
     TempTree tree({"src/a=new", "src/b=new", "dst/a=old", "dst/b=old"});
     prompter.answers = {QString()}; // closed without pressing a button
