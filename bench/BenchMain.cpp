@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "files/FileItem.h"
 #include "files/FolderSizer.h"
+#include "files/FolderChain.h"
 #include "files/TransferEngine.h"
 
 #include <QByteArrayList>
@@ -17,8 +18,10 @@
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +34,8 @@ int usage() {
                "  quorvane-bench fixture flat DIR FILES\n"
                "  quorvane-bench fixture tree DIR FILES FOLDERS\n"
                "  quorvane-bench fixture large DIR MEBIBYTES COUNT\n"
+               "  quorvane-bench fixture small DIR FILES FOLDERS   (4 KiB files)\n"
+               "  quorvane-bench fixture meta DIR FILES FOLDERS    (modes, times, xattrs, links)\n"
                "  quorvane-bench search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR "
                "PATTERNS...\n"
                "  quorvane-bench pack --in DIR --to ARCHIVE NAME...\n"
@@ -165,6 +170,45 @@ int fixture(const QByteArrayList& args) {
         for (int i = 0; i < files; ++i)
             writeFixtureFile(dir + "/file-" + QByteArray::number(i) + ".txt", std::size_t(i % 4096),
                              fill);
+        return 0;
+    }
+    if (kind == "small" && args.size() == 4) {
+        const int files = args[2].toInt();
+        const int folders = std::max(1, args[3].toInt());
+        for (int f = 0; f < folders; ++f)
+            ::mkdir((dir + "/s" + QByteArray::number(f)).constData(), 0755);
+        for (int i = 0; i < files; ++i)
+            writeFixtureFile(dir + "/s" + QByteArray::number(i % folders) + "/f" +
+                                 QByteArray::number(i),
+                             4096, fill);
+        return 0;
+    }
+    if (kind == "meta" && args.size() == 4) {
+        // The tree below, then what a copy must keep besides the data.
+        const int status = fixture({"tree", dir, args[2], args[3]});
+        if (status != 0)
+            return status;
+        int n = 0;
+        const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        FolderChain::walk(
+            here, {dir}, [&n](const FolderChain::Entry& entry) {
+                ++n;
+                const char* name = entry.name.constData();
+                const struct timespec times[2] = {{1'000'000'000 + n, n}, {1'100'000'000 + n, n}};
+                if (entry.type == DT_REG) {
+                    ::fchmodat(entry.folderFd, name, n % 2 ? 0640 : 0604, 0);
+                    const int fd = ::openat(entry.folderFd, name, O_RDONLY | O_CLOEXEC);
+                    if (fd >= 0) {
+                        ::fsetxattr(fd, "user.bench", &n, sizeof n, 0);
+                        ::close(fd);
+                    }
+                    if (n % 10 == 0)
+                        ::symlinkat(name, entry.folderFd, (entry.name + ".link").constData());
+                }
+                if (entry.type != DT_DIR)
+                    ::utimensat(entry.folderFd, name, times, AT_SYMLINK_NOFOLLOW);
+            });
+        ::close(here);
         return 0;
     }
     if (kind == "tree" && args.size() == 4) {
