@@ -1,12 +1,13 @@
 // quorvane-bench: drives the listing, the folder sizer and the transfer
 // engine from the command line, for timing against the coreutils on the same
 // trees (see files.sh). Also makes the fixture trees.
+#include "LatencyProbe.h"
 #include "RemoteBench.h"
 #include "SearchArchiveBench.h"
 #include "base/Error.h"
 #include "files/FileItem.h"
-#include "files/FolderSizer.h"
 #include "files/FolderChain.h"
+#include "files/FolderSizer.h"
 #include "files/TransferEngine.h"
 
 #include <QByteArrayList>
@@ -26,23 +27,25 @@
 
 namespace {
 int usage() {
-    std::fputs("usage:\n"
-               "  quorvane-bench list DIR\n"
-               "  quorvane-bench size [--all-links] PATH\n"
-               "  quorvane-bench copy [--threads N] [--move] [--overwrite|--skip] SOURCE... TARGET\n"
-               "  quorvane-bench remove [--threads N] [--trash] PATH...\n"
-               "  quorvane-bench fixture flat DIR FILES\n"
-               "  quorvane-bench fixture tree DIR FILES FOLDERS\n"
-               "  quorvane-bench fixture large DIR MEBIBYTES COUNT\n"
-               "  quorvane-bench fixture small DIR FILES FOLDERS   (4 KiB files)\n"
-               "  quorvane-bench fixture meta DIR FILES FOLDERS    (modes, times, xattrs, links)\n"
-               "  quorvane-bench search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR "
-               "PATTERNS...\n"
-               "  quorvane-bench pack --in DIR --to ARCHIVE NAME...\n"
-               "  quorvane-bench unpack ARCHIVE INTO\n"
-               "  quorvane-bench sftp-download HOST PORT USER SERVER-PATH LOCAL-TARGET\n"
-               "  quorvane-bench sftp-upload HOST PORT USER LOCAL-PATH SERVER-PATH\n",
-               stderr);
+    std::fputs(
+        "usage:\n"
+        "  quorvane-bench list DIR\n"
+        "  quorvane-bench size [--all-links] PATH\n"
+        "  quorvane-bench copy [--threads N] [--move] [--overwrite|--skip] SOURCE... TARGET\n"
+        "  quorvane-bench remove [--threads N] [--trash] PATH...\n"
+        "  quorvane-bench copy-latency [--threads N] SOURCE TARGET\n"
+        "  quorvane-bench fixture flat DIR FILES\n"
+        "  quorvane-bench fixture tree DIR FILES FOLDERS\n"
+        "  quorvane-bench fixture large DIR MEBIBYTES COUNT\n"
+        "  quorvane-bench fixture small DIR FILES FOLDERS   (4 KiB files)\n"
+        "  quorvane-bench fixture meta DIR FILES FOLDERS    (modes, times, xattrs, links)\n"
+        "  quorvane-bench search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR "
+        "PATTERNS...\n"
+        "  quorvane-bench pack --in DIR --to ARCHIVE NAME...\n"
+        "  quorvane-bench unpack ARCHIVE INTO\n"
+        "  quorvane-bench sftp-download HOST PORT USER SERVER-PATH LOCAL-TARGET\n"
+        "  quorvane-bench sftp-upload HOST PORT USER LOCAL-PATH SERVER-PATH\n",
+        stderr);
     return 2;
 }
 
@@ -190,24 +193,23 @@ int fixture(const QByteArrayList& args) {
             return status;
         int n = 0;
         const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        FolderChain::walk(
-            here, {dir}, [&n](const FolderChain::Entry& entry) {
-                ++n;
-                const char* name = entry.name.constData();
-                const struct timespec times[2] = {{1'000'000'000 + n, n}, {1'100'000'000 + n, n}};
-                if (entry.type == DT_REG) {
-                    ::fchmodat(entry.folderFd, name, n % 2 ? 0640 : 0604, 0);
-                    const int fd = ::openat(entry.folderFd, name, O_RDONLY | O_CLOEXEC);
-                    if (fd >= 0) {
-                        ::fsetxattr(fd, "user.bench", &n, sizeof n, 0);
-                        ::close(fd);
-                    }
-                    if (n % 10 == 0)
-                        ::symlinkat(name, entry.folderFd, (entry.name + ".link").constData());
+        FolderChain::walk(here, {dir}, [&n](const FolderChain::Entry& entry) {
+            ++n;
+            const char* name = entry.name.constData();
+            const struct timespec times[2] = {{1'000'000'000 + n, n}, {1'100'000'000 + n, n}};
+            if (entry.type == DT_REG) {
+                ::fchmodat(entry.folderFd, name, n % 2 ? 0640 : 0604, 0);
+                const int fd = ::openat(entry.folderFd, name, O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    ::fsetxattr(fd, "user.bench", &n, sizeof n, 0);
+                    ::close(fd);
                 }
-                if (entry.type != DT_DIR)
-                    ::utimensat(entry.folderFd, name, times, AT_SYMLINK_NOFOLLOW);
-            });
+                if (n % 10 == 0)
+                    ::symlinkat(name, entry.folderFd, (entry.name + ".link").constData());
+            }
+            if (entry.type != DT_DIR)
+                ::utimensat(entry.folderFd, name, times, AT_SYMLINK_NOFOLLOW);
+        });
         ::close(here);
         return 0;
     }
@@ -254,6 +256,8 @@ int main(int argc, char** argv) {
             return copy(args);
         if (command == "remove")
             return remove(args);
+        if (command == "copy-latency")
+            return LatencyProbe::copy(args);
         if (command == "fixture")
             return fixture(args);
         int status = SearchArchiveBench::badUsage;

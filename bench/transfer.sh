@@ -51,3 +51,8 @@ report "remove tree" "$(best 'rm -rf copy; cp -a meta copy' "$bench" remove copy
 report "remove tree (2 threads)" \
     "$(best 'rm -rf copy; cp -a meta copy' "$bench" remove --threads 2 copy)" "$theirs" "rm -rf" \
     "single-thread figure"
+
+# The main thread's event loop while 16 engine threads copy (goal: no stall above 50 ms).
+rm -rf copy
+printf '%-30s ' "event loop, 16-thread copy"
+"$bench" copy-latency --threads 16 meta copy

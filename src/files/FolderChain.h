@@ -95,6 +95,9 @@ public:
     }
     // Every folder the walk is inside, as (device, inode).
     const QSet<std::pair<quint64, quint64>>& inside() const { return m_inside; }
+    // Counts the folders of `other` as ones the walk is inside too: a walk
+    // that goes on below another's folders on a thread of its own.
+    void insideAlso(const FolderChain& other) { m_inside.unite(other.m_inside); }
     // Opens the entry `name` of the deepest folder with `flags`, giving up
     // one of the chain's descriptors should the process have none left.
     // -1 with errno on failure. Throws as fd() does.

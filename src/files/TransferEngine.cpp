@@ -11,13 +11,13 @@
 #include "files/FolderCreation.h"
 #include "files/FolderSizer.h"
 #include "files/MetadataCopy.h"
-#include "files/TreeRemoval.h"
 #include "files/TransferWorkers.h"
+#include "files/TreeRemoval.h"
 #include "platform/Trash.h"
 
-#include <cerrno>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <mutex>
@@ -146,8 +146,8 @@ struct TransferEngine::Walk {
     }
 
     // A branch of `trunk`, starting in the folders it is in (`source` and
-    // `destination` are their descriptors, taken over), with the folders it
-    // is inside counting as above.
+    // `destination` are their descriptors, taken over), and inside every
+    // folder the trunk is inside.
     Walk(const Walk& trunk, UniqueFd source, UniqueFd destination, std::size_t maxOpen)
         : sources(maxOpen, O_RDONLY)
         , destinations(maxOpen, O_PATH)
@@ -158,10 +158,8 @@ struct TransferEngine::Walk {
         , move(trunk.move) {
         if (!sources.start(std::move(source)) || !destinations.start(std::move(destination)))
             throw Error::posix(errno);
-        for (const auto& [device, inode] : trunk.sources.inside())
-            sourceAbove.insert({dev_t(device), ino_t(inode)});
-        for (const auto& [device, inode] : trunk.destinations.inside())
-            destinationAbove.insert({dev_t(device), ino_t(inode)});
+        sources.insideAlso(trunk.sources);
+        destinations.insideAlso(trunk.destinations);
     }
 
     // One pair of folders entered.
@@ -263,8 +261,7 @@ struct TransferEngine::Run {
     // Whether a branch may be made now: a thread to take it soon and
     // descriptors to spare.
     bool roomForBranch() const {
-        return branches.load() < maxBranches &&
-               workers.queued() < std::size_t(workers.threads());
+        return branches.load() < maxBranches && workers.queued() < std::size_t(workers.threads());
     }
 
     TransferWorkers workers;
@@ -785,8 +782,7 @@ void TransferEngine::remove(const QList<Location>& urls, bool toTrash) {
             if (toTrash)
                 Trash::moveToTrash(path);
             else
-                removeTree(path, isCancelled,
-                           threads > 0 ? threads : EngineThreads::forSetting(0));
+                removeTree(path, isCancelled, threads > 0 ? threads : EngineThreads::forSetting(0));
         } catch (const Cancelled&) {
             return;
         } catch (const Error& e) {

@@ -50,11 +50,12 @@ struct Removal {
 
     static constexpr std::size_t branchChain = 8;
     const std::function<bool()>& isCancelled;
-    std::unique_ptr<TransferWorkers> workers;
     int maxBranches = 0;
     std::atomic<int> branches{0};
     std::atomic<bool> stopped{false};
     std::atomic<int> firstError{0};
+    // Last, so its threads end before what they share goes.
+    std::unique_ptr<TransferWorkers> workers;
 };
 
 class Remover {
@@ -169,8 +170,9 @@ private:
         UniqueFd here(::fcntl(m_chain.fd(), F_DUPFD_CLOEXEC, 0));
         if (!here.valid())
             return false;
-        auto branch =
-            std::make_shared<Remover>(std::move(here), m_removal, Removal::branchChain);
+        auto branch = std::make_shared<Remover>(std::move(here), m_removal, Removal::branchChain);
+        // A bind mount of a folder above is not walked again there either.
+        branch->m_chain.insideAlso(m_chain);
         ++m_removal.branches;
         Removal& removal = m_removal;
         removal.workers->post(

@@ -14,5 +14,5 @@ public:
     }
 };
 
-#define QUORVANE_ENGINE_THREADS(suite)                                                            \
+#define QUORVANE_ENGINE_THREADS(suite)                                                             \
     INSTANTIATE_TEST_SUITE_P(Engine, suite, testing::Values(1, 4), EngineThreadsParam::name)

@@ -152,8 +152,8 @@ TEST_F(FileOperationTest, OverwriteAllAndSkipAllHoldAcrossTheEngineThreads) {
             TempTree tree;
             for (int i = 0; i < 8; ++i) {
                 const std::string n = std::to_string(i);
-                tree.create({"src/d" + n + "/f=new", "src/d" + n + "/g=more",
-                             "dst/src/d" + n + "/f=old"});
+                tree.create(
+                    {"src/d" + n + "/f=new", "src/d" + n + "/g=more", "dst/src/d" + n + "/f=old"});
             }
             prompter.shown.clear();
             prompter.answers = {QString::fromUtf8(row.answer)};
