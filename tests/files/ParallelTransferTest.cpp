@@ -336,3 +336,38 @@ TEST(ParallelTransfer, WorkersRunAtALowerPriority) {
         }
     }
 }
+
+// Folders emptied by other threads go only once those are done in them:
+// nothing is left and nothing fails.
+TEST(ParallelRemoval, RemovesAWholeTreeOnFourThreads) {
+    TempTree tree{"mnt/"};
+    ScopedMount mount(tree.path("mnt"), "size=256m");
+    REQUIRE_MOUNT(mount);
+    for (int round = 0; round < 3; ++round) {
+        const QByteArray source = tree.path("mnt/src");
+        makeTree(source);
+        TransferEngine engine;
+        engine.threads = 4;
+        engine.remove({Location::local(source)}, false);
+        EXPECT_THAT(engine.errors, IsEmpty());
+        EXPECT_FALSE(pathExists(source));
+    }
+}
+
+// A cancel stops the removal on every thread; what is left is whole folders
+// and files, never a failure line.
+TEST(ParallelRemoval, CancelStopsEveryThread) {
+    TempTree tree{"mnt/"};
+    ScopedMount mount(tree.path("mnt"), "size=256m");
+    REQUIRE_MOUNT(mount);
+    const QByteArray source = tree.path("mnt/src");
+    makeTree(source);
+    TransferEngine engine;
+    engine.threads = 4;
+    std::atomic<int> asked{0};
+    // Cancelled after a few folders have been entered.
+    engine.isCancelled = [&] { return ++asked > 6; };
+    engine.remove({Location::local(source)}, false);
+    EXPECT_THAT(engine.errors, IsEmpty());
+    EXPECT_TRUE(pathExists(source));
+}
