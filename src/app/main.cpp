@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
     // The short name stays: it is the X11 window class the desktop entry's
     // StartupWMClass names.
     QApplication::setApplicationName(QStringLiteral("quorvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    // No display name: Qt would append it to every window title on X11 and
+    // Wayland, and the main window's "Quorvane — 1 job" would read
+    // "Quorvane — 1 job — Quorvane". The windows name the program themselves.
     QApplication::setOrganizationName(QStringLiteral("quorvane"));
     // The desktop entry's name without ".desktop": Wayland compositors and
     // docks match the window to its entry (and so its icon) by it.

@@ -48,7 +48,7 @@ ItemCopy::Made ItemCopy::copy(int sourceFolder, const QByteArray& name, const st
             throw Error::posix(errno);
         target.truncate(n);
         if (::symlinkat(target.constData(), destinationFolder, made) != 0)
-            throw Error::posix(errno);
+            throw Refused(errno);
     } else {
         // FIFOs and device nodes are made anew; devices need privileges.
         if (::mknodat(destinationFolder, made, st.st_mode & (S_IFMT | 0700), st.st_rdev) != 0)
@@ -93,7 +93,7 @@ ItemCopy::Made ItemCopy::copyRegular(int sourceFolder, const QByteArray& name,
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                           (st.st_mode & 0777) | 0600));
     if (!out.valid())
-        throw Error::posix(errno);
+        throw Refused(errno);
     // A second descriptor of the same open file carries the lock past the
     // close below, which must come before the rename to catch late write
     // errors. A file system without locks still gets its copy.

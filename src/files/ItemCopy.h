@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Error.h"
 #include "base/UniqueFd.h"
 #include "files/FileDataCopy.h"
 
@@ -21,6 +22,15 @@ public:
 
     bool useCloning = true;
     double chunkSeconds = 0.05;
+
+    // The destination folder would not take the new entry (no permission, a
+    // read-only or full file system): the system's error, for a caller that
+    // can name the folder that refused.
+    class Refused : public Error {
+    public:
+        explicit Refused(int err)
+            : Error(Error::posix(err)) {}
+    };
 
     struct Made {
         // False when the destination could not hold some of the metadata

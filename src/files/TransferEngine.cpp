@@ -95,6 +95,13 @@ Error replacedFolder() {
                         QStringLiteral("the folder was moved or replaced while it was copied"));
 }
 
+// The folder that would not take a new entry, named: beside the item's own
+// name it tells a full or closed destination from an unreadable source.
+Error destinationRefused(const QByteArray& folderPath, int err) {
+    return Error::posix(err, QStringLiteral("cannot write to ") +
+                                 Location::local(folderPath).displayPath());
+}
+
 // False when the move crosses file systems (or mounts) and must be a copy instead.
 // Whether `existing` was last modified before `incoming`.
 bool isOlder(const struct stat& existing, const struct stat& incoming) {
@@ -552,7 +559,7 @@ void TransferEngine::enterFolders(Walk& walk, const QByteArray& name,
         if (folder.created) {
             // Private until its contents and the source's metadata are in.
             if (::mkdirat(to, destinationName.constData(), 0700) != 0)
-                throw Error::posix(errno);
+                throw destinationRefused(walk.destinationPath, errno);
             if (!aside.isEmpty())
                 ::unlinkat(to, aside.constData(), 0);
         }
@@ -706,6 +713,9 @@ UniqueFd TransferEngine::copyFile(Walk& walk, const QByteArray& name, const stru
                                     report(current, false);
                                     return !stopping();
                                 });
+    } catch (const ItemCopy::Refused& refused) {
+        addBytes(-counted);
+        throw destinationRefused(walk.destinationPath, refused.code());
     } catch (...) {
         addBytes(-counted);
         throw;

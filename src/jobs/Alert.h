@@ -11,7 +11,8 @@
 // answers. The window's own alerts are the same form with what only a
 // dialog shows added (AlertForm).
 struct Alert {
-    enum class Style { informational, warning, critical };
+    // A question asks and warns of nothing: it shows no icon.
+    enum class Style { question, informational, warning, critical };
 
     QString message;
     QString informativeText;

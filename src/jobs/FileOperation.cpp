@@ -60,7 +60,10 @@ QStringList FileOperation::work(const Job& job, TaskContext& context, Prompter* 
     ConflictAsker asker(context, prompter);
     const bool countsItems = std::holds_alternative<Remove>(job);
     engine.isCancelled = [&context] { return context.isCancelled(); };
-    engine.onConflict = [&asker](const Location& source, const Location& destination) {
+    engine.onConflict = [&asker, &context](const Location& source, const Location& destination) {
+        // The rate and the time left are of the copying, not of the user
+        // reading the question.
+        const OperationProgress::Pause waiting(context.progress);
         return asker.ask(source, destination);
     };
     engine.onProgress = [&context, countsItems](const Location& current, qint64 done,

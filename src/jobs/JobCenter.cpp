@@ -15,10 +15,6 @@ namespace {
 constexpr double longJobSeconds = 10;
 constexpr int shownErrorLines = 10;
 
-QString quoted(const QString& text) {
-    return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
-}
-
 QStringList runWork(const Job::Work& work, TaskContext& context) {
     try {
         return work(context);
@@ -82,9 +78,11 @@ bool JobCenter::start(const QString& title, const QList<Location>& reads,
                 continue;
             Alert alert;
             alert.style = Alert::Style::warning;
-            alert.message = quoted(other->title) + QStringLiteral(" is using the same files");
+            // Job titles quote the names they name already ("Copying “a”"):
+            // quoting the title again would double the marks.
+            alert.message = other->title + QStringLiteral(" is using the same files");
             alert.informativeText = QStringLiteral("Running both at once could damage them. Add ") +
-                                    quoted(title) +
+                                    title +
                                     QStringLiteral(" to the queue? It starts when the earlier "
                                                    "work is done.");
             alert.buttons = {QStringLiteral("Add to Queue"), QStringLiteral("Cancel")};
@@ -148,7 +146,9 @@ void JobCenter::notifyChanged() {
 Alert JobCenter::errorReport(const QString& title, const QStringList& errors) {
     Alert alert;
     alert.style = Alert::Style::warning;
-    alert.message = title + QStringLiteral(": %1 problem(s)").arg(errors.size());
+    alert.message =
+        title + (errors.size() == 1 ? QStringLiteral(": 1 problem")
+                                    : QStringLiteral(": %1 problems").arg(errors.size()));
     alert.informativeText = errors.mid(0, shownErrorLines).join(QLatin1Char('\n'));
     if (errors.size() > shownErrorLines)
         alert.informativeText +=

@@ -15,7 +15,7 @@ FolderSizeQueue::~FolderSizeQueue() {
 }
 
 void FolderSizeQueue::measure(const Location& folder, std::shared_ptr<PanelCancelToken> token,
-                              std::function<void(qint64)> done) {
+                              std::function<void(std::optional<qint64>)> done) {
     // `this` outlives every task: the destructor waits for the running one, and
     // a result posted to a destroyed object is discarded with it.
     m_queue.start([this, folder, token, done = std::move(done)]() mutable {
@@ -25,9 +25,12 @@ void FolderSizeQueue::measure(const Location& folder, std::shared_ptr<PanelCance
             FolderSizer::measure(folder, true, [&token] { return token->cancelled.load(); });
         QMetaObject::invokeMethod(
             this,
-            [token, done = std::move(done), bytes = size.logical] {
-                if (!token->cancelled)
-                    done(bytes);
+            [token, done = std::move(done), size] {
+                if (token->cancelled)
+                    return;
+                // Short by whatever could not be read: not a size to show.
+                const bool whole = size.unreadable == 0 && size.errors.isEmpty();
+                done(whole ? std::optional<qint64>(size.logical) : std::nullopt);
             },
             Qt::QueuedConnection);
     });

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One panel's folder measurements: a serial queue (one folder after another,
 // never two at once for the same panel) at low priority. A task whose token
@@ -21,9 +22,10 @@ public:
     ~FolderSizeQueue() override;
 
     // `done` runs on this object's thread with the folder's logical size,
-    // hard links counted once.
+    // hard links counted once, or nothing when some of the tree could not be
+    // read (the sum would fall short).
     void measure(const Location& folder, std::shared_ptr<PanelCancelToken> token,
-                 std::function<void(qint64)> done);
+                 std::function<void(std::optional<qint64>)> done);
 
     // Blocks until the queue is idle (for shutdown and tests).
     void waitForIdle();

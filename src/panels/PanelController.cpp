@@ -147,7 +147,6 @@ void PanelController::setActive(bool active) {
 }
 
 void PanelController::tableDidTakeFocus() {
-    Q_EMIT becameActive(this);
     if (PanelDelegate* d = delegate())
         d->panelDidBecomeActive(this);
 }

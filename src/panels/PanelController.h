@@ -43,7 +43,6 @@ class Preferences;
 //   panel->setDelegate(window);    // held weakly
 //   panel->setShowHidden(Settings::isOn(Settings::showHidden));
 //   panel->openSelectedTab();      // lists the selected tab's folder
-//   connect(panel, &PanelController::becameActive, ...);
 // Commands act on operationItems() and target the other panel's currentURL().
 //
 // Helpers hold the parts that need no panel: PanelTabState keeps tabs and
@@ -208,7 +207,6 @@ public:
     void tableDidTakeFocus();
 
 Q_SIGNALS:
-    void becameActive(PanelController* panel);
     // A new folder was shown.
     void currentURLChanged(const Location& url);
     // The cursor row was set, also after the rows were rebuilt.

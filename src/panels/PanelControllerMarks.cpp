@@ -115,11 +115,15 @@ void PanelController::calculateSizes(const QList<FileItem>& items) {
     for (const FileItem& item : items) {
         if (!item.isDirectory || item.isParent || item.isSymlink)
             continue;
-        m_sizeQueue->measure(item.url, token, [self, name = item.name](qint64 bytes) {
-            if (!self)
-                return;
-            self->m_model->setFolderSize(name, bytes);
-            self->updateStatus();
-        });
+        m_sizeQueue->measure(item.url, token,
+                             [self, name = item.name](std::optional<qint64> bytes) {
+                                 if (!self)
+                                     return;
+                                 if (bytes)
+                                     self->m_model->setFolderSize(name, *bytes);
+                                 else
+                                     self->m_model->setFolderSizeUnknown(name);
+                                 self->updateStatus();
+                             });
     }
 }

@@ -224,7 +224,16 @@ QList<FileItem> PanelModel::galleryItems(int cursorRow) const {
     return marked.size() > 1 && cursorMarked ? marked : images;
 }
 
+void PanelModel::setFolderSizeUnknown(const QByteArray& name) {
+    m_sizes.remove(name);
+    m_unknownSizes.insert(name);
+    const int row = rowOf(name);
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount_ - 1));
+}
+
 void PanelModel::setFolderSize(const QByteArray& name, qint64 bytes) {
+    m_unknownSizes.remove(name);
     m_sizes.insert(name, bytes);
     const int row = rowOf(name);
     if (row >= 0)
@@ -295,6 +304,8 @@ QVariant PanelModel::data(const QModelIndex& index, int role) const {
                 return ByteCountFormatter::format(it.size);
             if (auto size = m_sizes.constFind(it.name); size != m_sizes.cend())
                 return ByteCountFormatter::format(*size);
+            if (m_unknownSizes.contains(it.name))
+                return QStringLiteral("?");
             return QStringLiteral("<DIR>");
         }
     case Qt::TextAlignmentRole:

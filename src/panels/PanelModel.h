@@ -92,7 +92,13 @@ public:
     // Folder sizes measured in the current folder, by name.
     const QHash<QByteArray, qint64>& folderSizes() const { return m_sizes; }
     void setFolderSize(const QByteArray& name, qint64 bytes);
-    void clearFolderSizes() { m_sizes.clear(); }
+    // A folder that could not be read to the end has no size: its column
+    // shows "?" and the totals leave it out.
+    void setFolderSizeUnknown(const QByteArray& name);
+    void clearFolderSizes() {
+        m_sizes.clear();
+        m_unknownSizes.clear();
+    }
 
     // Byte total shown in the status line: file sizes plus measured folder sizes.
     qint64 byteTotal(const QList<FileItem>& list) const;
@@ -111,6 +117,7 @@ private:
     std::optional<FileItem> m_parent;
     QSet<QByteArray> m_marks;
     QHash<QByteArray, qint64> m_sizes;
+    QSet<QByteArray> m_unknownSizes;
     SortDescriptor m_order;
     bool m_showHidden = false;
     // Icon names by extension: a type lookup per visible row would repeat the

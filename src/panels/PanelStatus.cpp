@@ -5,6 +5,13 @@
 
 #include <sys/statvfs.h>
 
+namespace {
+QString counted(int count, const QString& noun) {
+    return QString::number(count) + QLatin1Char(' ') + noun +
+           (count == 1 ? QString() : QStringLiteral("s"));
+}
+} // namespace
+
 QString PanelStatus::text(const PanelModel& model, std::optional<qint64> freeBytes) {
     static const QString dash = QStringLiteral(" \u2014 ");
     if (!model.marks().isEmpty()) {
@@ -25,8 +32,8 @@ QString PanelStatus::text(const PanelModel& model, std::optional<qint64> freeByt
             bytes += item.size;
         }
     }
-    QString line = QString::number(folders) + QStringLiteral(" folders, ") +
-                   QString::number(files) + QStringLiteral(" files") + dash +
+    QString line = counted(folders, QStringLiteral("folder")) + QStringLiteral(", ") +
+                   counted(files, QStringLiteral("file")) + dash +
                    ByteCountFormatter::format(bytes);
     if (freeBytes)
         line += dash + ByteCountFormatter::format(*freeBytes) + QStringLiteral(" free");

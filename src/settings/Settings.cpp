@@ -13,8 +13,7 @@ const std::array<Settings::Option, 6>& Settings::options() {
          false},
         {QStringLiteral("windowMenu"), QStringLiteral("Show Windows-style menu bar in the window"),
          QStringLiteral(
-             "Files, Mark, Commands, Net, Show and Configuration menus above the panels, "
-             "as in Kestrane."),
+             "Files, Mark, Commands, Net, Show and Configuration menus above the panels."),
          true},
         {QStringLiteral("functionBar"), QStringLiteral("Show function key buttons"),
          QStringLiteral("The F3\u2013F8 button row at the bottom of the window."), true},
@@ -22,7 +21,7 @@ const std::array<Settings::Option, 6>& Settings::options() {
          QStringLiteral("Permanent delete always asks."), true},
         {QStringLiteral("spaceAdvances"),
          QStringLiteral("Space moves the cursor down after marking"),
-         QStringLiteral("Off: the cursor stays on the item, as in Kestrane."), true},
+         QStringLiteral("Off: the cursor stays on the item."), true},
         {QStringLiteral("imageGallery"),
          QStringLiteral("Image gallery in the viewer (experimental)"),
          QStringLiteral("F3 on an image pages through every image in the folder, or the marked "

@@ -45,7 +45,7 @@ void OperationProgress::setTotals(std::optional<qint64> bytes, std::optional<qin
 void OperationProgress::setBytesDone(qint64 bytes) {
     std::lock_guard guard(m_lock);
     m_state.bytesDone = bytes;
-    const double t = m_clock() - m_started;
+    const double t = runningTime();
     m_samples.push_back({t, bytes});
     while (m_samples.size() > 2 && t - m_samples.front().time > rateWindowSeconds)
         m_samples.pop_front();
@@ -64,7 +64,7 @@ void OperationProgress::setCurrent(const QString& current) {
 OperationProgress::Snapshot OperationProgress::snapshot() const {
     std::lock_guard guard(m_lock);
     Snapshot result = m_state;
-    result.elapsed = m_clock() - m_started;
+    result.elapsed = runningTime();
     result.rate.reset();
     if (!m_samples.empty()) {
         const Sample& oldest = m_samples.front();
@@ -74,4 +74,25 @@ OperationProgress::Snapshot OperationProgress::snapshot() const {
             result.rate = double(newest.bytes - oldest.bytes) / span;
     }
     return result;
+}
+
+double OperationProgress::runningTime() const {
+    const double now = m_clock();
+    const double open = m_pausedSince ? now - *m_pausedSince : 0;
+    return now - m_started - m_paused - open;
+}
+
+OperationProgress::Pause::Pause(OperationProgress& progress)
+    : m_progress(progress) {
+    std::lock_guard guard(m_progress.m_lock);
+    if (m_progress.m_pauses++ == 0)
+        m_progress.m_pausedSince = m_progress.m_clock();
+}
+
+OperationProgress::Pause::~Pause() {
+    std::lock_guard guard(m_progress.m_lock);
+    if (--m_progress.m_pauses == 0) {
+        m_progress.m_paused += m_progress.m_clock() - *m_progress.m_pausedSince;
+        m_progress.m_pausedSince.reset();
+    }
 }

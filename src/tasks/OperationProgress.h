@@ -42,6 +42,19 @@ public:
 
     Snapshot snapshot() const;
 
+    // While one lives the task's clock stands still: the time a question
+    // waits for its answer counts in neither the rate nor the elapsed time.
+    class Pause {
+    public:
+        explicit Pause(OperationProgress& progress);
+        ~Pause();
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+
+    private:
+        OperationProgress& m_progress;
+    };
+
     static double systemClock();
 
 private:
@@ -50,9 +63,15 @@ private:
         qint64 bytes;
     };
 
+    // Seconds since the start, the paused ones left out. Under m_lock.
+    double runningTime() const;
+
     mutable std::mutex m_lock;
     Clock m_clock;
     double m_started;
+    double m_paused = 0; // seconds of pauses that have ended
+    std::optional<double> m_pausedSince;
+    int m_pauses = 0;
     Snapshot m_state;
     std::deque<Sample> m_samples;
 };

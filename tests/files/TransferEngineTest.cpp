@@ -4,6 +4,8 @@
 #include "base/Error.h"
 #include "kit/TempTree.h"
 
+#include <QFile>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -629,8 +631,13 @@ TEST_P(TransferFaults, UnwritableDestinationLeavesSourcesAndOneLineEach) {
         engine.transfer({pair(tree.path("a"), tree.path("mnt/a")),
                          pair(tree.path("folder"), tree.path("mnt/folder"))},
                         move);
-        EXPECT_EQ(engine.errors, (QStringList{QStringLiteral("a: Read-only file system"),
-                                              QStringLiteral("folder: Read-only file system")}));
+        // The line names the folder that refused, so a closed destination
+        // does not read like an unreadable source.
+        const QString refused = QStringLiteral(": cannot write to ") +
+                                QFile::decodeName(tree.path("mnt")) +
+                                QStringLiteral(": Read-only file system");
+        EXPECT_EQ(engine.errors,
+                  (QStringList{QStringLiteral("a") + refused, QStringLiteral("folder") + refused}));
         EXPECT_EQ(tree.read("a"), "1");
         EXPECT_EQ(tree.read("folder/b"), "2");
     }

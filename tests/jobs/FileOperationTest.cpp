@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 
 #include <fcntl.h>
@@ -308,7 +309,7 @@ TEST_F(FileOperationTest, APlanningFailureIsTheOneErrorLineAndNothingIsCopied) {
     runToEnd(FileOperation::CopyInto{{at(tree.path("src/a")), at(tree.path("src/b"))},
                                      at(tree.path("target"))});
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("test job: 1 problem(s)"));
+    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("test job: 1 problem"));
     EXPECT_EQ(prompter.shown[0].informativeText,
               QStringLiteral("“") + QString::fromUtf8(tree.path("target")) +
                   QStringLiteral("” exists and is not a folder."));
@@ -326,7 +327,7 @@ TEST_F(FileOperationTest, AttributesTheDestinationCannotHoldAreOneLineOfTheRepor
     EXPECT_EQ(tree.read("dst/src/a"), "1");
     EXPECT_EQ(tree.read("dst/src/b"), "2");
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("test job: 1 problem(s)"));
+    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("test job: 1 problem"));
     // Which file comes first depends on the order the folder lists them in.
     const QString text = prompter.shown[0].informativeText;
     EXPECT_TRUE(text.startsWith(QStringLiteral("a and 1 other item: ")) ||
@@ -352,4 +353,43 @@ TEST_F(FileOperationTest, ACopyFirstRemovesTheLeftoversOfAKilledCopyInItsDestina
     runToEnd(FileOperation::Transfer{{{at(tree.path("src/a")), at(tree.path("pairs/b"))}}});
     EXPECT_FALSE(tree.exists("pairs/.b.0123ABCD.partial"));
     EXPECT_EQ(tree.read("pairs/b"), "new");
+}
+
+namespace {
+// A user who takes a hundred seconds over every question.
+class SlowPrompter : public ScriptedPrompter {
+public:
+    explicit SlowPrompter(std::atomic<double>& now)
+        : m_now(now) {}
+    std::optional<int> present(const Alert& alert) override {
+        m_now = m_now + 100;
+        return ScriptedPrompter::present(alert);
+    }
+
+private:
+    std::atomic<double>& m_now;
+};
+} // namespace
+
+TEST(FileOperationPause, TheTimeAConflictQuestionWaitsIsNotCopyingTime) {
+    TempTree tree({"src/a=new", "dst/a=old"});
+    std::atomic<double> now = 1000;
+    SlowPrompter prompter(now);
+    prompter.answers = {QStringLiteral("Overwrite")};
+    JobCenter center;
+    center.setPrompter(&prompter);
+    std::shared_ptr<TaskContext> context;
+    center.setContextFactory([&] {
+        context = std::make_shared<TaskContext>([&now] { return now.load(); });
+        return context;
+    });
+    bool ended = false;
+    ASSERT_TRUE(FileOperation::run(
+        FileOperation::CopyInto{{at(tree.path("src/a"))}, at(tree.path("dst"))},
+        QStringLiteral("test job"), false, [&ended] { ended = true; }, center));
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(tree.read("dst/a"), "new");
+    ASSERT_NE(context, nullptr);
+    EXPECT_LT(context->progress.snapshot().elapsed, 1);
 }

@@ -103,9 +103,9 @@ TEST_F(JobCenterTest, OverlappingJobAsksOnceAndIsNotRegisteredWhenDeclined) {
                               [](TaskContext&) { return QStringList(); }));
     ASSERT_EQ(prompter.shown.size(), 1u);
     const Alert& alert = prompter.shown[0];
-    EXPECT_EQ(alert.message, QStringLiteral("“Copying “x”” is using the same files"));
+    EXPECT_EQ(alert.message, QStringLiteral("Copying “x” is using the same files"));
     EXPECT_EQ(alert.informativeText,
-              QStringLiteral("Running both at once could damage them. Add “Reading b” to the "
+              QStringLiteral("Running both at once could damage them. Add Reading b to the "
                              "queue? It starts when the earlier work is done."));
     EXPECT_EQ(alert.buttons,
               (QStringList{QStringLiteral("Add to Queue"), QStringLiteral("Cancel")}));
@@ -236,7 +236,7 @@ TEST_F(JobCenterTest, ErrorsAreReportedOnceAsTenLinesAndACountOfTheRest) {
     EXPECT_FALSE(*success);
     ASSERT_EQ(prompter.shown.size(), 1u);
     const Alert& alert = prompter.shown[0];
-    EXPECT_EQ(alert.message, QStringLiteral("Copying 12 items: 12 problem(s)"));
+    EXPECT_EQ(alert.message, QStringLiteral("Copying 12 items: 12 problems"));
     EXPECT_EQ(alert.informativeText, QStringList(errors.mid(0, 10)).join(QLatin1Char('\n')) +
                                          QStringLiteral("\n…and 2 more"));
     EXPECT_EQ(alert.buttons, QStringList{QStringLiteral("OK")});
@@ -258,7 +258,7 @@ TEST_F(JobCenterTest, WorkThatThrowsEndsWithItsErrorAndASuccessfulJobReportsNoth
         [&](bool ok) { results.push_back(ok); }));
     ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("Packing: 1 problem(s)"));
+    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("Packing: 1 problem"));
     EXPECT_EQ(prompter.shown[0].informativeText, QStringLiteral("bsdtar: broken"));
     EXPECT_EQ(std::count(results.begin(), results.end(), true), 1);
 }

@@ -13,38 +13,17 @@ set -euo pipefail
 # over the right panel's folder: the watch on the covered folder hears
 # nothing, only a new listing shows what the mount holds. The mount is
 # private to this script and its children.
-if [ "${1:-}" != --private-mounts ] && [ "${1:-}" != --on-display ]; then
+if [ "${1:-}" != --private-mounts ]; then
     if [ "$(id -u)" = 0 ]; then
         exec unshare --mount --propagation private "$0" --private-mounts "$@"
     fi
     exec unshare --mount --propagation private --map-root-user "$0" --private-mounts "$@"
 fi
-if [ "$1" = --private-mounts ]; then
-    shift
-    exec xvfb-run -a -s "-screen 0 1400x900x24" "$0" --on-display "$@"
-fi
 exe=$2
-
-root=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-menubar-e2e-XXXXXXXX")
-pid=
-wm=
-cleanup() {
-    for p in $pid $wm; do
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-    umount "$root/to" 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
-
-export HOME=$root/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-export TMPDIR=$root/tmp XDG_RUNTIME_DIR=$root/run
-export QT_QPA_PLATFORM=xcb
-unset DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$XDG_CONFIG_HOME/quorvane" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$TMPDIR" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/../kit/real-display.sh"
+session_cleanup() { umount "$root/to" 2>/dev/null || true; }
+display_session menubar-e2e
+root=$work
 
 mkdir "$root/from" "$root/to" "$root/fresh"
 echo one >"$root/from/a.txt"
@@ -56,69 +35,48 @@ cat >"$XDG_CONFIG_HOME/quorvane/quorvane.conf" <<CONF
 left.tabs=$root/from
 right.tabs=$root/to
 CONF
-state=$root/state
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$state" ] && sed 's/^/  state: /' "$state" >&2
-    exit 1
-}
-# Polls `condition` (a command) for up to 20 seconds.
-eventually() {
-    for _ in $(seq 200); do
-        if "$@"; then return 0; fi
-        sleep 0.1
-    done
-    fail "timed out waiting for: $*"
-}
-windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-has_windows() { [ "$(windows)" -eq "$1" ]; }
+# Exactly N windows: the drop-down is the second.
+shows_windows() { [ "$(windows)" -eq "$1" ]; }
 has_file() { [ -f "$1" ]; }
-state_has() { [ -f "$state" ] && grep -qE -- "$1" "$state"; }
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 # The keyboard focus is in the main window, as the window manager sees it
 # too, while the drop-down (a second window of the program) is shown.
 focus_stays() {
-    eventually has_windows 2
+    eventually shows_windows 2
     [ "$(xdotool getwindowfocus)" = "$main" ] || fail "the drop-down took the keyboard focus"
     [ "$(xdotool getactivewindow)" = "$main" ] || fail "the main window is no longer active"
 }
 
-openbox --sm-disable >"$root/openbox.log" 2>&1 &
-wm=$!
-eventually wm_running
-
 QUORVANE_INTROSPECT="$state" "$exe" >"$root/out.log" 2>&1 &
 pid=$!
-eventually has_windows 1
+eventually shows_windows 1
 main=$(xdotool search --onlyvisible --pid "$pid" | head -n 1)
 xdotool windowactivate --sync "$main"
-eventually state_has "^right=$root/to$"
+expect_match "^right=$root/to$"
 
 # Show ▸ Refresh: a folder mounted over the right panel's folder shows
 # without any event from the folder watcher, only by a new listing.
-eventually state_has '^rightRows=\.\.$'
+expect_match '^rightRows=\.\.$'
 mount --bind "$root/fresh" "$root/to"
 sleep 1 # a watcher that did notice would have shown it by now
-state_has '^rightRows=.*fresh\.txt' && fail "the listing changed before Refresh"
+state_has -E '^rightRows=.*fresh\.txt' && fail "the listing changed before Refresh"
 xdotool key alt s
 focus_stays
 xdotool key r
-eventually state_has '^rightRows=(.*/)?fresh\.txt(/|$)'
-eventually has_windows 1
+expect_match '^rightRows=(.*/)?fresh\.txt(/|$)'
+eventually shows_windows 1
 
 # Alt tapped alone, F opens Files, M chooses Move… for the file under the
 # cursor; Return confirms the dialog.
 xdotool key Down
-eventually state_has '^leftCursor=a\.txt$'
+expect_match '^leftCursor=a\.txt$'
 xdotool key alt f
 focus_stays
 xdotool key m
-eventually has_windows 2 # the move dialog now
+eventually dialog_focused # the move dialog now
 xdotool key Return
 eventually has_file "$root/to/a.txt"
-eventually state_has '^leftRows=\.\./b\.txt/c\.txt$'
-eventually has_windows 1
+expect_match '^leftRows=\.\./b\.txt/c\.txt$'
+eventually shows_windows 1
 xdotool windowactivate --sync "$main"
 
 # F10 selects Files, Right moves to Mark, Down opens it on Mark All, Return
@@ -126,9 +84,9 @@ xdotool windowactivate --sync "$main"
 xdotool key F10 Right Down
 focus_stays
 xdotool key Return
-eventually has_windows 1
+eventually shows_windows 1
 xdotool key F5
-eventually has_windows 2
+eventually dialog_focused
 xdotool key Return
 for name in b.txt c.txt; do
     eventually has_file "$root/to/$name"

@@ -5,7 +5,10 @@
 #include "panels/PanelStatus.h"
 #include "tasks/TaskContext.h"
 
+#include "../files/FsConditions.h"
 #include "kit/TempTree.h"
+
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -73,13 +76,13 @@ TEST(FolderSizeQueue, MeasuresInOrderAndDropsCancelledWork) {
     QList<qint64> sizes;
     for (const char* name : {"a", "b", "c"})
         queue.measure(Location::local(tree.path(name)), token,
-                      [&](qint64 bytes) { sizes.append(bytes); });
+                      [&](std::optional<qint64> bytes) { sizes.append(bytes.value_or(-1)); });
     ASSERT_TRUE(waitFor([&] { return sizes.size() == 3; }));
     EXPECT_EQ(sizes, (QList<qint64>{100, 2000, 30}));
 
     auto stale = PanelCancelToken::create();
     queue.measure(Location::local(tree.path("a")), stale,
-                  [&](qint64 bytes) { sizes.append(bytes); });
+                  [&](std::optional<qint64> bytes) { sizes.append(bytes.value_or(-1)); });
     stale->cancelled = true;
     queue.waitForIdle();
     QCoreApplication::processEvents();
@@ -113,4 +116,73 @@ TEST(PanelStatus, CountsVisibleRowsAndFormatsBytes) {
     EXPECT_EQ(PanelStatus::text(model, 1), QStringLiteral("2 marked \u2014 2 KB"));
     EXPECT_TRUE(PanelStatus::freeSpace("/").has_value());
     EXPECT_FALSE(PanelStatus::freeSpace("/no/such/place").has_value());
+}
+
+TEST(PanelStatus, CountsReadAsWords) {
+    struct Row {
+        int folders;
+        int files;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {0, 0, "0 folders, 0 files"},
+        {1, 1, "1 folder, 1 file"},
+        {2, 1, "2 folders, 1 file"},
+        {1, 2, "1 folder, 2 files"},
+    };
+    for (const Row& row : rows) {
+        PanelModel model;
+        QList<FileItem> items;
+        for (int i = 0; i < row.folders + row.files; ++i) {
+            FileItem item;
+            item.name = "n" + QByteArray::number(i);
+            item.isDirectory = i < row.folders;
+            items.append(item);
+        }
+        model.setListing(items);
+        model.rebuild();
+        EXPECT_EQ(PanelStatus::text(model, std::nullopt),
+                  QString::fromUtf8(row.expected) + QStringLiteral(" \u2014 0 bytes"))
+            << row.expected;
+    }
+}
+
+// A folder this user may not read has no size to show: "?" in the size
+// column, never "0 bytes", and a readable one beside it is measured as usual.
+TEST(FolderSizeQueue, AnUnreadableFolderHasNoSize) {
+    TempTree tree{"open/x#100", "shut/y#2000"};
+    ASSERT_EQ(::chmod(tree.path("shut").constData(), 0), 0);
+    // Before the queue's thread starts, which keeps this thread's capabilities.
+    PermissionsBind bind;
+    FolderSizeQueue queue;
+    auto token = PanelCancelToken::create();
+    QHash<QByteArray, std::optional<qint64>> sizes;
+    for (const char* name : {"open", "shut"})
+        queue.measure(Location::local(tree.path(name)), token,
+                      [&sizes, name](std::optional<qint64> bytes) { sizes.insert(name, bytes); });
+    ASSERT_TRUE(waitFor([&] { return sizes.size() == 2; }));
+    ::chmod(tree.path("shut").constData(), 0755);
+    EXPECT_EQ(sizes.value("open"), std::optional<qint64>(100));
+    EXPECT_EQ(sizes.value("shut"), std::nullopt);
+
+    PanelModel model;
+    QList<FileItem> items;
+    for (const char* name : {"open", "shut"}) {
+        FileItem folder;
+        folder.name = name;
+        folder.isDirectory = true;
+        items.append(folder);
+    }
+    model.setListing(items);
+    model.rebuild();
+    model.setFolderSize("open", 100);
+    model.setFolderSizeUnknown("shut");
+    const auto shown = [&](const char* name) {
+        return model.data(model.index(model.rowOf(name), PanelModel::sizeColumn), Qt::DisplayRole)
+            .toString();
+    };
+    EXPECT_EQ(shown("open"), QStringLiteral("100 bytes"));
+    EXPECT_EQ(shown("shut"), QStringLiteral("?"));
+    EXPECT_EQ(PanelStatus::text(model, std::nullopt),
+              QStringLiteral("2 folders, 0 files \u2014 100 bytes"));
 }

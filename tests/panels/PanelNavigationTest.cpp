@@ -130,7 +130,7 @@ TEST_F(PanelControllerTest, TheHiddenFilterHidesDotFilesAndTheirCounts) {
     tree.create({".profile#100", "shown#5"});
     open(tree.path());
     EXPECT_EQ(rowNames(), (strs({"..", "shown"})));
-    EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("0 folders, 1 files \u2014 5 bytes")))
+    EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("0 folders, 1 file \u2014 5 bytes")))
         << panel->statusText().toStdString();
     panel->setShowHidden(true);
     EXPECT_EQ(rowNames(), (strs({"..", ".profile", "shown"})));
@@ -222,7 +222,7 @@ TEST_F(PanelControllerTest, EscapeCancelsASlowServerListingAndItsLateResultIsDro
     EXPECT_TRUE(panel->statusText().endsWith(QStringLiteral("  (Esc cancels)")));
     panel->cancelLoading();
     EXPECT_FALSE(panel->isLoading());
-    EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("0 folders, 1 files")))
+    EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("0 folders, 1 file \u2014")))
         << panel->statusText().toStdString();
     gated->release();
     // The late listing never shows.

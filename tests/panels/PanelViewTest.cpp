@@ -11,9 +11,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTest>
@@ -416,4 +418,40 @@ TEST_F(PanelTest, TheInactivePanelsCursorIsAnOutlineNotABar) {
     EXPECT_EQ(pixel(QPoint(other.center().x(), other.top())),
               table->palette().color(QPalette::Base))
         << "other rows have no outline";
+}
+
+// Only the name column takes up the table's width changes, and in a narrow
+// panel (a scale factor of 2 halves the room) it keeps a readable width: the
+// table scrolls sideways instead.
+TEST_F(PanelTest, TheNameColumnTakesTheWidthButNeverShrinksPastReadable) {
+    tree.create({"a-file-with-a-long-name.txt"});
+    open(tree.path());
+    PanelTableView* table = view->tableView();
+    QHeaderView* header = table->horizontalHeader();
+    const auto others = [&] {
+        int sum = 0;
+        for (int c = 1; c < header->count(); ++c)
+            sum += header->sectionSize(c);
+        return sum;
+    };
+    const auto showAt = [&](int width) {
+        view->resize(width, 300);
+        view->show();
+        QCoreApplication::processEvents();
+    };
+    showAt(900);
+    const int othersAtFirst = others();
+    EXPECT_EQ(header->sectionSize(0), table->viewport()->width() - others());
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    showAt(600);
+    EXPECT_EQ(others(), othersAtFirst) << "the other columns keep their widths";
+    EXPECT_EQ(header->sectionSize(0), table->viewport()->width() - others());
+    showAt(260);
+    EXPECT_EQ(header->sectionSize(0), 120);
+    EXPECT_TRUE(table->horizontalScrollBar()->isVisible());
+    // A column the user widens takes its room from the name.
+    showAt(900);
+    header->resizeSection(PanelModel::dateColumn, header->sectionSize(PanelModel::dateColumn) + 50);
+    EXPECT_EQ(header->sectionSize(0), table->viewport()->width() - others());
+    view->hide();
 }

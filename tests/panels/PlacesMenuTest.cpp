@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QToolButton>
 
 namespace {
@@ -130,4 +131,24 @@ TEST(PlacesEntriesTest, OnAServerTheHotlistCommandIsMissing) {
     EXPECT_EQ(entries[entries.size() - 3].kind, PlacesMenu::Entry::connectToServer);
     EXPECT_EQ(entries[entries.size() - 4].kind, PlacesMenu::Entry::separator);
     EXPECT_EQ(entries[entries.size() - 5].title, QStringLiteral("/a"));
+}
+
+// Qt names where the desktop folder would be whether or not it was made; the
+// menu offers it only while it is there.
+TEST_F(PlacesMenuTest, OffersOnlyStandardFoldersThatExist) {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    ASSERT_FALSE(desktop.isEmpty());
+    ASSERT_NE(QDir::cleanPath(desktop), QDir::cleanPath(QDir::homePath()));
+    QDir(desktop).removeRecursively();
+    open(tree.path());
+    EXPECT_FALSE(titles(placesMenu(*view)).contains(QStringLiteral("Desktop")));
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    EXPECT_TRUE(titles(placesMenu(*view)).contains(QStringLiteral("Desktop")));
+    // A file where the folder would be is no place either.
+    ASSERT_TRUE(QDir(desktop).removeRecursively());
+    QFile file(desktop);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(titles(placesMenu(*view)).contains(QStringLiteral("Desktop")));
+    QFile::remove(desktop);
 }

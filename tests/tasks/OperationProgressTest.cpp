@@ -141,3 +141,29 @@ TEST(ProgressTextDuration, Formats) {
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(ProgressText::duration(seconds), QString::fromUtf8(text)) << seconds;
 }
+
+// A minute spent on a conflict question is not copying time: neither the
+// rate nor the elapsed time (nor so the time left) counts it.
+TEST(OperationProgress, APauseCountsInNeitherTheRateNorTheElapsedTime) {
+    SteppedClock t;
+    OperationProgress progress(t.clock());
+    const double start = t.now;
+    progress.setTotals(4'000'000, std::nullopt);
+    progress.setBytesDone(0);
+    t.now = start + 1;
+    progress.setBytesDone(1'000'000);
+    {
+        const OperationProgress::Pause question(progress);
+        const OperationProgress::Pause nested(progress);
+        t.now = start + 61;
+        EXPECT_DOUBLE_EQ(progress.snapshot().elapsed, 1);
+    }
+    t.now = start + 62;
+    progress.setBytesDone(2'000'000);
+    const OperationProgress::Snapshot snapshot = progress.snapshot();
+    EXPECT_DOUBLE_EQ(snapshot.elapsed, 2);
+    ASSERT_TRUE(snapshot.rate.has_value());
+    EXPECT_DOUBLE_EQ(*snapshot.rate, 1'000'000);
+    ASSERT_TRUE(snapshot.eta().has_value());
+    EXPECT_DOUBLE_EQ(*snapshot.eta(), 2);
+}

@@ -61,7 +61,7 @@ TEST(Desktop, RevealAsksTheFileManagerWithEncodedUris) {
     int fallbacks = 0;
     const Location odd = Location::local(QByteArray("/tmp/a b/caf\xe9\n-x"));
     Desktop::reveal({odd, Location::local("/tmp/plain")}, Location::local("/tmp"),
-                    [&](const QUrl&) { ++fallbacks; });
+                    [&](const QUrl&) { return ++fallbacks > 0; });
     ASSERT_TRUE(eventually([&] { return manager.shown.size() == 2; }));
     EXPECT_EQ(manager.shown[0], QStringLiteral("file:///tmp/a%20b/caf%E9%0A-x"));
     EXPECT_EQ(manager.shown[1], QStringLiteral("file:///tmp/plain"));
@@ -73,9 +73,28 @@ TEST(Desktop, RevealAsksTheFileManagerWithEncodedUris) {
 TEST(Desktop, RevealOpensTheFolderWhenNoFileManagerAnswers) {
     PrivateBus bus;
     QUrl opened;
-    Desktop::reveal({Location::local("/tmp/x")}, Location::local("/tmp"),
-                    [&](const QUrl& url) { opened = url; });
+    Desktop::reveal({Location::local("/tmp/x")}, Location::local("/tmp"), [&](const QUrl& url) {
+        opened = url;
+        return true;
+    });
     ASSERT_TRUE(eventually([&] { return opened == QUrl(QStringLiteral("file:///tmp")); }));
+}
+
+// No file manager on the bus and nothing that opens folders: the caller hears
+// of it instead of nothing happening.
+TEST(Desktop, RevealSaysSoWhenNothingCanShowTheFolder) {
+    PrivateBus bus;
+    int opens = 0;
+    int failures = 0;
+    Desktop::reveal(
+        {Location::local("/tmp/x")}, Location::local("/tmp"),
+        [&](const QUrl&) {
+            ++opens;
+            return false;
+        },
+        [&] { ++failures; });
+    ASSERT_TRUE(eventually([&] { return failures == 1; }));
+    EXPECT_EQ(opens, 1);
 }
 
 TEST(Desktop, LauncherCountIsSignalledOnTheSessionBus) {
@@ -163,6 +182,20 @@ TEST(Desktop, MissingTerminalOrFolderIsAClearError) {
     }
     setenv("TERMINAL", "/bin/true", 1);
     EXPECT_THROW(Desktop::openTerminal("/nonexistent-folder"), Error);
+
+    // Found and marked executable, but no program the kernel can start: the
+    // failure comes back from the started process instead of vanishing.
+    TempTree tree{"broken-terminal=not a program"};
+    ASSERT_EQ(::chmod(tree.path("broken-terminal").constData(), 0755), 0);
+    setenv("TERMINAL", tree.path("broken-terminal").constData(), 1);
+    try {
+        Desktop::openTerminal("/");
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.description(), QStringLiteral("cannot start ") +
+                                           QFile::decodeName(tree.path("broken-terminal")) +
+                                           QStringLiteral(": Exec format error"));
+    }
 }
 
 #include "DesktopTest.moc"

@@ -3,6 +3,7 @@
 #include "QtPrint.h"
 #include "window/ui/AlertDialog.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -138,4 +139,63 @@ TEST(Dialogs, DestructiveTransferIsCriticalWithADestructiveOk) {
     EXPECT_EQ(style, AlertForm::Style::critical);
     EXPECT_TRUE(destructiveOk);
     EXPECT_FALSE(destructiveCancel);
+}
+
+// The icon is for a warning: a question that only asks for a name or an answer
+// shows none, a transfer that replaces or a failure keeps it.
+TEST(Dialogs, OnlyWarningsCarryAnIcon) {
+    struct Row {
+        const char* what;
+        std::function<void()> show;
+        bool icon;
+    };
+    const auto cancel = [](bool* shown) {
+        whenModal<AlertDialog>([shown](AlertDialog* dialog) {
+            const QLabel* icon = dialog->findChild<QLabel*>(QStringLiteral("icon"));
+            ASSERT_NE(icon, nullptr);
+            *shown = icon->isVisible();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+    };
+    const Row rows[] = {
+        {"prompt",
+         [] {
+             Dialogs::prompt(QStringLiteral("New folder"), QStringLiteral("Name"), {},
+                             QStringLiteral("Create"));
+         },
+         false},
+        {"password",
+         [] {
+             Dialogs::password(QStringLiteral("Log in"), QStringLiteral("Password"),
+                               QStringLiteral("Log In"));
+         },
+         false},
+        {"copy",
+         [] {
+             Dialogs::transfer(QStringLiteral("Copy 2 items to:"), {}, QStringLiteral("/x"),
+                               QStringLiteral("Copy"), false);
+         },
+         false},
+        {"replace",
+         [] {
+             Dialogs::transfer(QStringLiteral("Replace?"), {}, std::nullopt,
+                               QStringLiteral("Replace"), true);
+         },
+         true},
+        {"failure",
+         [] {
+             AlertForm alert;
+             alert.message = QStringLiteral("Cannot open a terminal");
+             alert.buttons = {QStringLiteral("OK")};
+             AlertDialog dialog(alert);
+             dialog.exec();
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        bool shown = !row.icon;
+        cancel(&shown);
+        row.show();
+        EXPECT_EQ(shown, row.icon) << row.what;
+    }
 }

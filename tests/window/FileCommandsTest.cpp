@@ -235,7 +235,7 @@ TEST_F(FileCommandsTest, PasteAndMoveOntoItselfIsRefusedByTheEngine) {
     ASSERT_TRUE(waitForJobs());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !script.seen.isEmpty(); }, 10000));
     EXPECT_EQ(script.seen.first(),
-              u("Move “a.txt”: 1 problem(s)|a.txt: source and destination are the same"));
+              u("Move “a.txt”: 1 problem|a.txt: source and destination are the same"));
     EXPECT_EQ(read("left/a.txt"), "A");
     QStringList expected{u(".."), u("a.txt")};
     EXPECT_EQ(rows(window->left()), expected);

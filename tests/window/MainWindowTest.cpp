@@ -262,11 +262,12 @@ TEST_F(MainWindowTest, EqualWidthsAndTheRememberedFrame) {
     const QList<int> sizes = split->sizes();
     EXPECT_LE(std::abs(sizes[0] - sizes[1]), 1);
 
-    window->resize(900, 500);
+    // Within the 800x600 offscreen screen: a larger frame would be fitted.
+    window->resize(760, 500);
     controller->saveFrame();
     EXPECT_TRUE(Preferences::standard().contains(QStringLiteral("MainWindow")));
     MainWindowController again(center);
-    EXPECT_EQ(again.window()->size(), QSize(900, 500));
+    EXPECT_EQ(again.window()->size(), QSize(760, 500));
 }
 
 TEST_F(MainWindowTest, MenusHoldOnlyWhatIsBuilt) {
@@ -321,7 +322,10 @@ TEST_F(MainWindowTest, JobCenterAsksAndReportsThroughTheWindow) {
                                      errors << QStringLiteral("f%1: Permission denied").arg(i);
                                  return errors;
                              }));
-    EXPECT_EQ(asked.message, QStringLiteral("“Copy “a”” is using the same files"));
+    EXPECT_EQ(asked.message, QStringLiteral("Copy “a” is using the same files"));
+    EXPECT_EQ(asked.informativeText,
+              QStringLiteral("Running both at once could damage them. Add Move “b” to the queue? "
+                             "It starts when the earlier work is done."));
     ASSERT_EQ(asked.buttons.size(), 2);
     EXPECT_EQ(asked.buttons[0], QStringLiteral("Add to Queue"));
     ASSERT_EQ(center.jobCount(), 2);

@@ -251,7 +251,7 @@ TEST_F(PackCommandsTest, UnpackingSomethingThatIsNoArchiveReportsIt) {
     ASSERT_TRUE(waitForJobs());
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000)) << script.seen;
     ASSERT_EQ(script.seen.size(), 2) << script.seen;
-    EXPECT_TRUE(script.seen[1].startsWith(u("Unpacking “bad.zip”: 1 problem(s)|bad.zip: ")))
+    EXPECT_TRUE(script.seen[1].startsWith(u("Unpacking “bad.zip”: 1 problem|bad.zip: ")))
         << script.seen[1];
     EXPECT_TRUE(namesStartingWith(tree.path("right"), ".unpack-").isEmpty());
     EXPECT_EQ(rows(window->right()), QStringList{u("..")});

@@ -112,3 +112,20 @@ TEST(SettingsWindow, TheDropChoiceIsStoredAsPickedAndFollowsChangesMadeElsewhere
     EXPECT_EQ(DropSetting::choice(Preferences::standard()), DropSetting::Choice::byVolume);
     DropSetting::set(DropSetting::Choice::byVolume, Preferences::standard());
 }
+
+TEST(SettingsWindow, EscapeClosesIt) {
+    SettingsWindowController& controller = SettingsWindowController::shared();
+    controller.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    controller.checkbox(Settings::showHidden)->setFocus();
+    QTest::keyClick(controller.checkbox(Settings::showHidden), Qt::Key_Escape);
+    EXPECT_FALSE(controller.window()->isVisible());
+    EXPECT_FALSE(Settings::isOn(Settings::showHidden, Preferences::standard()));
+}
+
+// The help under each box describes what the box changes in this program,
+// with no outside program to compare to.
+TEST(SettingsWindow, HelpTextsNameNoOtherProgram) {
+    for (const Settings::Option& option : Settings::options())
+        EXPECT_FALSE(option.help.contains(QStringLiteral(" as in "))) << option.key.toStdString();
+}

@@ -8,27 +8,9 @@
 set -euo pipefail
 
 exe=$1
-
-root=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-keys-XXXXXXXX")
-pid=
-wm=
-xvfb=
-cleanup() {
-    for p in $pid $wm $xvfb; do
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
-    rm -rf "$root"
-}
-trap cleanup EXIT
-
-export HOME=$root/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-export TMPDIR=$root/tmp XDG_RUNTIME_DIR=$root/run
-export QT_QPA_PLATFORM=xcb
-unset DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$XDG_CONFIG_HOME/quorvane" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$TMPDIR" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/../kit/real-display.sh"
+display_session keys
+root=$work
 
 mkdir -p "$root/from/0sub" "$root/to"
 for name in a.txt b.txt c.txt d.txt .secret 0sub/blob1 0sub/blob10 0sub/blob4 0sub/e.txt; do
@@ -39,54 +21,19 @@ cat >"$XDG_CONFIG_HOME/quorvane/quorvane.conf" <<CONF
 left.tabs=$root/from
 right.tabs=$root/to
 CONF
-state=$root/state
 
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$state" ] && sed 's/^/  state: /' "$state" >&2
-    for log in out wm xvfb; do
-        [ -s "$root/$log.log" ] && sed "s/^/  $log: /" "$root/$log.log" >&2
-    done
-    echo "  windows of the program: $(windows 2>/dev/null)" >&2
-    exit 1
-}
-# Polls `condition` (a command) for up to 60 seconds (the machine may be busy).
-eventually() {
-    for _ in $(seq 600); do
-        if "$@"; then return 0; fi
-        sleep 0.1
-    done
-    fail "timed out waiting for: $*"
-}
-line() { [ -f "$state" ] && grep -qxF -- "$1" "$state"; }
-expect_line() { eventually line "$1"; }
-windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-has_windows() { [ "$(windows)" -ge "$1" ]; }
 only_main() { [ "$(windows)" -eq 1 ]; }
 present() { for f in "$@"; do [ -e "$root/to/$f" ] || return 1; done; }
 # F5 and Return copy the marked files; waits until `names` have arrived.
 copy_marked() {
     xdotool key F5
-    eventually has_windows 2
+    eventually dialog_focused
     xdotool key Return
     eventually present "$@"
     eventually only_main
     xdotool windowfocus --sync "$main"
 }
 
-# A display of its own: Xvfb picks a free number itself and writes it to
-# the given descriptor, so runs started at the same time never share one.
-Xvfb -displayfd 5 -screen 0 1400x900x24 -nolisten tcp 5>"$root/display" 2>"$root/xvfb.log" &
-xvfb=$!
-has_display() { [ -s "$root/display" ]; }
-eventually has_display
-DISPLAY=:$(cat "$root/display")
-export DISPLAY
-openbox >"$root/wm.log" 2>&1 &
-wm=$!
-# The window manager first, so that it maps the window from the start.
-eventually wm_ready
 QUORVANE_INTROSPECT="$state" "$exe" >"$root/out.log" 2>&1 &
 pid=$!
 eventually has_windows 1
@@ -104,7 +51,7 @@ copy_marked a.txt c.txt
 [ -e "$root/to/b.txt" ] || [ -e "$root/to/d.txt" ] && fail "an unmarked file was copied"
 
 # Ctrl+H shows .secret; quick search finds it.
-line "hidden=0" || fail "hidden files shown from the start"
+state_has -xF -- "hidden=0" || fail "hidden files shown from the start"
 xdotool key ctrl+h
 expect_line "hidden=1"
 xdotool type --delay 50 .sec

@@ -1,52 +1,19 @@
 #!/bin/bash
-# Drives the real executable on a virtual X display (run under xvfb-run):
+# Drives the real executable on a virtual X display with a window manager:
 # keys through xdotool, and what the window shows read back from the file
 # that QUORVANE_INTROSPECT names. Then the snapshot mode, good and bad path.
 #   real-display-test.sh QUORVANE_EXECUTABLE
 set -euo pipefail
-exe="$1"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-display-XXXXXXXX")"
-pid=""
-cleanup() {
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The user's world is a temporary folder; there is no desktop session bus.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS
-export QT_QPA_PLATFORM=xcb
+exe=$1
+source "$(dirname "$0")/../kit/real-display.sh"
+display_session display
 
 root="$work/root"
 mkdir -p "$root/alpha/inner"
 echo text > "$root/b.txt"
 echo secret > "$root/.hiddenfile"
-state="$work/state"
 
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -f "$state" ]] && sed 's/^/  state: /' "$state" >&2
-    exit 1
-}
-
-# Waits up to 20 s until the state file has a line that grep (with the
-# options given first) finds.
-expect() {
-    for _ in $(seq 200); do
-        [[ -f "$state" ]] && grep -q "$@" "$state" && return 0
-        sleep 0.1
-    done
-    fail "never saw: ${*: -1}"
-}
-expect_line() { expect -xF -- "$1"; }
-expect_match() { expect -E -- "$1"; }
-
-QUORVANE_INTROSPECT="$state" "$exe" "$root" &
+QUORVANE_INTROSPECT="$state" "$exe" "$root" >"$work/out.log" 2>&1 &
 pid=$!
 
 window="$(xdotool search --sync --onlyvisible --name '^Quorvane$' | head -1)"
@@ -72,14 +39,7 @@ xdotool key ctrl+shift+period
 expect_line "hidden=1"
 expect_match '^leftRows=.*/\.hiddenfile(/|$)'
 
-xdotool key ctrl+q
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not quit"
-wait "$pid" || fail "the program exited with status $?"
-pid=""
+quit_by_keys
 
 # The snapshot mode: a PNG two seconds after launch and exit 0; exit 1 when
 # the file cannot be written.

@@ -8,29 +8,9 @@
 # With SCREENSHOT=FILE.png the screen is saved once the panel has said so.
 set -euo pipefail
 
-if [ "${1:-}" != --on-display ]; then
-    exec xvfb-run -a -s "-screen 0 1400x900x24" "$0" --on-display "$@"
-fi
-exe=$2
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-two-XXXXXXXX")
-pid=
-cleanup() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run
-export QT_QPA_PLATFORM=xcb
-unset DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$XDG_CONFIG_HOME/quorvane" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$TMPDIR" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+exe=$1
+source "$(dirname "$0")/../kit/real-display.sh"
+display_session two
 
 arch=$work/arch
 mkdir -p "$work/pack/sub" "$arch" "$work/other"
@@ -41,25 +21,6 @@ cat >"$XDG_CONFIG_HOME/quorvane/quorvane.conf" <<CONF
 left.tabs=$arch
 right.tabs=$work/other
 CONF
-state=$work/state
-
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -f "$state" ]] && sed 's/^/  state: /' "$state" >&2
-    exit 1
-}
-# Waits up to 20 s until the state file has a line that grep (with the
-# options given first) finds.
-expect() {
-    for _ in $(seq 200); do
-        [[ -f "$state" ]] && grep -q "$@" "$state" && return 0
-        sleep 0.1
-    done
-    fail "never saw: ${*: -1}"
-}
-expect_line() { expect -xF -- "$1"; }
-expect_match() { expect -E -- "$1"; }
-
 QUORVANE_INTROSPECT="$state" "$exe" >"$work/first.log" 2>&1 &
 pid=$!
 window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
@@ -83,7 +44,7 @@ copy=$(sed -n 's/^left=//p' "$state")
     fail "the second instance exited with status $?"
 [[ -f "$copy/f" ]] || fail "the second instance deleted the first one's archive copy"
 grep -qxF "left=$copy" "$state" || fail "the first instance's panel left the archive"
-# Its window took the focus while it lasted (there is no window manager).
+# Its window took the focus while it lasted.
 xdotool windowfocus --sync "$window"
 
 # Deleted from outside after all: the panel lands on the archive's folder,
@@ -97,12 +58,5 @@ if [[ -n "${SCREENSHOT:-}" ]]; then
     import -window root "$SCREENSHOT"
 fi
 
-xdotool key ctrl+q
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not quit"
-wait "$pid" || fail "the first instance exited with status $?"
-pid=
+quit_by_keys
 echo "the second instance left the first one's archive alone"

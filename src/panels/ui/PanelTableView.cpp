@@ -26,6 +26,35 @@ PanelTableView::PanelTableView(PanelController& panel, QWidget* parent)
     , m_quickSearch(new QuickSearch(panel, this)) {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section != 0)
+            fitNameColumn();
+    });
+}
+
+void PanelTableView::setNameColumnMinimum(int width) {
+    m_nameMinimum = width;
+    fitNameColumn();
+}
+
+bool PanelTableView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        fitNameColumn();
+    return QTableView::viewportEvent(event);
+}
+
+void PanelTableView::fitNameColumn() {
+    // A stretched section shrinks to nothing in a narrow panel (a large
+    // scale factor, a small screen): the names are what must stay readable.
+    QHeaderView* header = horizontalHeader();
+    if (header->count() == 0)
+        return;
+    int others = 0;
+    for (int c = 1; c < header->count(); ++c)
+        others += header->sectionSize(c);
+    const int width = std::max(m_nameMinimum, viewport()->width() - others);
+    if (header->sectionSize(0) != width)
+        header->resizeSection(0, width);
 }
 
 int PanelTableView::visibleRowCount() const {

@@ -27,12 +27,17 @@ public:
     // between rows when it is within two pixels of a row's edge.
     PanelDragDrop::DropPoint dropPointAt(const QPoint& pos) const;
 
+    // The name column takes up what the other columns leave, never less than
+    // `width`; below that the table scrolls sideways.
+    void setNameColumnMinimum(int width);
+
     void keyboardSearch(const QString& search) override;
     QuickSearch* quickSearch() const { return m_quickSearch; }
     void selectAll() override;
 
 protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -49,11 +54,13 @@ protected:
                                                          const QEvent* event) const override;
 
 private:
+    void fitNameColumn();
     // Runs the window's command for a keypad key; false when it has none.
     bool triggerWindowKey(const QKeyEvent* event);
 
     PanelController& m_panel;
     QuickSearch* m_quickSearch;
+    int m_nameMinimum = 0;
     std::optional<QPoint> m_pressPos;
     // The drop highlight: a row, the whole table (-1), or none.
     std::optional<int> m_dropHighlight;

@@ -60,7 +60,7 @@ void setUpTable(PanelTableView* table, PanelModel* model) {
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setTabKeyNavigation(false);
     table->setIconSize(QSize(16, 16));
     table->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -78,9 +78,10 @@ void setUpTable(PanelTableView* table, PanelModel* model) {
     header->setMinimumSectionSize(columnWidths[1][1]);
     header->setStretchLastSection(false);
     for (int c = 0; c < PanelModel::columnCount_; ++c) {
-        header->setSectionResizeMode(c, c == 0 ? QHeaderView::Stretch : QHeaderView::Interactive);
+        header->setSectionResizeMode(c, c == 0 ? QHeaderView::Fixed : QHeaderView::Interactive);
         header->resizeSection(c, columnWidths[c][0]);
     }
+    table->setNameColumnMinimum(columnWidths[0][1]);
 }
 
 QLabel* makeNoticeBar(QWidget* parent) {

@@ -20,13 +20,17 @@ Location localFolder(const QString& path) {
 }
 
 // Folders without a place of their own are reported as the home folder by
-// the desktop's user-dirs settings; those are left out like unknown ones.
+// the desktop's user-dirs settings; those are left out like unknown ones. The
+// path Qt names is where such a folder would be, made or not: only one that
+// is there is offered, as choosing it would otherwise fail.
 void addStandardFolder(QList<PlacesMenu::Entry>& entries, QStandardPaths::StandardLocation which,
                        const char* icon) {
     const QString path = QDir::cleanPath(QStandardPaths::writableLocation(which));
     if (path.isEmpty() || path == QDir::cleanPath(QDir::homePath()))
         return;
     const Location folder = localFolder(path);
+    if (!FileStatus::isFolder(folder.path()))
+        return;
     entries.append({PlacesMenu::Entry::place, QFile::decodeName(folder.lastComponent()), folder,
                     QString::fromLatin1(icon)});
 }

@@ -15,9 +15,10 @@ namespace Desktop {
 // Asks the desktop's file manager (org.freedesktop.FileManager1.ShowItems on
 // the session bus) to show and select `items`. Where no file manager answers,
 // `fallbackFolder` is opened with the desktop's default application through
-// `open` instead. Returns at once; the answer comes later.
+// `open` instead (true when it could). `failed` runs when neither worked.
+// Returns at once; the answer comes later.
 void reveal(const QList<Location>& items, const Location& fallbackFolder,
-            std::function<void(const QUrl&)> open = {});
+            std::function<bool(const QUrl&)> open = {}, std::function<void()> failed = {});
 
 // The items as the file-manager call wants them: file URIs with every byte of
 // the path that is not plain ASCII percent-encoded, so any name gets across.

@@ -76,13 +76,17 @@ QStringList itemUris(const QList<Location>& items) {
 }
 
 void reveal(const QList<Location>& items, const Location& fallbackFolder,
-            std::function<void(const QUrl&)> open) {
+            std::function<bool(const QUrl&)> open, std::function<void()> failed) {
     if (!open)
-        open = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     const QUrl fallback = fallbackFolder.toUrl();
+    const auto openFallback = [open, fallback, failed] {
+        if (!open(fallback) && failed)
+            failed();
+    };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        open(fallback);
+        openFallback();
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -90,12 +94,11 @@ void reveal(const QList<Location>& items, const Location& fallbackFolder,
         QStringLiteral("ShowItems"));
     call << itemUris(items) << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, fallback, open] {
-                         watcher->deleteLater();
-                         if (watcher->isError())
-                             open(fallback);
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, openFallback] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            openFallback();
+    });
 }
 
 void openTerminal(const QByteArray& folder) {
@@ -109,24 +112,51 @@ void openTerminal(const QByteArray& folder) {
     // Everything the child needs is ready before fork: between fork and exec
     // only async-signal-safe calls are allowed in a threaded program.
     char* const argv[] = {const_cast<char*>(program.constData()), nullptr};
+    // The grandchild writes its errno here when it cannot start the terminal;
+    // a successful exec closes the pipe with nothing written.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        throw Error::posix(errno, QStringLiteral("pipe"));
     const pid_t child = ::fork();
-    if (child < 0)
-        throw Error::posix(errno, QStringLiteral("fork"));
+    if (child < 0) {
+        const int err = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        throw Error::posix(err, QStringLiteral("fork"));
+    }
     if (child == 0) {
         // The grandchild runs the terminal in a session of its own, adopted by
         // init, so we neither wait for it nor leave a zombie behind.
         ::setsid();
         if (::fork() != 0)
             ::_exit(0);
-        if (::chdir(folder.constData()) != 0)
-            ::_exit(127);
-        ::close_range(3, ~0U, 0);
-        ::execv(argv[0], argv);
+        int err = 0;
+        if (::dup3(report[1], 3, O_CLOEXEC) < 0) {
+            err = errno;
+        } else {
+            ::close_range(4, ~0U, 0);
+            if (::chdir(folder.constData()) != 0)
+                err = errno;
+            else
+                ::execv(argv[0], argv);
+        }
+        if (err == 0)
+            err = errno;
+        const ssize_t written = ::write(3, &err, sizeof err);
+        (void)written;
         ::_exit(127);
     }
+    ::close(report[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    int err = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got == ssize_t(sizeof err))
+        throw Error::posix(err, QStringLiteral("cannot start ") + QFile::decodeName(program));
 }
 
 void setLauncherCount(int count) {

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -87,6 +88,10 @@ SettingsWindowController::SettingsWindowController(Preferences& preferences)
     rows->addLayout(drop);
 
     rows->addStretch(1);
+    // A plain window has no dialog's Escape; settings apply as they are
+    // clicked, so closing it loses nothing.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_window);
+    connect(escape, &QShortcut::activated, m_window, &QWidget::close);
     m_window->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         m_window->move(screen->availableGeometry().center() - m_window->rect().center());

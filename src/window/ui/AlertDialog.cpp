@@ -1,6 +1,5 @@
 #include "window/ui/AlertDialog.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,7 @@ void AlertForm::addButton(const QString& title, const ButtonExtra& extra) {
 namespace {
 QStyle::StandardPixmap iconFor(AlertForm::Style style) {
     switch (style) {
+    case AlertForm::Style::question:
     case AlertForm::Style::informational:
         return QStyle::SP_MessageBoxInformation;
     case AlertForm::Style::warning:
@@ -32,13 +32,15 @@ AlertDialog::AlertDialog(const AlertForm& alert, QWidget* parent)
     : QDialog(parent)
     , m_alert(alert) {
     setObjectName(QStringLiteral("alert"));
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(QStringLiteral("Quorvane"));
     setWindowModality(Qt::ApplicationModal);
 
     auto* icon = new QLabel;
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon->setPixmap(style()->standardIcon(iconFor(alert.style), nullptr, this).pixmap(iconSize));
     icon->setAlignment(Qt::AlignTop);
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setVisible(alert.style != AlertForm::Style::question);
 
     auto* message = new QLabel(alert.message);
     message->setObjectName(QStringLiteral("message"));

@@ -58,6 +58,7 @@ std::optional<QString> prompt(const QString& title, const QString& message,
     AlertForm alert;
     alert.message = title;
     alert.informativeText = message;
+    alert.style = Alert::Style::question;
     alert.buttons = {ok, QStringLiteral("Cancel")};
     alert.field = AlertForm::Field::text;
     alert.fieldText = defaultValue;
@@ -76,6 +77,7 @@ std::optional<QString> password(const QString& title, const QString& message, co
     AlertForm alert;
     alert.message = title;
     alert.informativeText = message;
+    alert.style = Alert::Style::question;
     alert.buttons = {ok, QStringLiteral("Cancel")};
     alert.field = AlertForm::Field::secure;
     alert.fieldWidth = 300;
@@ -101,7 +103,7 @@ std::optional<TransferAnswer> transfer(const QString& title, const QString& mess
     AlertForm alert;
     alert.message = title;
     alert.informativeText = message;
-    alert.style = destructive ? Alert::Style::critical : Alert::Style::warning;
+    alert.style = destructive ? Alert::Style::critical : Alert::Style::question;
     alert.addButton(ok, {.destructive = destructive});
     alert.addButton(QStringLiteral("Cancel"));
     alert.addButton(

@@ -143,7 +143,7 @@ void remove(const CommandRun& run, bool toTrash) {
         if (Settings::isOn(Settings::confirmTrash, *panel->defaults()) &&
             CommandAlerts::ask(
                 window, QStringLiteral("Move ") + description + QStringLiteral(" to the Trash?"),
-                QString(), Alert::Style::warning,
+                QString(), Alert::Style::question,
                 {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}) != 0)
             return;
     } else if (CommandAlerts::ask(

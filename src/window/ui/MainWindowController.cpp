@@ -13,6 +13,7 @@
 #include "settings/Settings.h"
 #include "window/CommandRules.h"
 #include "window/CommanderMenus.h"
+#include "window/WindowPlacement.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/BrowseCommands.h"
 #include "window/ui/CommandContext.h"
@@ -60,8 +61,6 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
 
     m_window = new MainWindow;
     m_window->setWindowTitle(QStringLiteral("Quorvane"));
-    m_window->resize(1180, 720);
-    m_window->setMinimumSize(720, 360);
     m_prompter = std::make_unique<WindowPrompter>(m_window);
     m_context = std::make_unique<CommandContext>(m_left, m_right, center, m_window, *m_prompter);
     m_router = std::make_unique<CommandRouter>(*m_context, m_commands);
@@ -225,12 +224,51 @@ void MainWindowController::equalPanels() {
 }
 
 void MainWindowController::restoreFrame() {
+    // The designed sizes are for a screen of ordinary size at scale 1; a small
+    // screen, or a large scale factor, leaves fewer logical pixels than that.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect available = primary ? primary->availableGeometry() : QRect(0, 0, 1280, 800);
+    m_window->setMinimumSize(WindowPlacement::fitted({720, 360}, available));
+    m_window->resize(WindowPlacement::fitted({1180, 720}, available));
+
     const QByteArray stored =
         QByteArray::fromBase64(m_defaults->value(frameKey).toString().toLatin1());
-    if (!stored.isEmpty() && m_window->restoreGeometry(stored))
+    if (!stored.isEmpty() && m_window->restoreGeometry(stored)) {
+        bringOntoScreens();
         return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    }
+    QRect frame(QPoint(), m_window->size() + WindowPlacement::frameAllowance);
+    frame.moveCenter(available.center());
+    m_window->move(frame.topLeft());
+}
+
+void MainWindowController::bringOntoScreens() {
+    // Remembered on a screen that is gone, or moved off by a window manager:
+    // a frame whose title bar shows nowhere cannot be grabbed.
+    QList<QRect> areas;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        areas << primary->availableGeometry();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            areas << screen->availableGeometry();
+    }
+    // Before the window manager has framed the window its frame is not
+    // known: the allowance stands in for it, the title bar above.
+    const QRect inner = m_window->geometry();
+    QMargins margins(inner.left() - m_window->frameGeometry().left(),
+                     inner.top() - m_window->frameGeometry().top(),
+                     m_window->frameGeometry().right() - inner.right(),
+                     m_window->frameGeometry().bottom() - inner.bottom());
+    if (margins.isNull()) {
+        const QSize allowance = WindowPlacement::frameAllowance;
+        const int side = allowance.width() / 2;
+        margins = QMargins(side, allowance.height() - side, side, side);
+    }
+    const QRect frame = inner.marginsAdded(margins);
+    const QRect placed = WindowPlacement::ontoScreens(frame, areas, margins.top());
+    if (placed == frame)
+        return;
+    m_window->setGeometry(placed.marginsRemoved(margins));
 }
 
 void MainWindowController::saveFrame() {

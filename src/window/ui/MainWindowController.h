@@ -104,6 +104,7 @@ Q_SIGNALS:
 private:
     void updateTitle(int jobs);
     void restoreFrame();
+    void bringOntoScreens();
     void installWindowCommands();
     // A server file's private copy has arrived: the editor, or the desktop's
     // default application for it.

@@ -15,7 +15,7 @@ ModalWaitWindow::ModalWaitWindow(QString title, std::function<void()> cancel)
     , m_title(std::move(title))
     , m_cancel(std::move(cancel)) {
     setObjectName(QStringLiteral("modalWait"));
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(QStringLiteral("Quorvane"));
     setWindowModality(Qt::ApplicationModal);
     setWindowOpacity(0.0);
     setFixedSize(360, 84);

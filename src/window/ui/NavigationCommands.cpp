@@ -1,24 +1,11 @@
 #include "window/ui/NavigationCommands.h"
 
+#include "base/HomeFolder.h"
 #include "panels/PanelController.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRegistry.h"
 
 #include <QWidget>
-
-#include <pwd.h>
-#include <unistd.h>
-
-namespace {
-QByteArray homeFolder() {
-    QByteArray home = qgetenv("HOME");
-    if (home.isEmpty()) {
-        if (const passwd* entry = ::getpwuid(::getuid()))
-            home = QByteArray(entry->pw_dir);
-    }
-    return home.isEmpty() ? QByteArray("/") : home;
-}
-} // namespace
 
 namespace NavigationCommands {
 
@@ -34,7 +21,7 @@ void install(CommandRegistry& commands, CommandContext& context) {
         context.other(context.active())->navigate(context.active()->currentURL().standardized());
     });
     commands.add(QStringLiteral("goHome"),
-                 [&context] { context.active()->navigate(Location::local(homeFolder())); });
+                 [&context] { context.active()->navigate(Location::local(HomeFolder::path())); });
     commands.add(QStringLiteral("goToPath"), [&context] { context.active()->editPath(); });
     commands.add(QStringLiteral("goBack"), [&context] { context.active()->goBack(); });
     commands.add(QStringLiteral("goForward"), [&context] { context.active()->goForward(); });

@@ -1,6 +1,7 @@
 #include "window/ui/ServerCommands.h"
 
 #include "base/Error.h"
+#include "base/HomeFolder.h"
 #include "base/Location.h"
 #include "panels/PanelController.h"
 #include "servers/ConnectionStore.h"
@@ -25,29 +26,18 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <pwd.h>
-#include <unistd.h>
-
 namespace ServerCommands {
 namespace {
-QByteArray homeFolder() {
-    QByteArray home = qgetenv("HOME");
-    if (home.isEmpty()) {
-        if (const passwd* entry = ::getpwuid(::getuid()))
-            home = QByteArray(entry->pw_dir);
-    }
-    return home.isEmpty() ? QByteArray("/") : home;
-}
 
 Location home() {
-    return Location::local(homeFolder());
+    return Location::local(HomeFolder::path());
 }
 
 QByteArray expandTilde(const QString& path) {
     if (path == QLatin1String("~"))
-        return homeFolder();
+        return HomeFolder::path();
     if (path.startsWith(QLatin1String("~/")))
-        return homeFolder() + QFile::encodeName(path.mid(1));
+        return HomeFolder::path() + QFile::encodeName(path.mid(1));
     return QFile::encodeName(path);
 }
 

@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -32,13 +33,21 @@ void copyPath(PanelController& panel) {
     clipboard->setText(lines.join(u'\n'));
 }
 
-void revealInFileManager(PanelController& panel) {
+void revealInFileManager(PanelController& panel, QWidget* window) {
     QList<Location> shown;
     for (const FileItem& item : panel.operationItems())
         shown << item.url;
     if (shown.isEmpty())
         shown << panel.currentURL();
-    Desktop::reveal(shown, panel.currentURL());
+    QPointer<QWidget> parent(window);
+    Desktop::reveal(shown, panel.currentURL(), {}, [parent] {
+        AlertForm alert;
+        alert.message = QStringLiteral("Cannot show the items in a file manager");
+        alert.informativeText =
+            QStringLiteral("No file manager answered, and no application is set to open folders.");
+        alert.buttons = {QStringLiteral("OK")};
+        Alerts::run(alert, parent);
+    });
 }
 
 void openTerminal(const CommandRun& run) {
@@ -67,8 +76,9 @@ namespace UtilityCommands {
 void install(CommandRegistry& commands, CommandRouter& router) {
     CommandContext& context = router.context();
     commands.add(QStringLiteral("copyPath"), [&context] { copyPath(*context.active()); });
-    router.add(QStringLiteral("revealInFinder"),
-               {.local = [](const CommandRun& run) { revealInFileManager(*run.panel); }});
+    router.add(QStringLiteral("revealInFinder"), {.local = [](const CommandRun& run) {
+                   revealInFileManager(*run.panel, run.context.window());
+               }});
     router.add(QStringLiteral("openTerminal"), {.local = openTerminal});
     router.add(QStringLiteral("calculateFolderSizes"),
                {.local = [](const CommandRun& run) { calculateFolderSizes(*run.panel); }});
