@@ -1,4 +1,5 @@
 #include "FsConditions.h"
+#include "files/EngineThreads.h"
 #include "files/TransferEngine.h"
 #include "kit/TempTree.h"
 
@@ -12,10 +13,12 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -370,4 +373,34 @@ TEST(ParallelRemoval, CancelStopsEveryThread) {
     engine.remove({Location::local(source)}, false);
     EXPECT_THAT(engine.errors, IsEmpty());
     EXPECT_TRUE(pathExists(source));
+}
+
+// The thread count follows the cores this process may run on, under the
+// setting's cap, and is never below one.
+TEST(EngineThreads, FollowTheAllowedCoresUnderTheCap) {
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int cores = CPU_COUNT(&allowed);
+    EXPECT_EQ(EngineThreads::available(), cores);
+    EXPECT_EQ(EngineThreads::forSetting(0), cores);
+    EXPECT_EQ(EngineThreads::forSetting(-3), cores);
+    EXPECT_EQ(EngineThreads::forSetting(1), 1);
+    EXPECT_EQ(EngineThreads::forSetting(100000), cores);
+    // A thread narrowed to one core (as taskset does to a process) gets one.
+    std::thread narrowed([] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        cpu_set_t now;
+        ASSERT_EQ(::sched_getaffinity(0, sizeof now, &now), 0);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &now)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        EXPECT_EQ(EngineThreads::available(), 1);
+        EXPECT_EQ(EngineThreads::forSetting(0), 1);
+        EXPECT_EQ(EngineThreads::forSetting(8), 1);
+    });
+    narrowed.join();
 }
