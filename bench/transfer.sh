@@ -19,10 +19,15 @@ SMALL_FOLDERS=${SMALL_FOLDERS:-500}
 META_FILES=${META_FILES:-100000}
 META_FOLDERS=${META_FOLDERS:-5000}
 RUNS=${RUNS:-3}
+# The engine's threads run at a lower CPU and I/O priority than the program's
+# window. REFERENCE=low runs cp and rm at that priority too, a fair race on
+# a machine that other work keeps busy.
+reference=()
+[[ "${REFERENCE:-}" == low ]] && reference=(nice -n 10 ionice -c2 -n7)
 source "$root/bench/timing.sh"
 enter_workspace quorvane-transfer-bench
 
-echo "cores: $(nproc); load: $(cut -d' ' -f1-3 /proc/loadavg); file system: $(stat -f -c %T .)"
+echo "cores: $(nproc); reference tools: ${reference[*]:-normal priority}; load: $(cut -d' ' -f1-3 /proc/loadavg); file system: $(stat -f -c %T .)"
 echo "building fixtures..."
 "$bench" fixture large large "$LARGE_MB" "$LARGE_COUNT"
 "$bench" fixture small small "$SMALL_FILES" "$SMALL_FOLDERS"
@@ -34,7 +39,7 @@ du -s small meta >/dev/null
 # copy_row WHAT TREE GOAL: ours on every core and on 2 threads, against cp -a.
 copy_row() {
     local what="$1" tree="$2" goal="$3" theirs
-    theirs="$(best 'rm -rf copy' cp -a "$tree" copy)"
+    theirs="$(best 'rm -rf copy' "${reference[@]}" cp -a "$tree" copy)"
     report "copy $what" "$(best 'rm -rf copy' "$bench" copy "$tree" copy)" "$theirs" "cp -a" "$goal"
     report "copy $what (2 threads)" "$(best 'rm -rf copy' "$bench" copy --threads 2 "$tree" copy)" \
         "$theirs" "cp -a" "single-thread figure"
@@ -45,7 +50,7 @@ copy_row "$LARGE_COUNT x $LARGE_MB MiB" large 0.8
 copy_row "$SMALL_FILES x 4 KiB" small 0.5
 copy_row "tree with metadata" meta 0.5
 
-theirs="$(best 'rm -rf copy; cp -a meta copy' rm -rf copy)"
+theirs="$(best 'rm -rf copy; cp -a meta copy' "${reference[@]}" rm -rf copy)"
 report "remove tree" "$(best 'rm -rf copy; cp -a meta copy' "$bench" remove copy)" "$theirs" \
     "rm -rf" 0.75
 report "remove tree (2 threads)" \
