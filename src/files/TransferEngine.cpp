@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/PathNames.h"
 #include "base/UniqueFd.h"
+#include "files/BranchBudget.h"
 #include "files/CopyName.h"
 #include "files/DirectoryReader.h"
 #include "files/EngineThreads.h"
@@ -26,7 +27,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -240,40 +240,19 @@ struct TransferEngine::Walk {
 struct TransferEngine::Run {
     Run(int threadCount, qint64 total)
         : workers(threadCount)
-        , bytesTotal(total) {
-        if (threadCount < 2)
-            return;
-        // The pair's own walk keeps the descriptors it had on one thread.
-        // Each branch holds two folder chains and, while it copies, a file
-        // on each side; together they stay within half of what the process
-        // may open. Fewer branches rather than short chains: a chain of few
-        // descriptors reopens its folders again and again on deep trees.
-        struct rlimit limit;
-        std::size_t budget = 1024;
-        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-            budget = std::min<std::size_t>(limit.rlim_cur, 1 << 16);
-        const std::size_t trunk = 2 * FolderChain::shareOfLimit();
-        if (budget / 2 <= trunk)
-            return;
-        budget = budget / 2 - trunk;
-        const auto cost = [](std::size_t chain) { return 2 * chain + 4; };
-        const std::size_t wanted = std::size_t(threadCount) * 2;
-        std::size_t chain = FolderChain::defaultMaxOpen / 2;
-        if (budget / cost(chain) < std::size_t(threadCount))
-            chain = std::max<std::size_t>(budget / std::size_t(threadCount), 10) / 2 - 2;
-        chainOpen = chain;
-        maxBranches = int(std::min(wanted, budget / cost(chain)));
-    }
+        , budget(BranchBudget::of(threadCount, 2 * FolderChain::shareOfLimit(), 2, 4))
+        , bytesTotal(total) {}
 
     // Whether a branch may be made now: a thread to take it soon and
     // descriptors to spare.
     bool roomForBranch() const {
-        return branches.load() < maxBranches && workers.queued() < std::size_t(workers.threads());
+        return branches.load() < budget.maxBranches &&
+               workers.queued() < std::size_t(workers.threads());
     }
 
     TransferWorkers workers;
-    std::size_t chainOpen = FolderChain::shareOfLimit();
-    int maxBranches = 0;
+    // Each branch: two folder chains, and a file open on each side.
+    const BranchBudget budget;
     std::atomic<int> branches{0};
     // A cancel answered to a question, or seen by any thread: all stop.
     std::atomic<bool> stopped{false};
@@ -468,7 +447,7 @@ std::shared_ptr<TransferEngine::Walk> TransferEngine::branch(Walk& walk) {
     if (!source.valid() || !destination.valid())
         return nullptr;
     return std::make_shared<Walk>(walk, std::move(source), std::move(destination),
-                                  m_run->chainOpen);
+                                  m_run->budget.chainOpen);
 }
 
 // The branch counts for the folder the walk is in (which is left only once

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/UniqueFd.h"
+#include "files/BranchBudget.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderChain.h"
 #include "files/TransferWorkers.h"
@@ -14,7 +15,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,24 +22,16 @@ namespace {
 // What the threads of one removal share.
 struct Removal {
     Removal(const std::function<bool()>& cancelled, int threads)
-        : isCancelled(cancelled) {
-        if (threads < 2)
-            return;
-        // Each branch holds a chain of its own; together they stay within
-        // half of what the process may open, besides the first walk's share.
-        struct rlimit limit;
-        std::size_t budget = 1024;
-        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-            budget = std::min<std::size_t>(limit.rlim_cur, 1 << 16);
-        if (budget / 2 <= FolderChain::shareOfLimit() + branchChain)
-            return;
-        budget = budget / 2 - FolderChain::shareOfLimit();
-        maxBranches = int(std::min<std::size_t>(std::size_t(threads) * 2, budget / branchChain));
-        workers = std::make_unique<TransferWorkers>(threads);
+        : isCancelled(cancelled)
+        // Each branch: one folder chain.
+        , budget(BranchBudget::of(threads, FolderChain::shareOfLimit(), 1, 0)) {
+        // 0: on the calling thread, as callers other than the engine want.
+        if (threads > 0)
+            workers = std::make_unique<TransferWorkers>(threads);
     }
 
     bool roomForBranch() const {
-        return workers && branches.load() < maxBranches &&
+        return workers && branches.load() < budget.maxBranches &&
                workers->queued() < std::size_t(workers->threads());
     }
     bool cancelled() const { return stopped.load() || (isCancelled && isCancelled()); }
@@ -48,9 +40,8 @@ struct Removal {
         firstError.compare_exchange_strong(none, err);
     }
 
-    static constexpr std::size_t branchChain = 8;
     const std::function<bool()>& isCancelled;
-    int maxBranches = 0;
+    const BranchBudget budget;
     std::atomic<int> branches{0};
     std::atomic<bool> stopped{false};
     std::atomic<int> firstError{0};
@@ -170,7 +161,8 @@ private:
         UniqueFd here(::fcntl(m_chain.fd(), F_DUPFD_CLOEXEC, 0));
         if (!here.valid())
             return false;
-        auto branch = std::make_shared<Remover>(std::move(here), m_removal, Removal::branchChain);
+        auto branch =
+            std::make_shared<Remover>(std::move(here), m_removal, m_removal.budget.chainOpen);
         // A bind mount of a folder above is not walked again there either.
         branch->m_chain.insideAlso(m_chain);
         ++m_removal.branches;
@@ -254,14 +246,14 @@ void removeOn(int folderFd, const QByteArray& name, const std::function<bool()>&
 } // namespace
 
 void removeTreeAt(int folderFd, const QByteArray& name, const std::function<bool()>& isCancelled) {
-    removeOn(folderFd, name, isCancelled, 1);
+    removeOn(folderFd, name, isCancelled, 0);
 }
 
 void removeTree(const QByteArray& path, const std::function<bool()>& isCancelled) {
     // The path is the first name: relative to the working folder when not absolute.
-    removeOn(AT_FDCWD, path, isCancelled, 1);
+    removeOn(AT_FDCWD, path, isCancelled, 0);
 }
 
 void removeTree(const QByteArray& path, const std::function<bool()>& isCancelled, int threads) {
-    removeOn(AT_FDCWD, path, isCancelled, threads);
+    removeOn(AT_FDCWD, path, isCancelled, std::max(threads, 1));
 }

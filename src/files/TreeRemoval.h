@@ -13,8 +13,8 @@
 void removeTree(const QByteArray& path, const std::function<bool()>& isCancelled = {});
 // The same on `threads` threads of its own at low priority (see
 // TransferWorkers): folders below the top may be emptied by other threads,
-// and a folder goes only once every thread is done inside it. 1 is the walk
-// above, on the calling thread.
+// and a folder goes only once every thread is done inside it. On 1 thread
+// it is the walk above, on that thread rather than the caller's.
 void removeTree(const QByteArray& path, const std::function<bool()>& isCancelled, int threads);
 // The same for the entry `name` of the open folder `folderFd`; below it every
 // step is relative to a folder's descriptor.
