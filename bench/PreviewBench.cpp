@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,51 @@
 #include <vector>
 
 namespace {
+// Times every event the main thread dispatches (the outermost only, so a
+// paint inside a queued call counts once) and keeps the slow ones, so a long
+// gap of the probe can be told apart: which object, which event.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    struct Step {
+        double ms;
+        double cpuMs; // of it, on the processor: the rest the thread waited
+        QByteArray what;
+    };
+    std::vector<Step> slow;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = threadCpuMs();
+        const bool done = QApplication::notify(receiver, event);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpuBefore;
+        --m_depth;
+        if (ms >= 10) {
+            QByteArray what = QByteArray(receiver->metaObject()->className()) + " event " +
+                              QByteArray::number(int(event->type()));
+            if (const auto* viewer = qobject_cast<const PreviewWindow*>(receiver))
+                what += " showing kind " + QByteArray::number(int(viewer->shownKind()));
+            slow.push_back({ms, cpuMs, what});
+        }
+        return done;
+    }
+
+private:
+    static double threadCpuMs() {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
+    int m_depth = 0;
+};
+
 void writeBytes(const QByteArray& path, const QByteArray& bytes) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || ::write(fd, bytes.constData(), bytes.size()) != bytes.size())
@@ -90,7 +136,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const QByteArray root = argv[1];
     const QByteArray mixed = root + "/mixed";
     makeFolder(mixed);
@@ -106,50 +152,68 @@ int main(int argc, char** argv) {
                               nullptr, &defaults);
     QObject::connect(&panel, &PanelController::cursorChanged, &preview,
                      &PreviewController::refreshPreview);
-    panel.moveCursor(1);
-    preview.viewFile();
     int shownItems = 0;
-    QObject::connect(preview.window(), &PreviewWindow::shown, &app, [&] { ++shownItems; });
 
     // The probe: how late each 2 ms tick comes, while the cursor moves on a
-    // row every 40 ms.
-    // A loop of its own: QApplication::quit would close the viewer too.
+    // row every 40 ms. A loop of its own: QApplication::quit would close the
+    // viewer too.
     QEventLoop loop;
-    std::vector<qint64> gaps;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        gaps.push_back(now - last);
-        last = now;
-    });
-    int row = 1;
-    QTimer mover;
-    QObject::connect(&mover, &QTimer::timeout, [&] {
-        if (++row >= panel.model()->count()) {
-            mover.stop();
-            probe.stop();
-            loop.quit();
-            return;
-        }
-        panel.moveCursor(row);
-    });
-    last = clock.nsecsElapsed();
-    probe.start(2);
-    mover.start(40);
-    loop.exec();
-    preview.window()->waitForBackgroundWork();
-    std::sort(gaps.begin(), gaps.end());
     const auto ms = [](qint64 ns) { return double(ns) / 1e6; };
-    std::printf("cursor through %d mixed files with the viewer open: %zu probe ticks, "
-                "longest gap %.1f ms, 99th percentile %.1f ms, median %.1f ms\n",
-                panel.model()->count() - 1, gaps.size(), ms(gaps.back()),
-                ms(gaps[gaps.size() * 99 / 100]), ms(gaps[gaps.size() / 2]));
-    std::printf("items shown on the way: %d; viewer open at the end: %s\n", shownItems,
-                preview.isOpen() ? "yes" : "no");
+    const auto walk = [&](const char* what) {
+        std::vector<qint64> gaps;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            gaps.push_back(now - last);
+            last = now;
+        });
+        int row = 1;
+        QTimer mover;
+        QObject::connect(&mover, &QTimer::timeout, [&] {
+            if (++row >= panel.model()->count()) {
+                mover.stop();
+                probe.stop();
+                loop.quit();
+                return;
+            }
+            panel.moveCursor(row);
+        });
+        app.slow.clear();
+        last = clock.nsecsElapsed();
+        probe.start(2);
+        mover.start(40);
+        loop.exec();
+        if (preview.window())
+            preview.window()->waitForBackgroundWork();
+        std::sort(gaps.begin(), gaps.end());
+        std::printf("cursor through %d mixed files %s: %zu probe ticks, longest gap %.1f ms, "
+                    "99th percentile %.1f ms, median %.1f ms\n",
+                    panel.model()->count() - 1, what, gaps.size(), ms(gaps.back()),
+                    ms(gaps[gaps.size() * 99 / 100]), ms(gaps[gaps.size() / 2]));
+        std::sort(app.slow.begin(), app.slow.end(),
+                  [](const auto& a, const auto& b) { return a.ms > b.ms; });
+        std::printf("  main-thread steps of 10 ms or more: %zu\n", app.slow.size());
+        for (std::size_t i = 0; i < app.slow.size() && i < 6; ++i)
+            std::printf("    %.1f ms (%.1f ms on the processor)  %s\n", app.slow[i].ms,
+                        app.slow[i].cpuMs, app.slow[i].what.constData());
+        return ms(gaps.back());
+    };
+
+    // The reference: the same walk with the viewer closed, the cost of the
+    // panel alone on this machine as loaded as it is now.
+    panel.moveCursor(1);
+    const double alone = walk("with the viewer closed (reference)");
+    panel.moveCursor(1);
+    preview.viewFile();
+    QObject::connect(preview.window(), &PreviewWindow::shown, &app, [&] { ++shownItems; });
+    const double open = walk("with the viewer open");
+    std::printf("  items shown on the way: %d; viewer open at the end: %s; longest gap "
+                "open / closed: %.2f\n",
+                shownItems, preview.isOpen() ? "yes" : "no", open / alone);
     preview.viewFile(); // closes
 
     // A 4 GiB text file, sparse after its first lines.

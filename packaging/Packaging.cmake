@@ -60,8 +60,12 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # Depends, besides the libraries: Qt's platform plugins, without which no
-# window opens (libqt6gui6 only recommends them).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# window opens (libqt6gui6 only recommends them); the icon theme that is Qt's
+# fallback where the desktop names none (so folders and files show type
+# icons on any desktop), and Qt's SVG plugins (libqt6svg6), without which
+# the theme's scalable icons do not load. Nothing links Qt Svg, so
+# dpkg-shlibdeps cannot find the last one by itself.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, adwaita-icon-theme, libqt6svg6")
 # Recommends: every tool Quorvane drives. Each serves one feature, and the
 # program names the missing package when that feature is used, so the window
 # works without any of them; apt installs recommendations by default, so a
@@ -73,13 +77,11 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 #                                            SMB share listing and mounting
 #   xdg-utils (xdg-open, xdg-mime)           opening files and the text editor
 #   shared-mime-info                         file types
-#   an icon theme                            file and folder icons
 #   qt6-image-formats-plugins                previews of more image formats
 #   qt6-wayland                              native windows on Wayland desktops
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libarchive-tools, 7zip, openssh-client, curl, smbclient, libglib2.0-bin, gvfs-backends, \
-gvfs-fuse, xdg-utils, shared-mime-info, adwaita-icon-theme | breeze-icon-theme, \
-qt6-image-formats-plugins, qt6-wayland")
+gvfs-fuse, xdg-utils, shared-mime-info, qt6-image-formats-plugins, qt6-wayland")
 # Suggests: services of the desktop session that most desktops have anyway:
 # a Secret Service keyring for saved passwords, the avahi daemon for servers
 # on the local network, and a terminal to open folders in.

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineModes.h"
 #include "app/ui/AppDelegate.h"
+#include "platform/ui/IconTheme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    // Before the first icon is looked up: Qt keeps what it found.
+    IconTheme::useFallbackWhenUnset();
     // The short name stays: it is the X11 window class the desktop entry's
     // StartupWMClass names.
     QApplication::setApplicationName(QStringLiteral("quorvane"));

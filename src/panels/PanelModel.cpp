@@ -35,6 +35,7 @@ int PanelModel::columnOfKey(const QString& key) {
 
 void PanelModel::setListing(QList<FileItem> items) {
     m_all = std::move(items);
+    m_links.clear(); // a reload may find links changed
     // A listing grows by appending, which leaves up to half its capacity
     // unused; in a folder of 100,000 entries that is megabytes.
     m_all.squeeze();
@@ -261,9 +262,23 @@ int PanelModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : columnCount_;
 }
 
+const LinkState& PanelModel::linkState(const FileItem& item) const {
+    static const LinkState none;
+    if (!item.isSymlink || !item.url.isLocal())
+        return none;
+    auto found = m_links.find(item.name);
+    if (found == m_links.end())
+        found = m_links.insert(item.name, LinkState::read(item.url.parent().path(), item.name));
+    return *found;
+}
+
 QStringList PanelModel::iconNames(const FileItem& item) const {
     if (item.isParent)
         return {QStringLiteral("go-up")};
+    // A link that leads nowhere has no type to show: the "missing" picture
+    // says so at a glance.
+    if (linkState(item).broken)
+        return {QStringLiteral("image-missing"), QStringLiteral("dialog-error")};
     if (item.isDirectory)
         return {QStringLiteral("folder"), QStringLiteral("inode-directory")};
     const QByteArray ext = item.ext().toLower();
@@ -300,6 +315,9 @@ QVariant PanelModel::data(const QModelIndex& index, int role) const {
         default:
             if (it.isParent)
                 return QString();
+            // Its size would be the length of the text it holds.
+            if (linkState(it).broken)
+                return QStringLiteral("broken link");
             if (!it.isDirectory)
                 return ByteCountFormatter::format(it.size);
             if (auto size = m_sizes.constFind(it.name); size != m_sizes.cend())
@@ -312,8 +330,16 @@ QVariant PanelModel::data(const QModelIndex& index, int role) const {
         if (index.column() == sizeColumn)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::ToolTipRole:
-        return index.column() == nameColumn ? QString::fromUtf8(it.name) : QVariant();
+    case Qt::ToolTipRole: {
+        if (index.column() != nameColumn)
+            return {};
+        const LinkState& link = linkState(it);
+        if (link.target.isEmpty())
+            return QString::fromUtf8(it.name);
+        return QStringLiteral("%1 \u2192 %2%3")
+            .arg(QString::fromUtf8(it.name), QString::fromUtf8(link.target),
+                 link.broken ? QStringLiteral(" (broken link)") : QString());
+    }
     case markedRole:
         return !it.isParent && m_marks.contains(it.name);
     case hiddenRole:
@@ -326,6 +352,10 @@ QVariant PanelModel::data(const QModelIndex& index, int role) const {
         return index.column() == nameColumn ? QVariant(iconNames(it)) : QVariant();
     case nameRole:
         return it.name;
+    case symlinkRole:
+        return it.isSymlink;
+    case brokenLinkRole:
+        return linkState(it).broken;
     default:
         return {};
     }

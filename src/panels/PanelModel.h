@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/FileItem.h"
+#include "panels/LinkState.h"
 #include "panels/SortDescriptor.h"
 
 #include <QAbstractTableModel>
@@ -30,6 +31,8 @@ public:
         directoryRole,                 // bool
         iconNameRole,                  // QStringList: theme icon names, best first
         nameRole,                      // QByteArray: the item's name
+        symlinkRole,                   // bool: the item is a symbolic link
+        brokenLinkRole,                // bool: a link that leads nowhere
     };
 
     explicit PanelModel(QObject* parent = nullptr);
@@ -111,6 +114,9 @@ public:
 private:
     void allRowsChanged();
     QStringList iconNames(const FileItem& item) const;
+    // What a link row leads to, read the first time the row is shown
+    // (only local links; a server's link is never called broken).
+    const LinkState& linkState(const FileItem& item) const;
 
     QList<FileItem> m_all;
     std::vector<int> m_rows;
@@ -123,4 +129,6 @@ private:
     // Icon names by extension: a type lookup per visible row would repeat the
     // same glob matching over and over.
     mutable QHash<QByteArray, QStringList> m_iconNamesByExt;
+    // Link states by name, for the current listing only.
+    mutable QHash<QByteArray, LinkState> m_links;
 };

@@ -85,11 +85,36 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text) {
             hasExec = true;
         } else if (key == "Terminal") {
             entry.terminal = value == QLatin1String("true");
+        } else if (key == "Name") {
+            entry.name = value;
+        } else if (key == "Icon") {
+            entry.icon = value;
+        } else if (key == "Type") {
+            entry.type = value;
+        } else if (key == "NoDisplay") {
+            entry.noDisplay = value == QLatin1String("true");
+        } else if (key == "Hidden") {
+            entry.hidden = value == QLatin1String("true");
+        } else if (key == "MimeType") {
+            for (const QString& type : value.split(u';', Qt::SkipEmptyParts))
+                entry.mimeTypes << type.trimmed();
         }
     }
     if (!hasExec || entry.exec.isEmpty())
         return std::nullopt;
     return entry;
+}
+
+bool DesktopEntry::takesFiles() const {
+    const std::optional<QStringList> words = splitExec(exec);
+    if (!words)
+        return false;
+    for (const QString& word : *words) {
+        if (word == QLatin1String("%f") || word == QLatin1String("%F") ||
+            word == QLatin1String("%u") || word == QLatin1String("%U"))
+            return true;
+    }
+    return false;
 }
 
 std::optional<DesktopEntry> DesktopEntry::find(const QString& id) {

@@ -11,6 +11,18 @@
 struct DesktopEntry {
     QString exec;
     bool terminal = false;
+    // What a chooser of applications shows and filters on (the untranslated
+    // Name and Icon; MimeType's list; Type, NoDisplay and Hidden).
+    QString name;
+    QString icon;
+    QStringList mimeTypes;
+    QString type;
+    bool noDisplay = false;
+    bool hidden = false;
+
+    // Whether the Exec line takes files or URLs (%f, %F, %u or %U): an entry
+    // without one is a program that opens no documents.
+    bool takesFiles() const;
 
     // Parses the [Desktop Entry] group of a .desktop file's text.
     static std::optional<DesktopEntry> parse(const QByteArray& text);

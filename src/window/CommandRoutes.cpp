@@ -41,6 +41,7 @@ QHash<QString, CommandRoute> makeTable() {
         {QStringLiteral("unpackFiles"), towardsTheOther(QStringLiteral("Unpack"))},
         {QStringLiteral("findFiles"), find},
         {QStringLiteral("revealInFinder"), desktop},
+        {QStringLiteral("openWith"), desktop},
         {QStringLiteral("openTerminal"), desktop},
         {QStringLiteral("calculateFolderSizes"), desktop},
     };

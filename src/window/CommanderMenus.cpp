@@ -190,8 +190,12 @@ QList<CommandEntry> functionBarEntries() {
 }
 
 QList<CommandEntry> panelContextEntries(bool local) {
-    QList<CommandEntry> entries{item("Open", 0, 0, "openItem"), item("View", 0, 0, "viewFile"),
-                                item("Edit", 0, 0, "editFile")};
+    QList<CommandEntry> entries{item("Open", 0, 0, "openItem")};
+    // Beside Open, as in the desktop's file managers; only a local file (or
+    // an archive's unpacked copy) can be handed to a desktop application.
+    if (local)
+        entries << item("Open With…", 0, 0, "openWith");
+    entries << item("View", 0, 0, "viewFile") << item("Edit", 0, 0, "editFile");
     if (local) {
         entries << item("Reveal in File Manager", 0, 0, "revealInFinder")
                 << item("Copy", 0, 0, "copyToClipboard") << item("Pack…", 0, 0, "packFiles")

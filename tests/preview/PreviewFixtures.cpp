@@ -53,6 +53,33 @@ QByteArray jpegTurnedClockwise(QSize size) {
     return jpeg;
 }
 
+QByteArray animatedGif() {
+    QByteArray gif("GIF89a", 6);
+    // Logical screen 2 × 2 with a global table of two colours: red, blue.
+    gif.append("\x02\x00\x02\x00\x80\x00\x00", 7);
+    gif.append("\xFF\x00\x00\x00\x00\xFF", 6);
+    // Loop for ever.
+    gif.append("\x21\xFF\x0B"
+               "NETSCAPE2.0"
+               "\x03\x01\x00\x00\x00",
+               19);
+    // Each frame: 10 hundredths of a second, then the whole screen in one
+    // colour. Its LZW data (minimum code size 2, so 3-bit codes) is
+    // clear, colour, four times over, then end: resetting the table before
+    // every pixel keeps the code size from ever growing.
+    const auto frame = [&gif](const char* data) {
+        gif.append("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+        gif.append("\x2C\x00\x00\x00\x00\x02\x00\x02\x00\x00", 10);
+        gif.append("\x02\x04", 2);
+        gif.append(data, 4);
+        gif.append("\x00", 1);
+    };
+    frame("\x04\x41\x10\x05");
+    frame("\x0C\xC3\x30\x05");
+    gif.append("\x3B", 1);
+    return gif;
+}
+
 QByteArray pdf(int pages) {
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -6,6 +6,7 @@
 #include "preview/ui/PreviewWindow.h"
 #include "preview/ui/TextView.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QSignalSpy>
@@ -99,6 +100,43 @@ TEST_F(PreviewRenderTest, EachContentTypeGetsItsView) {
     const QString summary = viewer->summary()->text();
     EXPECT_TRUE(summary.contains(QStringLiteral("1 folder, 2 files"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("(123 bytes)"))) << summary.toStdString();
+}
+
+TEST_F(PreviewRenderTest, AnAnimatedGifPlaysItsFrames) {
+    PreviewFixtures::write(tree.path("moving.gif"), PreviewFixtures::animatedGif());
+    ASSERT_EQ(show("moving.gif"), PreviewKind::image);
+    ImageView* view = viewer->imageView();
+    ASSERT_TRUE(view->isAnimated());
+    const auto colour = [view] {
+        const QImage frame = view->currentFrame();
+        return frame.isNull() ? QColor() : frame.pixelColor(1, 1);
+    };
+    // Both frames come round on screen, and the first again as it loops.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colour() == QColor(Qt::blue); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colour() == QColor(Qt::red); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colour() == QColor(Qt::blue); }, 10000));
+}
+
+TEST_F(PreviewRenderTest, PdfPagesArriveAsPicturesAndPageDownDrawsTheNext) {
+    PreviewFixtures::write(tree.path("paper.pdf"), PreviewFixtures::pdf(2));
+    ASSERT_EQ(show("paper.pdf"), PreviewKind::pdf);
+    ImageView* page = viewer->pageView();
+    const QImage first = page->currentFrame();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(viewer->pdfPageCount(), 2);
+    EXPECT_TRUE(viewer->header()->text().contains(QStringLiteral("Page 1 of 2")));
+    // Paper-white, with the page's words somewhere on it.
+    EXPECT_EQ(first.pixelColor(0, 0), QColor(Qt::white));
+
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewer.get(), &down);
+    EXPECT_EQ(viewer->pdfPage(), 1);
+    EXPECT_TRUE(viewer->header()->text().contains(QStringLiteral("Page 2 of 2")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !page->currentFrame().isNull() && page->currentFrame() != first; }, 20000));
+    // Past the last page it stays.
+    QCoreApplication::sendEvent(viewer.get(), &down);
+    EXPECT_EQ(viewer->pdfPage(), 1);
 }
 
 TEST_F(PreviewRenderTest, ARequestReplacedBeforeItsResultArrivesIsDropped) {

@@ -165,6 +165,22 @@ TEST_F(PreviewWindowTest, ClosingTheGalleryLeavesTheCursorOnTheLastImageShown) {
     EXPECT_EQ(viewer()->shownLocation()->lastComponent(), "b.png");
 }
 
+TEST_F(PreviewWindowTest, ClosingLeavesTheCursorOnTheImageShownEvenWhenTheCursorWasElsewhere) {
+    // Paging by key moves the cursor as it goes, so that alone cannot tell
+    // whether closing puts it back. Here the window's own index moves on
+    // while the cursor stays: closing must bring the cursor to the image
+    // shown, not leave it where it was.
+    cursorOn(window->left(), "a.png");
+    perform("viewFile");
+    ASSERT_TRUE(shows("a.png"));
+    viewer()->setCurrentIndex(2);
+    ASSERT_TRUE(shows("c.png"));
+    ASSERT_EQ(cursorName(), "a.png");
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(preview().isOpen());
+    EXPECT_EQ(cursorName(), "c.png");
+}
+
 TEST_F(PreviewWindowTest, F4OpensFilesWithTheDesktopsEditorAndNothingForAFolder) {
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
         GTEST_SKIP() << "xdg-mime (xdg-utils) is not installed";

@@ -14,6 +14,15 @@
 #include <gtest/gtest.h>
 
 namespace {
+QByteArray utf16be(const QString& text) {
+    QByteArray out("\xFE\xFF", 2);
+    for (QChar c : text) {
+        out += char(c.unicode() >> 8);
+        out += char(c.unicode() & 0xff);
+    }
+    return out;
+}
+
 QByteArray utf16le(const QString& text) {
     QByteArray out("\xFF\xFE", 2);
     for (QChar c : text) {
@@ -78,6 +87,111 @@ TEST(TextBlockReaderTest, BlocksNeverCutACharacterAndJoinToTheWholeText) {
             offset = block.end;
         }
         EXPECT_EQ(joined, text) << file.name;
+    }
+}
+
+TEST(TextBlockReaderTest, ReadingBackwardsNeverCutsACharacterAndJoinsToTheWholeText) {
+    TempTree tree;
+    QString lines;
+    for (int i = 0; i < 800; ++i)
+        lines += QStringLiteral("€ line %1 😀 ü\n").arg(i);
+    // One line far longer than a block: no break to start at.
+    QString longLine;
+    for (int i = 0; i < 400; ++i)
+        longLine += QStringLiteral("ü€😀");
+    QString latin;
+    for (int i = 0; i < 800; ++i)
+        latin += QStringLiteral("caf\u00e9 cr\u00e8me %1\n").arg(i);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } files[] = {
+        {"utf8", lines.toUtf8(), lines},
+        {"utf8 long line", longLine.toUtf8(), longLine},
+        {"utf16le", utf16le(lines), lines},
+        {"utf16be", utf16be(lines), lines},
+        {"utf16 long line", utf16le(longLine), longLine},
+        {"latin1", latin.toLatin1(), latin},
+    };
+    for (const auto& file : files) {
+        const QByteArray path = tree.path(file.name);
+        write(path, file.bytes);
+        const TextBlockReader reader(path);
+        const bool hasBreaks = file.text.contains(u'\n');
+        QString joined;
+        qint64 end = reader.size();
+        for (int guard = 0; guard < 100000; ++guard) {
+            // An odd length, so blocks begin anywhere in a character.
+            const TextBlockReader::Block block = reader.wholeLinesBefore(end, 1001);
+            if (block.start >= end)
+                break;
+            EXPECT_EQ(block.end, end) << file.name;
+            EXPECT_FALSE(block.text.contains(QChar::ReplacementCharacter)) << file.name;
+            if (hasBreaks && block.start > reader.encoding().bomLength) {
+                // Each block begins a line: the text before it ends with a break.
+                const TextEncoding encoding = reader.encoding().encoding;
+                const int unit = TextEncodings::unitSize(encoding);
+                EXPECT_EQ(TextEncodings::decode(reader.bytes(block.start - unit, unit), encoding),
+                          QStringLiteral("\n"))
+                    << file.name << " at " << block.start;
+            }
+            joined.prepend(block.text);
+            end = block.start;
+        }
+        EXPECT_EQ(end, reader.encoding().bomLength) << file.name;
+        EXPECT_EQ(joined, file.text) << file.name;
+        // Forward by whole lines joins up too, each block ending a line.
+        joined.clear();
+        qint64 offset = 0;
+        while (offset < reader.size()) {
+            const TextBlockReader::Block block = reader.wholeLines(offset, 1001);
+            ASSERT_GT(block.end, offset) << file.name;
+            EXPECT_FALSE(block.text.contains(QChar::ReplacementCharacter)) << file.name;
+            if (hasBreaks) {
+                EXPECT_TRUE(block.text.endsWith(u'\n')) << file.name;
+            }
+            joined += block.text;
+            offset = block.end;
+        }
+        EXPECT_EQ(joined, file.text) << file.name;
+    }
+}
+
+TEST(TextBlockReaderTest, LineStartsAreFoundFromAnyOffsetAndByCount) {
+    TempTree tree;
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("line %1 ü\n").arg(i);
+    text += QStringLiteral("last, without a break");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int bom;
+        int unit;
+    } files[] = {{"utf8", text.toUtf8(), 0, 1}, {"utf16", utf16le(text), 2, 2}};
+    for (const auto& file : files) {
+        const QByteArray path = tree.path(file.name);
+        write(path, file.bytes);
+        const TextBlockReader reader(path);
+        const auto startOf = [&](int line) {
+            const QString before = text.section(u'\n', 0, line - 1);
+            const qint64 length = file.unit == 1 ? before.toUtf8().size() : before.size() * 2;
+            return line == 0 ? qint64(file.bom) : file.bom + length + file.unit;
+        };
+        for (const int line : {0, 1, 77, 4096, 4999}) {
+            // From inside the line, back to its start.
+            EXPECT_EQ(reader.lineStart(startOf(line) + 3 * file.unit), startOf(line))
+                << file.name << " line " << line;
+            EXPECT_EQ(reader.lineStart(startOf(line)), startOf(line)) << file.name;
+            // Counting breaks from the start, and from another line.
+            EXPECT_EQ(reader.skipLines(0, line), startOf(line)) << file.name << " line " << line;
+            EXPECT_EQ(reader.skipLines(startOf(1), line), startOf(line + 1)) << file.name;
+        }
+        // Past the end: the start of the last line, and how many there were.
+        qint64 passed = 0;
+        EXPECT_EQ(reader.skipLines(0, 9999, &passed), startOf(5000)) << file.name;
+        EXPECT_EQ(passed, 5000) << file.name;
     }
 }
 

@@ -162,8 +162,8 @@ TEST(CommandTable, ServerPanelContextMenuHasSixItems) {
     EXPECT_EQ(titles(CommanderMenus::panelContextEntries(false)),
               (strings({"Open", "View", "Edit", "Copy Path", "Rename", "Delete…"})));
     EXPECT_EQ(titles(CommanderMenus::panelContextEntries(true)),
-              (strings({"Open", "View", "Edit", "Reveal in File Manager", "Copy", "Pack…",
-                        "Unpack…", "Copy Path", "Rename", "Move to Trash"})));
+              (strings({"Open", "Open With…", "View", "Edit", "Reveal in File Manager", "Copy",
+                        "Pack…", "Unpack…", "Copy Path", "Rename", "Move to Trash"})));
 }
 
 TEST(CommandTable, UnbuiltCommandsAreLeftOutWithTheirSeparators) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 
 FileCellDelegate::FileCellDelegate(QObject* parent)
@@ -90,14 +91,66 @@ QIcon FileCellDelegate::icon(const QStringList& names) const {
     }
     if (resolved.isNull()) {
         // Without an icon theme (a bare session) the style's own icons serve.
-        const bool folder = names.first() == QLatin1String("folder");
-        const bool up = names.first() == QLatin1String("go-up");
-        resolved = QApplication::style()->standardIcon(
-            up ? QStyle::SP_FileDialogToParent
-               : (folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+        const QString& first = names.first();
+        const QStyle::StandardPixmap picture =
+            first == QLatin1String("go-up")           ? QStyle::SP_FileDialogToParent
+            : first == QLatin1String("folder")        ? QStyle::SP_DirIcon
+            : first == QLatin1String("image-missing") ? QStyle::SP_MessageBoxCritical
+                                                      : QStyle::SP_FileIcon;
+        resolved = QApplication::style()->standardIcon(picture);
     }
     m_icons.insert(names.first(), resolved);
     return resolved;
+}
+
+namespace {
+// The arrow drawn where the theme has no link emblem: white-edged, so it
+// shows on light and dark icons alike.
+void drawArrow(QPainter& painter, const QRectF& box) {
+    QPainterPath path;
+    path.moveTo(box.left() + box.width() * 0.2, box.bottom() - box.height() * 0.2);
+    path.lineTo(box.right() - box.width() * 0.25, box.top() + box.height() * 0.25);
+    QPainterPath head;
+    head.moveTo(box.right() - box.width() * 0.1, box.top() + box.height() * 0.1);
+    head.lineTo(box.right() - box.width() * 0.1, box.top() + box.height() * 0.6);
+    head.lineTo(box.left() + box.width() * 0.4, box.top() + box.height() * 0.1);
+    head.closeSubpath();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(box, Qt::white);
+    painter.setPen(QPen(QColor(0x20, 0x20, 0x20), box.width() * 0.15));
+    painter.drawPath(path);
+    painter.fillPath(head, QColor(0x20, 0x20, 0x20));
+}
+} // namespace
+
+QIcon FileCellDelegate::linkIcon(const QStringList& names) const {
+    if (names.isEmpty())
+        return {};
+    auto found = m_linkIcons.constFind(names.first());
+    if (found != m_linkIcons.cend())
+        return *found;
+    const QIcon base = icon(names);
+    const QIcon emblem = QIcon::hasThemeIcon(QStringLiteral("emblem-symbolic-link"))
+                             ? QIcon::fromTheme(QStringLiteral("emblem-symbolic-link"))
+                             : QIcon();
+    QIcon composed;
+    // The sizes the panel draws at, for screens of scale 1 to 3.
+    for (const int side : {16, 24, 32, 48}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        base.paint(&painter, QRect(0, 0, side, side));
+        const int mark = side * 5 / 8;
+        const QRect corner(0, side - mark, mark, mark);
+        if (emblem.isNull())
+            drawArrow(painter, corner);
+        else
+            emblem.paint(&painter, corner);
+        painter.end();
+        composed.addPixmap(pixmap);
+    }
+    m_linkIcons.insert(names.first(), composed);
+    return composed;
 }
 
 void FileCellDelegate::initStyleOption(QStyleOptionViewItem* option,
@@ -107,7 +160,10 @@ void FileCellDelegate::initStyleOption(QStyleOptionViewItem* option,
     option->palette.setColor(QPalette::Text, color);
     option->palette.setColor(QPalette::HighlightedText, color);
     if (index.column() == PanelModel::nameColumn) {
-        option->icon = icon(index.data(PanelModel::iconNameRole).toStringList());
+        const QStringList names = index.data(PanelModel::iconNameRole).toStringList();
+        option->icon = index.data(PanelModel::symlinkRole).toBool() ? linkIcon(names) : icon(names);
+        if (index.data(PanelModel::brokenLinkRole).toBool())
+            option->font.setStrikeOut(true);
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->decorationSize = QSize(16, 16);
     }

@@ -10,6 +10,12 @@
 // cursor is a bar in the active panel (or a focused table) and an outline in
 // the other one. Icons are looked up in the theme when a row is first drawn
 // and kept by type, so only visible rows ever cost an icon lookup.
+//
+// A symbolic link carries an arrow over the bottom-left corner of its type
+// icon, the mark the desktop's file managers and the dual-panel managers
+// put on links and shortcuts, so it reads as "this leads elsewhere" without
+// taking a column or changing the name. A link that leads nowhere shows the
+// "missing" icon (with the same arrow) and its name struck through.
 class FileCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -26,6 +32,8 @@ public:
     QColor rowColor(const QStyleOptionViewItem& option) const;
     // The icon for a list of theme names, best first (cached by the first name).
     QIcon icon(const QStringList& names) const;
+    // The same icon with the link arrow over its bottom-left corner.
+    QIcon linkIcon(const QStringList& names) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -42,4 +50,5 @@ private:
 
     bool m_activePanel = false;
     mutable QHash<QString, QIcon> m_icons;
+    mutable QHash<QString, QIcon> m_linkIcons;
 };

@@ -21,6 +21,12 @@ void ImageView::clear() {
     update();
 }
 
+QImage ImageView::takeImage() {
+    QImage image = std::move(m_image);
+    clear();
+    return image;
+}
+
 void ImageView::setImage(const QImage& image, const QImage& fitted) {
     clear();
     m_image = image;
@@ -42,6 +48,10 @@ void ImageView::setAnimation(std::unique_ptr<QIODevice> file) {
 
 QSize ImageView::imageSize() const {
     return m_image.size();
+}
+
+QImage ImageView::currentFrame() const {
+    return m_movie ? m_movie->currentImage() : m_image;
 }
 
 double ImageView::zoom() const {

@@ -21,6 +21,8 @@ public:
     // Plays the animation read from `file` instead of a still picture.
     void setAnimation(std::unique_ptr<QIODevice> file);
     void clear();
+    // Clears the view and hands over the full-size picture it held.
+    QImage takeImage();
 
     // Fitted, or the zoom factor (1 = 1:1).
     bool isFitted() const { return m_fitted; }
@@ -31,6 +33,8 @@ public:
     void zoomFit();
     QSize imageSize() const;
     bool isAnimated() const { return m_movie != nullptr; }
+    // The picture drawn now: the animation's current frame while one plays.
+    QImage currentFrame() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,13 +4,18 @@
 #include "base/Error.h"
 #include "files/FolderSizer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QImageReader>
 #include <QLocale>
 #include <QMetaObject>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QPointer>
 #include <QRunnable>
+#include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 
 #include <fcntl.h>
@@ -21,6 +26,10 @@
 #include <vector>
 
 namespace {
+// Enough for a screen or two of text: laying out more on the main thread
+// would only delay the first screen; the view reads on as it scrolls.
+constexpr qint64 firstScreenBytes = 16 * 1024;
+
 QString permissionText(mode_t mode) {
     QString text;
     const char* letters = "rwxrwxrwx";
@@ -97,11 +106,39 @@ void loadReader(PreviewContent& content) {
     try {
         content.reader = std::make_shared<TextBlockReader>(content.location.path());
         if (content.type.kind == PreviewKind::text)
-            content.firstBlock = content.reader->block(0);
+            content.firstBlock = content.reader->wholeLines(0, firstScreenBytes);
     } catch (const Error& error) {
         content.error = error.description();
         content.reader.reset();
     }
+}
+
+void loadPdf(PreviewContent& content, QSize fit) {
+    const std::unique_ptr<QFile> file = PreviewLoad::open(content.location.path());
+    if (!file) {
+        content.error = Error::posix(errno).description();
+        return;
+    }
+    // Made here, the document belongs to the main thread once handed over;
+    // whoever lets go of it last, it is deleted there.
+    std::shared_ptr<QPdfDocument> document(new QPdfDocument, [](QPdfDocument* pdf) {
+        if (pdf->thread() == QThread::currentThread())
+            delete pdf;
+        else
+            pdf->deleteLater();
+    });
+    // By a name of the open file, as QtPdf opens by name and the path's
+    // bytes need not be valid UTF-8.
+    document->load(QStringLiteral("/proc/self/fd/%1").arg(file->handle()));
+    if (document->status() != QPdfDocument::Status::Ready || document->pageCount() < 1) {
+        content.error = QStringLiteral("The document cannot be read.");
+        return;
+    }
+    content.pageCount = document->pageCount();
+    content.page = PreviewLoad::renderPage(*document, 0, fit);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        document->moveToThread(application->thread());
+    content.pdf = std::move(document);
 }
 
 class LoadTask : public QRunnable {
@@ -117,8 +154,27 @@ public:
     void run() override {
         if (m_ticket.isCancelled())
             return;
-        auto content =
-            std::make_shared<PreviewContent>(PreviewLoad::load(m_location, m_fit, m_ticket));
+        auto content = std::make_shared<PreviewContent>();
+        // Qt spreads a large conversion or scaling over its global pool and
+        // waits for the pieces, and the main thread does the same when it
+        // paints a large area: decoding from a thread of another pool fills
+        // that one with the pieces of a 24-megapixel picture, and the
+        // window's painting queues behind them. On a thread of the global
+        // pool Qt does the work in line instead, leaving the rest free; but
+        // only where the pool is large enough that the two decoders leave
+        // at least as many threads for the painting, else a paint could wait
+        // for a whole decode.
+        QThreadPool* global = QThreadPool::globalInstance();
+        if (global->maxThreadCount() >= 4) {
+            QSemaphore done;
+            global->start([&] {
+                *content = PreviewLoad::load(m_location, m_fit, m_ticket);
+                done.release();
+            });
+            done.acquire();
+        } else {
+            *content = PreviewLoad::load(m_location, m_fit, m_ticket);
+        }
         if (m_ticket.isCancelled() || !m_context)
             return;
         QMetaObject::invokeMethod(
@@ -126,6 +182,8 @@ public:
             [ticket = m_ticket, deliver = m_deliver, content] {
                 if (!ticket.isCancelled())
                     deliver(std::move(*content));
+                else
+                    PreviewLoad::release(std::move(*content));
             },
             Qt::QueuedConnection);
     }
@@ -179,9 +237,61 @@ PreviewContent load(const Location& location, QSize fit, const PreviewTicket& ti
         loadReader(content);
         break;
     case PreviewKind::pdf:
-        break; // QtPdf loads it; the document lives on the main thread
+        loadPdf(content, fit);
+        break;
     }
     return content;
+}
+
+QImage renderPage(QPdfDocument& document, int page, QSize fit) {
+    QSizeF size = document.pagePointSize(page);
+    if (size.isEmpty())
+        return {};
+    size.scale(QSizeF(fit.expandedTo(QSize(64, 64))), Qt::KeepAspectRatio);
+    QImage image = document.render(page, size.toSize());
+    if (image.hasAlphaChannel()) {
+        // Pages without a background of their own are paper-white.
+        QImage paper(image.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        return paper;
+    }
+    return image;
+}
+
+void startPage(QThreadPool& pool, QObject* context, std::shared_ptr<QPdfDocument> document,
+               int page, QSize fit, const PreviewTicket& ticket,
+               std::function<void(int page, QImage image)> deliver) {
+    QPointer<QObject> target(context);
+    pool.start([target, document = std::move(document), page, fit, ticket,
+                deliver = std::move(deliver)]() mutable {
+        if (ticket.isCancelled())
+            return;
+        QImage image = renderPage(*document, page, fit);
+        if (ticket.isCancelled() || !target)
+            return;
+        QMetaObject::invokeMethod(
+            target.data(),
+            [ticket, deliver, page, image = std::move(image)]() mutable {
+                if (!ticket.isCancelled())
+                    deliver(page, std::move(image));
+            },
+            Qt::QueuedConnection);
+        // The document is let go of here; its deleter sends it home.
+        document.reset();
+    });
+}
+
+void release(PreviewContent&& content) {
+    QThreadPool::globalInstance()->start([dropped = std::move(content)] {});
+}
+
+void release(QImage&& image) {
+    if (image.isNull())
+        return;
+    QThreadPool::globalInstance()->start([dropped = std::move(image)] {});
 }
 
 void start(QThreadPool& pool, QObject* context, const Location& location, QSize fit,

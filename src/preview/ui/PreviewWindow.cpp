@@ -12,12 +12,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -49,18 +50,14 @@ PreviewWindow::PreviewWindow(QWidget* parent, Preferences* defaults)
     m_stack = new QStackedWidget;
     m_image = new ImageView;
     m_text = new TextView;
-    m_pdf = new QPdfDocument(this);
-    m_pdfView = new QPdfView;
-    m_pdfView->setDocument(m_pdf);
-    m_pdfView->setPageMode(QPdfView::PageMode::SinglePage);
-    m_pdfView->setZoomMode(QPdfView::ZoomMode::FitInView);
+    m_page = new ImageView;
     m_summary = new QLabel;
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_summary->setMargin(12);
     m_summary->setWordWrap(true);
     for (QWidget* view : {static_cast<QWidget*>(m_image), static_cast<QWidget*>(m_text),
-                          static_cast<QWidget*>(m_pdfView), static_cast<QWidget*>(m_summary)}) {
+                          static_cast<QWidget*>(m_page), static_cast<QWidget*>(m_summary)}) {
         // The window takes every key (the delegate sees them first) and
         // hands the ones it does not use to the view shown.
         view->setFocusPolicy(Qt::NoFocus);
@@ -71,6 +68,26 @@ PreviewWindow::PreviewWindow(QWidget* parent, Preferences* defaults)
     layout->setSpacing(4);
     layout->addWidget(m_header);
     layout->addWidget(m_stack, 1);
+
+    m_goTo = new QWidget;
+    auto* goToLayout = new QHBoxLayout(m_goTo);
+    goToLayout->setContentsMargins(0, 0, 0, 0);
+    m_goToLabel = new QLabel(QStringLiteral("Go to line:"));
+    m_goToLabel->setTextFormat(Qt::PlainText);
+    m_goToField = new QLineEdit;
+    m_goToField->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{1,18}")), m_goToField));
+    m_goToField->installEventFilter(this);
+    goToLayout->addWidget(m_goToLabel);
+    goToLayout->addWidget(m_goToField, 1);
+    m_goTo->hide();
+    layout->addWidget(m_goTo);
+    connect(m_goToField, &QLineEdit::returnPressed, this, [this] {
+        bool ok = false;
+        const qint64 line = m_goToField->text().toLongLong(&ok);
+        if (ok && line > 0)
+            goToLine(line);
+    });
 
     resize(720, 560);
     const QByteArray stored =
@@ -126,13 +143,15 @@ void PreviewWindow::request(const std::optional<Location>& location) {
         return;
     m_requested = location;
     const PreviewTicket ticket = m_generation.next();
+    m_pageGeneration.cancel();
+    closeGoTo();
     delete m_lines;
     m_lines = nullptr;
     if (!location) {
         m_shown.reset();
-        m_image->clear();
+        clearImages();
         m_text->clearReader();
-        m_pdf->close();
+        m_pdf.reset();
         m_summary->clear();
         updateHeader(QString());
         return;
@@ -149,9 +168,10 @@ void PreviewWindow::request(const std::optional<Location>& location) {
 void PreviewWindow::display(PreviewContent content) {
     m_shown = content.location;
     m_kind = content.type.kind;
-    m_image->clear();
+    clearImages();
     m_text->clearReader();
-    m_pdf->close();
+    m_pdf.reset();
+    m_pdfPage = m_pdfPages = 0;
     switch (content.type.kind) {
     case PreviewKind::image:
         m_image->setImage(content.image, content.fitted);
@@ -176,19 +196,17 @@ void PreviewWindow::display(PreviewContent content) {
                 [this, base](qint64 lines, qint64, bool done) {
                     updateHeader(base + QStringLiteral(" · ") + countText(lines, "line", "lines") +
                                  (done ? QString() : QStringLiteral("…")));
+                    tryPendingLine();
                 });
         break;
     }
     case PreviewKind::pdf:
-        if (const std::unique_ptr<QFile> file = PreviewLoad::open(content.location.path())) {
-            // By a name of the open file, as QtPdf opens by name and the
-            // path's bytes need not be valid UTF-8.
-            m_pdf->load(QStringLiteral("/proc/self/fd/%1").arg(file->handle()));
-        }
-        if (m_pdf->status() == QPdfDocument::Status::Ready) {
-            m_stack->setCurrentWidget(m_pdfView);
-            m_pdfView->pageNavigator()->jump(0, {}, 0);
-            updateHeader(countText(m_pdf->pageCount(), "page", "pages"));
+        if (content.pdf) {
+            m_pdf = content.pdf;
+            m_pdfPages = content.pageCount;
+            m_page->setImage(content.page, content.page);
+            m_stack->setCurrentWidget(m_page);
+            updateHeader(QStringLiteral("Page 1 of %1").arg(m_pdfPages));
             break;
         }
         m_kind = PreviewKind::other;
@@ -216,6 +234,74 @@ void PreviewWindow::display(PreviewContent content) {
         break;
     }
     Q_EMIT shown(*m_shown, m_kind);
+}
+
+void PreviewWindow::clearImages() {
+    // The pictures are let go of elsewhere: a large one costs the main
+    // thread milliseconds to free.
+    PreviewLoad::release(m_image->takeImage());
+    PreviewLoad::release(m_page->takeImage());
+    m_image->clear();
+    m_page->clear();
+}
+
+void PreviewWindow::showPage(int page) {
+    if (!m_pdf || page == m_pdfPage || page < 0 || page >= m_pdfPages)
+        return;
+    m_pdfPage = page;
+    updateHeader(QStringLiteral("Page %1 of %2").arg(page + 1).arg(m_pdfPages));
+    const QSize fit = (m_stack->size() * devicePixelRatioF()).expandedTo(QSize(256, 256));
+    const PreviewTicket ticket = m_pageGeneration.next();
+    PreviewLoad::startPage(m_pool, this, m_pdf, page, fit, ticket,
+                           [this, ticket](int drawn, QImage image) {
+                               if (m_pageGeneration.isCurrent(ticket))
+                                   pageDrawn(drawn, std::move(image));
+                           });
+}
+
+void PreviewWindow::pageDrawn(int page, QImage image) {
+    if (page != m_pdfPage || m_stack->currentWidget() != m_page)
+        return;
+    PreviewLoad::release(m_page->takeImage());
+    m_page->setImage(image, image);
+}
+
+void PreviewWindow::openGoTo() {
+    if (m_stack->currentWidget() != m_text || !m_lines)
+        return;
+    m_goToLabel->setText(QStringLiteral("Go to line:"));
+    m_goTo->show();
+    m_goToField->selectAll();
+    m_goToField->setFocus();
+}
+
+void PreviewWindow::closeGoTo() {
+    m_pendingLine = 0;
+    if (m_goTo->isVisible()) {
+        m_goTo->hide();
+        setFocus();
+    }
+}
+
+void PreviewWindow::goToLine(qint64 line) {
+    if (!m_lines || m_stack->currentWidget() != m_text)
+        return;
+    m_pendingLine = line;
+    tryPendingLine();
+}
+
+void PreviewWindow::tryPendingLine() {
+    if (m_pendingLine <= 0 || !m_lines)
+        return;
+    if (m_text->showLine(m_pendingLine, *m_lines)) {
+        closeGoTo();
+        return;
+    }
+    // The index has not counted so far yet: say so, and go there when it has.
+    m_goTo->show();
+    m_goToLabel->setText(
+        QStringLiteral("Line %1 is not counted yet (%2 so far)…")
+            .arg(QLocale().toString(m_pendingLine), QLocale().toString(m_lines->lines())));
 }
 
 void PreviewWindow::showFacts(const PreviewContent& content) {
@@ -267,6 +353,10 @@ void PreviewWindow::toggleWrap() {
 bool PreviewWindow::ownKey(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_L) {
+        openGoTo();
+        return m_stack->currentWidget() == m_text;
+    }
     if (modifiers != Qt::NoModifier)
         return false;
     switch (event->key()) {
@@ -296,11 +386,15 @@ bool PreviewWindow::ownKey(QKeyEvent* event) {
         return true;
     case Qt::Key_PageDown:
     case Qt::Key_PageUp:
-        if (m_stack->currentWidget() == m_pdfView) {
-            QPdfPageNavigator* pages = m_pdfView->pageNavigator();
-            const int step = event->key() == Qt::Key_PageDown ? 1 : -1;
-            const int page = qBound(0, pages->currentPage() + step, m_pdf->pageCount() - 1);
-            pages->jump(page, {}, 0);
+        if (m_stack->currentWidget() == m_page) {
+            showPage(m_pdfPage + (event->key() == Qt::Key_PageDown ? 1 : -1));
+            return true;
+        }
+        return false;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (m_stack->currentWidget() == m_page) {
+            showPage(event->key() == Qt::Key_Home ? 0 : m_pdfPages - 1);
             return true;
         }
         return false;
@@ -324,6 +418,16 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
     m_forwarding = false;
 }
 
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_goToField && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Escape closes the field, not the window.
+        closeGoTo();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PreviewWindow::saveFrame() {
     m_defaults->setValue(frameKey, QString::fromLatin1(saveGeometry().toBase64()));
 }
@@ -338,7 +442,9 @@ void PreviewWindow::hideEvent(QHideEvent* event) {
         return;
     saveFrame();
     m_generation.cancel();
+    m_pageGeneration.cancel();
     m_requested.reset();
+    closeGoTo();
     delete m_lines;
     m_lines = nullptr;
     Q_EMIT closed();

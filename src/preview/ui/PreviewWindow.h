@@ -4,6 +4,7 @@
 #include "preview/PreviewTicket.h"
 #include "preview/PreviewType.h"
 
+#include <QImage>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -15,8 +16,8 @@ class ImageView;
 class LineIndex;
 class Preferences;
 class QLabel;
+class QLineEdit;
 class QPdfDocument;
-class QPdfView;
 class QStackedWidget;
 struct PreviewContent;
 class TextView;
@@ -25,8 +26,9 @@ class TextView;
 // one item of its data source at a time (image, text or hex, PDF, folder
 // summary, or the facts of anything else). What it shows is asked of the
 // data source; keys go first to the key hook, which may take them.
-// Examining and decoding run on a pool of its own; a result for an item
-// that is no longer the one asked for is dropped.
+// Examining, decoding and drawing PDF pages run off the main thread, two
+// items at a time; a result for an item that is no longer the one asked for
+// is dropped, and large pictures are freed off the main thread too.
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
@@ -53,8 +55,19 @@ public:
     PreviewKind shownKind() const { return m_kind; }
     ImageView* imageView() const { return m_image; }
     TextView* textView() const { return m_text; }
-    QPdfView* pdfView() const { return m_pdfView; }
-    QPdfDocument* pdfDocument() const { return m_pdf; }
+    // A shown PDF: its pages are drawn off the main thread and shown as
+    // pictures.
+    ImageView* pageView() const { return m_page; }
+    QPdfDocument* pdfDocument() const { return m_pdf.get(); }
+    int pdfPage() const { return m_pdfPage; }
+    int pdfPageCount() const { return m_pdfPages; }
+    // The go-to-line field (Ctrl+L over a text), and what it says.
+    QLineEdit* goToField() const { return m_goToField; }
+    QLabel* goToLabel() const { return m_goToLabel; }
+    void openGoTo();
+    // Goes to `line` of the shown text, now or once the line index has
+    // counted that far.
+    void goToLine(qint64 line);
     QLabel* summary() const { return m_summary; }
     QLabel* header() const { return m_header; }
     // The lines counted so far in a shown text, -1 until counted.
@@ -75,6 +88,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -85,6 +99,11 @@ private:
     bool ownKey(QKeyEvent* event);
     void updateHeader(const QString& detail);
     void saveFrame();
+    void showPage(int page);
+    void pageDrawn(int page, QImage image);
+    void closeGoTo();
+    void tryPendingLine();
+    void clearImages();
 
     Preferences* m_defaults;
     QThreadPool m_pool;
@@ -97,9 +116,17 @@ private:
     QStackedWidget* m_stack;
     ImageView* m_image;
     TextView* m_text;
-    QPdfView* m_pdfView;
-    QPdfDocument* m_pdf;
+    ImageView* m_page;
+    std::shared_ptr<QPdfDocument> m_pdf;
+    int m_pdfPage = 0;
+    int m_pdfPages = 0;
+    PreviewGeneration m_pageGeneration;
     QLabel* m_summary;
+    QWidget* m_goTo;
+    QLabel* m_goToLabel;
+    QLineEdit* m_goToField;
+    qint64 m_pendingLine = 0;
+    QString m_textDetail;
     LineIndex* m_lines = nullptr;
     bool m_forwarding = false;
     QString m_detail;

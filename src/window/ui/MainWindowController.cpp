@@ -25,6 +25,7 @@
 #include "window/ui/MarkCommands.h"
 #include "window/ui/MenuBuilder.h"
 #include "window/ui/NavigationCommands.h"
+#include "window/ui/OpenWithCommands.h"
 #include "window/ui/PackCommands.h"
 #include "window/ui/RemoteFileCommands.h"
 #include "window/ui/ServerCommands.h"
@@ -33,7 +34,6 @@
 #include "window/ui/WindowPrompter.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QLayout>
 #include <QMenu>
@@ -81,6 +81,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     NavigationCommands::install(m_commands, *m_context);
     MarkCommands::install(m_commands, *m_context);
     UtilityCommands::install(m_commands, *m_router);
+    OpenWithCommands::install(*m_router);
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
@@ -302,7 +303,7 @@ std::optional<QString> MainWindowController::archivePassword(const QString& arch
 }
 
 void MainWindowController::openWithDesktop(const Location& file) {
-    QDesktopServices::openUrl(file.toUrl());
+    OpenWithCommands::openFile(file, m_window);
 }
 
 void MainWindowController::panelDidBecomeActive(PanelController* panel) {
