@@ -9,6 +9,7 @@
 #include "files/FolderChain.h"
 #include "files/FolderSizer.h"
 #include "files/TransferEngine.h"
+#include "tasks/WorkPool.h"
 
 #include <QByteArrayList>
 
@@ -28,7 +29,7 @@
 namespace {
 int usage() {
     std::fputs(
-        "usage:\n"
+        "usage (--threads N before the command caps the engine's threads):\n"
         "  quorvane-bench list DIR\n"
         "  quorvane-bench size [--all-links] PATH\n"
         "  quorvane-bench copy [--threads N] [--move] [--overwrite|--skip] SOURCE... TARGET\n"
@@ -225,7 +226,9 @@ int fixture(const QByteArrayList& args) {
             paths.append(path);
         }
         for (int i = 0; i < files; ++i)
-            writeFixtureFile(paths[i % folders] + "/f" + QByteArray::number(i),
+            // One in five a text file, for the name searches.
+            writeFixtureFile(paths[i % folders] + "/f" + QByteArray::number(i) +
+                                 (i % 5 == 0 ? ".txt" : ""),
                              std::size_t(i % 2048), fill);
         return 0;
     }
@@ -241,11 +244,17 @@ int fixture(const QByteArrayList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2)
+    int first = 1;
+    // As the setting engineThreads: 0 for every core.
+    if (argc > 2 && std::strcmp(argv[1], "--threads") == 0) {
+        WorkPool::setThreadCap(std::atoi(argv[2]));
+        first = 3;
+    }
+    if (argc < first + 1)
         return usage();
-    const QByteArray command = argv[1];
+    const QByteArray command = argv[first];
     QByteArrayList args;
-    for (int i = 2; i < argc; ++i)
+    for (int i = first + 1; i < argc; ++i)
         args.append(QByteArray(argv[i]));
     try {
         if (command == "list")

@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTimer>
+
+#include <functional>
 
 #include <cstdio>
 #include <malloc.h>
@@ -30,6 +33,38 @@ void pressKey(QWidget* widget, Qt::Key key) {
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
+}
+// Event-loop latency: a timer asks to run every millisecond; the longest
+// gap between two of its runs while `operation` is carried out from the
+// event loop is the longest time a click or key would have waited.
+double longestStallMs(const std::function<void()>& operation, const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    probe.start();
+    QTimer::singleShot(0, operation);
+    // Until the operation is over, then a quarter second more for its tail.
+    QElapsedTimer settle;
+    bool started = false;
+    while (!started || settle.elapsed() < 250) {
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (!started && clock.elapsed() > 10 && done()) {
+            started = true;
+            settle.start();
+        }
+    }
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, now - last);
+    return double(longest) / 1e6;
 }
 } // namespace
 
@@ -55,6 +90,10 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     panel.navigate(Location::local(folder), std::nullopt, false, true);
+    // The first rows are shown at once; the rest arrive in the background
+    // and are sorted on a worker. Opening ends with the sorted rows painted.
+    while (panel.isLoading() || panel.isSorting())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     view.tableView()->viewport()->repaint();
     const double openSeconds = timer.nsecsElapsed() / 1e9;
 
@@ -86,11 +125,27 @@ int main(int argc, char** argv) {
     view.tableView()->viewport()->repaint();
     const double endMs = timer.nsecsElapsed() / 1e6;
 
+    // The same steps again from the event loop, probed: open, sort, mark all.
+    panel.navigate(Location::local("/"));
+    QApplication::processEvents();
+    const double openStallMs =
+        longestStallMs([&] { panel.navigate(Location::local(folder), std::nullopt, false, true); },
+                       [&] {
+                           return !panel.isLoading() && !panel.isSorting() &&
+                                  panel.currentURL() == Location::local(folder);
+                       });
+    const double sortStallMs =
+        longestStallMs([&] { panel.sortByColumn(2); }, [&] { return !panel.isSorting(); });
+    const double markStallMs =
+        longestStallMs([&] { panel.markAll(); }, [&] { return panel.model()->markedCount() > 0; });
+
     std::printf("entries %lld\n", static_cast<long long>(entries));
     std::printf("open %.4f\n", openSeconds);
     std::printf("bytes_per_entry %.1f\n",
                 entries ? double(heapAfter - heapBefore - nameBytes) / double(entries) : 0.0);
     std::printf("name_bytes_per_entry %.1f\n", entries ? double(nameBytes) / double(entries) : 0.0);
     std::printf("cursor_move_ms %.3f\npage_down_ms %.3f\nend_ms %.3f\n", moveMs, pageMs, endMs);
+    std::printf("open_stall_ms %.1f\nsort_stall_ms %.1f\nmark_all_stall_ms %.1f\n", openStallMs,
+                sortStallMs, markStallMs);
     return model->count() == entries + 1 ? 0 : 1;
 }

@@ -16,6 +16,8 @@ int run(const QByteArray& command, const QByteArrayList& args) {
                               args[1].toInt(), QString::fromUtf8(args[2]), QString());
     session->validateLogin();
     TaskContext context;
+    // As the window's transfer job: one batch for the whole job.
+    const RemoteSession::Batch batch(*session);
     if (command == "sftp-upload") {
         session->upload(args[3], args[4], context);
         return 0;

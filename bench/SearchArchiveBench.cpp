@@ -3,9 +3,11 @@
 #include "archives/Archiver.h"
 #include "search/FileSearch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,12 +36,17 @@ int SearchArchiveBench::search(QByteArrayList args) {
         search.patterns.append(QString::fromUtf8(pattern));
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    // The matches come in the order the threads find them: printed sorted
+    // by path, as the find window shows them.
+    std::vector<QByteArray> found;
     const QStringList failures =
         search.run([] { return false; }, [](const Location&) {},
-                   [](const Location& l) {
-                       std::fwrite(l.path().constData(), 1, size_t(l.path().size()), stdout);
-                       std::fputc('\n', stdout);
-                   });
+                   [&found](const Location& l) { found.push_back(l.path()); });
+    std::sort(found.begin(), found.end());
+    for (const QByteArray& path : found) {
+        std::fwrite(path.constData(), 1, size_t(path.size()), stdout);
+        std::fputc('\n', stdout);
+    }
     std::fflush(stdout);
     for (const QString& line : failures)
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());

@@ -2,8 +2,13 @@
 # Times a panel opening a folder of many entries (list, sort, rows, first
 # paint) against `ls -l` on the same folder in the same run, and reports the
 # heap the open folder holds per entry beyond the names. Best of RUNS.
+# Also the longest the event loop waited (an event-loop latency probe) while
+# the folder was opened, sorted by size and marked all; the worst of RUNS,
+# goal <= 100 ms each.
 #   bench/panels.sh [BUILD_DIR]
 # ENTRIES, RUNS and BENCH_ROOT can be changed; the folder is removed afterwards.
+# REFERENCE_BUILD, another build folder (an older version), runs its panel
+# benchmark on the same folder in the same run for comparison.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -32,14 +37,27 @@ for _ in $(seq "$RUNS"); do
     if [[ -z "$best_ls" ]] || awk -v t="$t" -v b="$best_ls" 'BEGIN { exit !(t < b) }'; then best_ls=$t; fi
 done
 
-best_open="" best_report=""
+worst() { awk -v k="$1" '$1 == k { if ($2 > m) m = $2 } END { printf "%.1f", m }' <<<"$2"; }
+stalls() {
+    printf '%-10s longest event-loop wait: open %6.1f ms, sort %6.1f ms, mark all %6.1f ms (worst of %s; goal <= 100)\n' \
+        "$1" "$(worst open_stall_ms "$2")" "$(worst sort_stall_ms "$2")" "$(worst mark_all_stall_ms "$2")" "$RUNS"
+}
+
+best_open="" best_report="" all_reports=""
 for _ in $(seq "$RUNS"); do
     report=$("$build/bench/quorvane-panel-bench" flat)
+    all_reports+=$report$'\n'
     t=$(awk '$1 == "open" { print $2 }' <<<"$report")
     if [[ -z "$best_open" ]] || awk -v t="$t" -v b="$best_open" 'BEGIN { exit !(t < b) }'; then
         best_open=$t best_report=$report
     fi
 done
+reference_reports=""
+if [[ -n "${REFERENCE_BUILD:-}" ]]; then
+    for _ in $(seq "$RUNS"); do
+        reference_reports+=$("$REFERENCE_BUILD/bench/quorvane-panel-bench" flat || true)$'\n'
+    done
+fi
 
 value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$best_report"; }
 printf 'open %s entries        panel %8.3f s   ls -l %8.3f s   ratio %5.2f   (goal <= 1)\n' \
@@ -48,3 +66,7 @@ printf 'heap per entry beyond names  %6.1f bytes (names %.1f bytes; goal <= 300)
     "$(value bytes_per_entry)" "$(value name_bytes_per_entry)"
 printf 'cursor move %.3f ms, page down %.3f ms, end %.3f ms (each with its repaint)\n' \
     "$(value cursor_move_ms)" "$(value page_down_ms)" "$(value end_ms)"
+stalls panel "$all_reports"
+if [[ -n "$reference_reports" ]]; then
+    stalls reference "$reference_reports"
+fi

@@ -2,6 +2,7 @@
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FileItem.h"
+#include "files/FolderListing.h"
 
 #include <QSet>
 
@@ -49,33 +50,45 @@ QDateTime modificationTime(const struct stat& st) {
 }
 } // namespace
 
-QList<FileItem> FileItem::load(const QByteArray& directory) {
-    // Following a link to a folder is intended: a panel opens such a link.
-    UniqueFd dirFd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dirFd.valid())
+FolderListing::FolderListing(const QByteArray& directory)
+    : m_fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    , m_folder(Location::local(directory))
+    , m_reader(m_fd.get()) {
+    if (!m_fd.valid())
         throw Error::posix(errno);
+    m_hidden = hiddenNames(m_fd.get());
+}
 
-    const QSet<QByteArray> hidden = hiddenNames(dirFd.get());
-    const Location folder = Location::local(directory);
-    QList<FileItem> items;
-    DirectoryReader reader(dirFd.get());
+bool FolderListing::read(QList<FileItem>& items, qsizetype limit) {
     DirectoryReader::Entry entry;
-    while (reader.next(entry)) {
+    for (qsizetype n = 0; n < limit; ++n) {
+        if (m_atEnd || !m_reader.next(entry)) {
+            m_atEnd = true;
+            return false;
+        }
         FileItem item;
-        item.name = reader.name(entry);
-        item.url = folder.appending(item.name);
-        item.isHidden = entry.name[0] == '.' || hidden.contains(item.name);
+        item.name = m_reader.name(entry);
+        item.url = m_folder.appending(item.name);
+        item.isHidden = entry.name[0] == '.' || m_hidden.contains(item.name);
         struct stat st;
-        if (::fstatat(dirFd.get(), entry.name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(m_fd.get(), entry.name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             item.isSymlink = S_ISLNK(st.st_mode);
             item.isDirectory = S_ISDIR(st.st_mode);
             item.size = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? qint64(st.st_size) : 0;
             item.modified = modificationTime(st);
             struct stat target;
-            if (item.isSymlink && ::fstatat(dirFd.get(), entry.name, &target, 0) == 0)
+            if (item.isSymlink && ::fstatat(m_fd.get(), entry.name, &target, 0) == 0)
                 item.isDirectory = S_ISDIR(target.st_mode);
         }
         items.append(std::move(item));
+    }
+    return true;
+}
+
+QList<FileItem> FileItem::load(const QByteArray& directory) {
+    FolderListing listing(directory);
+    QList<FileItem> items;
+    while (listing.read(items, 4096)) {
     }
     return items;
 }

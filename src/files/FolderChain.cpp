@@ -110,6 +110,25 @@ void FolderChain::clear() {
     m_frames.clear();
     m_open.clear();
     m_inside.clear();
+    m_enclosed.clear();
+}
+
+FolderChain::Identities FolderChain::insideUpTo(std::size_t index) const {
+    Identities inside = m_enclosed;
+    for (std::size_t i = 0; i <= index && i < m_frames.size(); ++i)
+        inside.insert(identity(m_frames[i].device, m_frames[i].inode));
+    return inside;
+}
+
+void FolderChain::enclose(const Identities& folders) {
+    m_enclosed.unite(folders);
+    m_inside.unite(folders);
+}
+
+int FolderChain::openEntryAt(std::size_t index, const char* name, int flags) {
+    if (!m_frames[index].fd.valid())
+        reopen(index);
+    return openBelow(index, name, flags);
 }
 
 int FolderChain::push(const char* name) {
@@ -151,9 +170,9 @@ int FolderChain::openEntry(const char* name, int flags) {
     return openBelow(m_frames.size() - 1, name, flags);
 }
 
-QByteArray FolderChain::relativePath() const {
+QByteArray FolderChain::relativePath(std::size_t index) const {
     QByteArray path;
-    for (std::size_t i = 1; i < m_frames.size(); ++i) {
+    for (std::size_t i = 1; i <= index && i < m_frames.size(); ++i) {
         if (i > 1)
             path += '/';
         path += m_frames[i].name;

@@ -93,18 +93,26 @@ public:
     bool holds(dev_t device, ino_t inode) const {
         return m_inside.contains({quint64(device), quint64(inode)});
     }
-    // Every folder the walk is inside, as (device, inode).
-    const QSet<std::pair<quint64, quint64>>& inside() const { return m_inside; }
-    // Counts the folders of `other` as ones the walk is inside too: a walk
-    // that goes on below another's folders on a thread of its own.
-    void insideAlso(const FolderChain& other) { m_inside.unite(other.m_inside); }
+    using Identities = QSet<std::pair<quint64, quint64>>;
+    // The folders (device, inode) the walk is inside down to the one at
+    // `index` (0 is the start), those given to enclose() included.
+    Identities insideUpTo(std::size_t index) const;
+    // Counts `folders`, which lie above the start, among those the walk is
+    // inside until the next start(): a walk handed a subfolder by another
+    // chain then sees a mount leading back above that subfolder as a cycle.
+    void enclose(const Identities& folders);
+    // As openEntry, in the folder at `index` (0 is the start) instead of the
+    // deepest, which it opens again when it had been closed.
+    int openEntryAt(std::size_t index, const char* name, int flags);
     // Opens the entry `name` of the deepest folder with `flags`, giving up
     // one of the chain's descriptors should the process have none left.
     // -1 with errno on failure. Throws as fd() does.
     int openEntry(const char* name, int flags);
 
-    // The names below the start down to the deepest folder, joined by "/".
-    QByteArray relativePath() const;
+    // The names below the start down to the deepest folder (or the one at
+    // `index`), joined by "/".
+    QByteArray relativePath() const { return relativePath(m_frames.size() - 1); }
+    QByteArray relativePath(std::size_t index) const;
     // Descriptors the chain holds open now.
     std::size_t openCount() const;
 
@@ -129,4 +137,5 @@ private:
     // Frames below the start whose descriptor is open; at most m_maxOpen - 1.
     std::vector<std::size_t> m_open;
     QSet<std::pair<quint64, quint64>> m_inside;
+    Identities m_enclosed;
 };

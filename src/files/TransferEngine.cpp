@@ -6,7 +6,6 @@
 #include "files/BranchBudget.h"
 #include "files/CopyName.h"
 #include "files/DirectoryReader.h"
-#include "files/EngineThreads.h"
 #include "files/FileIdentity.h"
 #include "files/FolderChain.h"
 #include "files/FolderCreation.h"
@@ -15,6 +14,7 @@
 #include "files/TransferWorkers.h"
 #include "files/TreeRemoval.h"
 #include "platform/Trash.h"
+#include "tasks/WorkPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -165,8 +165,8 @@ struct TransferEngine::Walk {
         , move(trunk.move) {
         if (!sources.start(std::move(source)) || !destinations.start(std::move(destination)))
             throw Error::posix(errno);
-        sources.insideAlso(trunk.sources);
-        destinations.insideAlso(trunk.destinations);
+        sources.enclose(trunk.sources.insideUpTo(trunk.sources.size() - 1));
+        destinations.enclose(trunk.destinations.insideUpTo(trunk.destinations.size() - 1));
     }
 
     // One pair of folders entered.
@@ -306,7 +306,7 @@ void TransferEngine::transfer(const QList<Pair>& pairs, bool move) {
         bytesTotal += size;
 
     bytesDone = 0;
-    Run run(threads > 0 ? threads : EngineThreads::forSetting(0), bytesTotal);
+    Run run(threads > 0 ? threads : WorkPool::threadCount(), bytesTotal);
     m_run = &run;
     qint64 handled = 0;
     for (qsizetype i = 0; i < pairs.size(); ++i) {
@@ -771,7 +771,7 @@ void TransferEngine::remove(const QList<Location>& urls, bool toTrash) {
             if (toTrash)
                 Trash::moveToTrash(path);
             else
-                removeTree(path, isCancelled, threads > 0 ? threads : EngineThreads::forSetting(0));
+                removeTree(path, isCancelled, threads > 0 ? threads : WorkPool::threadCount());
         } catch (const Cancelled&) {
             return;
         } catch (const Error& e) {

@@ -61,8 +61,8 @@ public:
     bool useCloning = true;
     // Seconds between two progress reports while copying.
     double reportInterval = 0.05;
-    // The threads a transfer runs on; 0 for as many as there are cores (see
-    // EngineThreads).
+    // The threads a transfer runs on; 0 for as many as the process's engine
+    // may use (WorkPool::threadCount(): the allowed cores, under the cap).
     int threads = 0;
     // Files at least this large may be copied by a thread of their own.
     static constexpr qint64 largeFile = 1024 * 1024;

@@ -164,7 +164,7 @@ private:
         auto branch =
             std::make_shared<Remover>(std::move(here), m_removal, m_removal.budget.chainOpen);
         // A bind mount of a folder above is not walked again there either.
-        branch->m_chain.insideAlso(m_chain);
+        branch->m_chain.enclose(m_chain.insideUpTo(m_chain.size() - 1));
         ++m_removal.branches;
         Removal& removal = m_removal;
         removal.workers->post(

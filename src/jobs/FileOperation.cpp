@@ -59,7 +59,9 @@ QStringList FileOperation::work(const Job& job, TaskContext& context, Prompter* 
     engine.threads = EngineThreads::forSetting(engineThreads);
     ConflictAsker asker(context, prompter);
     const bool countsItems = std::holds_alternative<Remove>(job);
-    engine.isCancelled = [&context] { return context.isCancelled(); };
+    // The engine asks after every chunk and every entry, from each of its
+    // workers: there a paused job waits.
+    engine.isCancelled = [&context] { return context.checkpoint(); };
     engine.onConflict = [&asker, &context](const Location& source, const Location& destination) {
         // The rate and the time left are of the copying, not of the user
         // reading the question.

@@ -14,6 +14,10 @@ bool anyOverlap(const QByteArrayList& a, const QByteArrayList& b) {
 
 } // namespace
 
+bool Job::isPausable() const {
+    return state == State::running && context && !context->isCancelled();
+}
+
 bool Job::overlaps(const QByteArray& a, const QByteArray& b) {
     return PathNames::isBelowOrAt(a, b) || PathNames::isBelowOrAt(b, a);
 }

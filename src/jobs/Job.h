@@ -16,7 +16,9 @@
 // matters: the center, the job strip and cancel buttons hold the same object.
 class Job {
 public:
-    enum class State { waiting, running };
+    // `ended`: finished and out of the center's list; views that still hold
+    // the job see it so.
+    enum class State { waiting, running, ended };
 
     // Runs on the job's own thread; returns one line per failed item.
     // Throwing an Error ends the work with that one line; throwing Cancelled
@@ -37,6 +39,10 @@ public:
     std::shared_ptr<TaskContext> context;
     Work work;
     Completion completion = [](bool) {};
+
+    // Running and not cancelled: only then do Pause and Resume mean anything.
+    bool isPausable() const;
+    bool isPaused() const { return context && context->isPaused(); }
 
     // True when this job writes somewhere the other reads or writes, or the
     // other writes somewhere this one reads. Two readers never conflict.

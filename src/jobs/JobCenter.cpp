@@ -162,6 +162,7 @@ void JobCenter::finish(const std::shared_ptr<Job>& job, const QStringList& error
     if (job->m_thread.joinable())
         job->m_thread.join();
     m_jobs.erase(std::remove(m_jobs.begin(), m_jobs.end(), job), m_jobs.end());
+    job->state = Job::State::ended;
     pump();
     notifyChanged();
 
@@ -201,6 +202,18 @@ void JobCenter::cancel(const Job* job) {
     removeWaiting(job);
     if (m_jobs.empty())
         drained();
+}
+
+void JobCenter::pause(const Job* job) {
+    const auto it = find(job);
+    if (it != m_jobs.end() && (*it)->isPausable())
+        (*it)->context->pause();
+}
+
+void JobCenter::resume(const Job* job) {
+    const auto it = find(job);
+    if (it != m_jobs.end() && (*it)->context)
+        (*it)->context->resume();
 }
 
 void JobCenter::cancelAll(std::function<void()> then) {

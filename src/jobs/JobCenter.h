@@ -52,6 +52,15 @@ public:
     // Running: cancels its context; it ends later, unsuccessfully and without
     // an error report. Waiting: removed at once, its completion never runs.
     void cancel(const Job* job);
+    // A pausable job (see Job::isPausable) stops at its next chunk or entry
+    // and waits there, still running: it keeps its place and its footprint,
+    // so jobs that conflict with it, and the queue behind it, keep waiting.
+    // The time it is paused counts in neither its rate nor its time left.
+    // Anything else is left alone. Cancel ends a paused job at once. Nothing
+    // is posted (the list of jobs is unchanged): views re-read.
+    void pause(const Job* job);
+    void resume(const Job* job);
+
     // Cancels every job and calls `then` once none is left (at once when
     // there are none).
     void cancelAll(std::function<void()> then);

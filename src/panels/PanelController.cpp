@@ -5,6 +5,7 @@
 #include "panels/PanelDelegate.h"
 #include "panels/PanelLoader.h"
 #include "panels/PanelModel.h"
+#include "panels/PanelSorter.h"
 #include "panels/PanelStatus.h"
 #include "platform/FolderWatcher.h"
 #include "settings/Preferences.h"
@@ -22,12 +23,16 @@ PanelController::PanelController(QString id, Preferences* defaults, QObject* par
     , m_sizeQueue(new FolderSizeQueue(this))
     , m_tabState(PanelTabs::restore(*m_defaults, m_id))
     , m_loader(new PanelLoader(this))
+    , m_sorter(new PanelSorter(this))
     , m_watcher(new FolderWatcher(this)) {
     m_currentURL = m_tabState.selected().url;
     m_model->setSortDescriptor(
         SortDescriptor::parse(m_defaults->value(m_id + QStringLiteral(".sort")).toString()));
     connect(m_loader, &PanelLoader::loadingProgress, this, &PanelController::showLoading);
-    connect(m_loader, &PanelLoader::loadingEnded, this, &PanelController::updateStatus);
+    connect(m_loader, &PanelLoader::loadingEnded, this, [this] {
+        m_loadingText.clear();
+        updateStatus();
+    });
     connect(m_watcher, &FolderWatcher::changed, this, &PanelController::watcherFired);
 }
 
@@ -35,6 +40,8 @@ PanelController::~PanelController() {
     // Nothing may reach the half-destroyed panel any more.
     m_loader->disconnect(this);
     m_watcher->disconnect(this);
+    m_streaming = false;
+    m_sorter->cancel();
     m_sizeToken->cancelled = true;
     m_watcher->stop();
     m_loader->cancelLoading();
@@ -85,15 +92,23 @@ void PanelController::showLoading(const Location& url, const QString& timing) {
     if (!timing.isEmpty())
         text += QStringLiteral("  ") + timing;
     text += QStringLiteral("  (Esc cancels)");
-    setStatus(text);
+    m_loadingText = text;
+    // A folder shown in part counts what has arrived so far.
+    if (m_streaming)
+        updateStatus();
+    else
+        setStatus(text);
 }
 
 void PanelController::updateStatus() {
     std::optional<qint64> free;
-    if (m_model->marks().isEmpty() && m_currentURL.isLocal() &&
+    if (m_model->markedCount() == 0 && m_currentURL.isLocal() &&
         !NetworkVolumes::contains(m_currentURL))
         free = PanelStatus::freeSpace(m_currentURL.path());
-    setStatus(PanelStatus::text(*m_model, free));
+    QString line = PanelStatus::text(*m_model, free);
+    if (m_streaming && !m_loadingText.isEmpty())
+        line += QStringLiteral("  ") + m_loadingText;
+    setStatus(line);
 }
 
 void PanelController::setStatus(const QString& text) {
@@ -127,7 +142,8 @@ void PanelController::startWatching() {
 }
 
 void PanelController::watcherFired() {
-    if (m_renaming || isLoading())
+    // A folder still arriving is read again when it has arrived (reload).
+    if (m_renaming || (isLoading() && !m_streaming))
         return;
     reload();
 }

@@ -13,12 +13,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class FolderSizeQueue;
 class FolderWatcher;
 class PanelDelegate;
 class PanelLoader;
 class PanelModel;
+class PanelSorter;
 class Preferences;
 
 // One file panel of the main window ("left" or "right") without its widgets:
@@ -50,8 +52,16 @@ class Preferences;
 // unpacks one to browse, PanelLoader lists folders, PanelPathEntry reads a
 // typed path. The member functions are defined by topic:
 // PanelController.cpp (wiring, delegate, status, watching, sorting, view
-// requests), PanelControllerNavigation.cpp, PanelControllerTabs.cpp and
-// PanelControllerMarks.cpp.
+// requests), PanelControllerNavigation.cpp, PanelControllerListing.cpp (a
+// large folder arriving in batches, rows ordered on a worker),
+// PanelControllerTabs.cpp and PanelControllerMarks.cpp.
+//
+// A large local folder is shown as soon as its first entries are read: the
+// rest arrive in batches while the panel is loading (isLoading()), appended
+// in the order read, and the whole folder is sorted when the listing ends.
+// Escape (cancelLoading()) stops the listing and keeps the rows read so far.
+// Large listings are sorted on a worker (isSorting()) and the new order
+// swapped in; the cursor stays on its item.
 class PanelController : public QObject {
     Q_OBJECT
 public:
@@ -133,7 +143,12 @@ public:
     // --- Loading -----------------------------------------------------------
     // A background listing or unpacking is in flight.
     bool isLoading() const;
+    // Stops it. A folder already shown in part keeps the rows read so far
+    // (the notice says it is incomplete); anything else stays where it was.
     void cancelLoading();
+    // The rows are being ordered on a worker; until then they keep their
+    // previous order (and, after a reload, the previous listing).
+    bool isSorting() const;
 
     // --- Tabs --------------------------------------------------------------
     const QList<Tab>& tabs() const { return m_tabState.tabs(); }
@@ -223,6 +238,11 @@ private:
     Location tabLocation() const;
     void updateTabs();
     void rebuild(const std::optional<QByteArray>& select, int fallbackRow);
+    void applyRows(std::vector<int> rows, const std::optional<QByteArray>& select, int fallbackRow);
+    void replaceListing(QList<FileItem> items, const std::optional<QByteArray>& select,
+                        int fallbackRow);
+    void listingStarted(int stream, const std::optional<QByteArray>& select);
+    void listingContinued(QList<FileItem> items, bool incomplete, bool last);
     void placeCursor(int row);
     void updateStatus();
     void showLoading(const Location& url, const QString& timing);
@@ -249,6 +269,16 @@ private:
     FolderSizeQueue* m_sizeQueue;
     PanelTabState m_tabState;
     PanelLoader* m_loader;
+    PanelSorter* m_sorter;
+    // The folder being shown in batches: its request, whether it is still
+    // arriving, the item the cursor is to land on once its row arrives (until
+    // the user moves the cursor), and a reload asked for meanwhile.
+    int m_stream = 0;
+    bool m_streaming = false;
+    std::optional<QByteArray> m_awaitedCursor;
+    bool m_reloadPending = false;
+    // A new listing waiting for its rows to be ordered on a worker.
+    std::optional<QList<FileItem>> m_pendingListing;
     PanelArchives m_archives;
     std::optional<FileItem> m_renaming;
     bool m_showHidden = false;
@@ -256,5 +286,7 @@ private:
     FolderWatcher* m_watcher;
 
     QString m_statusText;
+    // "Reading …" while a background listing takes long, else empty.
+    QString m_loadingText;
     QString m_noticeText;
 };

@@ -28,6 +28,8 @@ std::optional<QByteArray> PanelController::cursorName() const {
 void PanelController::moveCursor(int row) {
     if (row < 0 || row >= m_model->count() || row == m_cursorRow)
         return;
+    // The user's move wins over the item the cursor was waiting for.
+    m_awaitedCursor.reset();
     placeCursor(row);
 }
 
@@ -57,6 +59,7 @@ void PanelController::markMovingTo(int row, bool throughTarget) {
     const int count = m_model->count();
     if (count == 0 || m_cursorRow < 0)
         return;
+    m_awaitedCursor.reset();
     const int from = m_cursorRow;
     const int to = std::clamp(row, 0, count - 1);
     const int last = (throughTarget || to == from) ? to : (to > from ? to - 1 : to + 1);

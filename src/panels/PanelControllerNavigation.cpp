@@ -18,17 +18,30 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 
 void PanelController::navigate(const Location& to, const std::optional<QByteArray>& select,
                                bool quiet, bool history, std::function<void(bool)> then) {
     const Location url = to.standardized();
     QPointer<PanelController> self(this);
-    m_loader->load(url, false, [self, url, select, quiet, history, then](PanelLoader::Result r) {
+    const int stream = ++m_stream;
+    // The loader keeps copies of this function: the flag is shared by them.
+    auto first = std::make_shared<bool>(true);
+    auto arrived = [self, url, select, quiet, history, then, stream, first](PanelLoader::Result r,
+                                                                            bool last) {
         if (!self)
             return;
+        if (!*first) {
+            if (self->m_streaming && self->m_stream == stream)
+                self->listingContinued(std::move(r.items), r.cancelled || r.error, last);
+            return;
+        }
+        *first = false;
         const bool ok = r.ok();
         if (ok) {
             self->show(url, std::move(r.items), select, history);
+            if (!last)
+                self->listingStarted(stream, select);
         } else if (!quiet && r.error) {
             self->alert(QStringLiteral("Cannot open \u201C") + self->display(url) +
                             QStringLiteral("\u201D"),
@@ -36,7 +49,8 @@ void PanelController::navigate(const Location& to, const std::optional<QByteArra
         }
         if (then)
             then(ok);
-    });
+    };
+    m_loader->loadInBatches(url, std::move(arrived));
 }
 
 void PanelController::show(const Location& url, QList<FileItem> items,
@@ -44,7 +58,13 @@ void PanelController::show(const Location& url, QList<FileItem> items,
     // A notice tells why the panel came to the folder it shows; it goes when
     // the panel goes elsewhere (leaveVanished sets the next one after this).
     setNotice(QString());
-    m_model->setListing(std::move(items));
+    m_streaming = false;
+    m_awaitedCursor.reset();
+    m_reloadPending = false;
+    m_pendingListing.reset();
+    m_model->clearMarks();
+    // Takes effect with the rows (rebuild), which may be ordered on a worker.
+    m_pendingListing = std::move(items);
     if (history && url != m_currentURL) {
         m_tabState.visited(m_currentURL);
     }
@@ -52,7 +72,6 @@ void PanelController::show(const Location& url, QList<FileItem> items,
     // in a copy that is being deleted.
     leaveArchivesFor(url);
     m_currentURL = url;
-    m_model->clearMarks();
     m_model->clearFolderSizes();
     m_sizeToken->cancelled = true;
     m_sizeToken = CancelToken::create();
@@ -170,6 +189,11 @@ QString PanelController::display(const Location& url) const {
 }
 
 void PanelController::reload(const std::optional<QByteArray>& select) {
+    if (m_streaming) {
+        // Read again once the listing in progress ends.
+        m_reloadPending = true;
+        return;
+    }
     const Location asked = m_currentURL;
     QPointer<PanelController> self(this);
     m_loader->load(asked, true, [self, asked, select](PanelLoader::Result r) {
@@ -181,9 +205,7 @@ void PanelController::reload(const std::optional<QByteArray>& select) {
         }
         const int fallback = std::max(0, self->cursorRow());
         const std::optional<QByteArray> name = select ? select : self->cursorName();
-        self->m_model->setListing(std::move(r.items));
-        self->m_model->keepMarksPresent();
-        self->rebuild(name, fallback);
+        self->replaceListing(std::move(r.items), name, fallback);
     });
 }
 
@@ -235,18 +257,4 @@ std::optional<FileItem> PanelController::parentRow() const {
     parent.isDirectory = true;
     parent.isParent = true;
     return parent;
-}
-
-void PanelController::rebuild(const std::optional<QByteArray>& select, int fallbackRow) {
-    m_model->setShowHidden(m_showHidden);
-    m_model->setParentRow(parentRow());
-    m_model->rebuild();
-    int row = fallbackRow;
-    if (select) {
-        const int found = m_model->rowOf(*select);
-        if (found >= 0)
-            row = found;
-    }
-    placeCursor(m_model->count() > 0 ? std::clamp(row, 0, m_model->count() - 1) : -1);
-    updateStatus();
 }

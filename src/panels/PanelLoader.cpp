@@ -1,17 +1,21 @@
 #include "panels/PanelLoader.h"
 
 #include "base/FileStatus.h"
+#include "files/FolderListing.h"
 #include "files/NetworkVolumes.h"
 #include "panels/ServerFolders.h"
 #include "tasks/ProgressText.h"
 #include "tasks/TaskContext.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThreadPool>
 
+#include <utility>
+
 namespace {
-PanelLoader::Result listLocal(const Location& url, bool climb, TaskContext& context) {
+Location existingFolder(const Location& url, bool climb, TaskContext& context) {
     Location target = url;
     if (climb) {
         while (target.path() != "/" && !FileStatus::exists(target.path())) {
@@ -19,6 +23,11 @@ PanelLoader::Result listLocal(const Location& url, bool climb, TaskContext& cont
             target = target.parent();
         }
     }
+    return target;
+}
+
+PanelLoader::Result listLocal(const Location& url, bool climb, TaskContext& context) {
+    const Location target = existingFolder(url, climb, context);
     return PanelLoader::Result{target, FileItem::load(target.path()), std::nullopt, false};
 }
 
@@ -79,10 +88,25 @@ PanelLoader::Result PanelLoader::listing(const Location& url, bool climb, TaskCo
 }
 
 void PanelLoader::load(const Location& url, bool climb, Completion completion) {
-    cancelLoading();
+    abandon();
     if (!listsInBackground(url)) {
-        TaskContext context;
-        completion(listing(url, climb, context));
+        Result first{url, {}, std::nullopt, false};
+        std::shared_ptr<FolderListing> listing;
+        try {
+            TaskContext context;
+            first.location = existingFolder(url, climb, context);
+            listing = std::make_shared<FolderListing>(first.location.path());
+            if (!listing->read(first.items, mainThreadEntries)) {
+                completion(std::move(first));
+                return;
+            }
+        } catch (const Error& e) {
+            completion(Result{url, {}, e, false});
+            return;
+        }
+        continueLocal(
+            first.location, std::move(listing), std::move(first.items), false,
+            [completion = std::move(completion)](Result r, bool) { completion(std::move(r)); });
         return;
     }
     // The table of open sessions belongs to this thread: the session is
@@ -98,8 +122,88 @@ void PanelLoader::load(const Location& url, bool climb, Completion completion) {
         std::move(completion));
 }
 
+void PanelLoader::loadInBatches(const Location& url, Batch batch) {
+    if (listsInBackground(url)) {
+        load(url, false, [batch = std::move(batch)](Result r) { batch(std::move(r), true); });
+        return;
+    }
+    abandon();
+    Result first{url, {}, std::nullopt, false};
+    std::shared_ptr<FolderListing> listing;
+    bool more = false;
+    try {
+        listing = std::make_shared<FolderListing>(url.path());
+        more = listing->read(first.items, mainThreadEntries);
+    } catch (const Error& e) {
+        batch(Result{url, {}, e, false}, true);
+        return;
+    }
+    if (!more) {
+        batch(std::move(first), true);
+        return;
+    }
+    // Marked as loading before the first rows go out, so that whoever
+    // receives them sees the listing going on.
+    continueLocal(url, std::move(listing), {}, true, batch);
+    batch(std::move(first), false);
+}
+
+void PanelLoader::continueLocal(const Location& location, std::shared_ptr<FolderListing> listing,
+                                QList<FileItem> read, bool inBatches, Batch batch) {
+    const int generation = ++m_generation;
+    auto context = TaskContext::create();
+    m_loading = context;
+    m_loadingUrl = location;
+    if (inBatches)
+        m_batch = batch;
+    m_ticker.start();
+    QPointer<PanelLoader> self(this);
+    // Delivers on this thread, unless the request was superseded meanwhile.
+    auto deliver = [self, context, generation, batch](Result result, bool last) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, context, generation, batch, result = std::move(result), last]() mutable {
+                if (!self || generation != self->m_generation || context->isCancelled())
+                    return;
+                if (last) {
+                    self->m_batch = nullptr;
+                    self->finishLoading();
+                }
+                batch(std::move(result), last);
+            },
+            Qt::QueuedConnection);
+    };
+    QThreadPool::globalInstance()->start([location, listing = std::move(listing),
+                                          read = std::move(read), inBatches, context,
+                                          deliver = std::move(deliver)]() mutable {
+        Result part{location, std::move(read), std::nullopt, false};
+        QElapsedTimer since;
+        since.start();
+        try {
+            bool more = true;
+            while (more) {
+                if (context->isCancelled())
+                    return;
+                more = listing->read(part.items, 256);
+                if (inBatches && more && since.elapsed() >= batchMs) {
+                    deliver(std::move(part), false);
+                    part = Result{location, {}, std::nullopt, false};
+                    since.restart();
+                }
+            }
+        } catch (const Error& e) {
+            // What was read stays with a listing in batches; a whole
+            // listing fails as a whole.
+            if (!inBatches)
+                part.items.clear();
+            part.error = e;
+        }
+        deliver(std::move(part), true);
+    });
+}
+
 void PanelLoader::runInBackground(const Location& shownAs, Work work, Completion completion) {
-    cancelLoading();
+    abandon();
     const int generation = ++m_generation;
     auto context = TaskContext::create();
     m_loading = context;
@@ -123,11 +227,18 @@ void PanelLoader::runInBackground(const Location& shownAs, Work work, Completion
 }
 
 void PanelLoader::cancelLoading() {
+    abandon();
+}
+
+void PanelLoader::abandon() {
     if (!m_loading)
         return;
     m_loading->cancel();
     ++m_generation;
+    const Batch batch = std::exchange(m_batch, nullptr);
     finishLoading();
+    if (batch)
+        batch(Result{m_loadingUrl, {}, std::nullopt, true}, true);
 }
 
 void PanelLoader::finishLoading() {

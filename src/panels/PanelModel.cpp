@@ -34,11 +34,87 @@ int PanelModel::columnOfKey(const QString& key) {
 }
 
 void PanelModel::setListing(QList<FileItem> items) {
+    const QSet<QByteArray> kept = m_markedCount > 0 ? marks() : QSet<QByteArray>();
     m_all = std::move(items);
     m_links.clear(); // a reload may find links changed
     // A listing grows by appending, which leaves up to half its capacity
     // unused; in a folder of 100,000 entries that is megabytes.
     m_all.squeeze();
+    m_marked.assign(std::size_t(m_all.size()), 0);
+    m_markedCount = 0;
+    if (kept.isEmpty())
+        return;
+    for (qsizetype i = 0; i < m_all.size(); ++i) {
+        if (kept.contains(std::as_const(m_all)[i].name))
+            setMarked(int(i), true);
+    }
+}
+
+void PanelModel::appendListing(QList<FileItem> items) {
+    const int first = int(m_all.size());
+    m_all.append(std::move(items));
+    m_marked.resize(std::size_t(m_all.size()), 0);
+    std::vector<int> shown;
+    for (int i = first; i < int(m_all.size()); ++i) {
+        if (m_showHidden || !std::as_const(m_all)[i].isHidden)
+            shown.push_back(i);
+    }
+    if (shown.empty())
+        return;
+    beginInsertRows({}, count(), count() + int(shown.size()) - 1);
+    m_rows.insert(m_rows.end(), shown.begin(), shown.end());
+    endInsertRows();
+}
+
+void PanelModel::listingComplete() {
+    m_all.squeeze();
+}
+
+std::vector<int> PanelModel::orderedRows(const QList<FileItem>& items, bool showHidden,
+                                         const SortDescriptor& order,
+                                         const QHash<QByteArray, qint64>& folderSizes) {
+    std::vector<int> rows;
+    rows.reserve(std::size_t(items.size()));
+    for (int i = 0; i < int(items.size()); ++i) {
+        if (showHidden || !items[i].isHidden)
+            rows.push_back(i);
+    }
+    PanelSort::sort(rows, items, order, folderSizes);
+    return rows;
+}
+
+void PanelModel::setRows(std::vector<int> rows) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int PanelModel::reorder(std::vector<int> rows, int trackedRow) {
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const int offset = m_parent ? 1 : 0;
+    const QModelIndexList from = persistentIndexList();
+    // Each persistent index by its item, before the rows change.
+    std::vector<int> items;
+    items.reserve(std::size_t(from.size()));
+    for (const QModelIndex& index : from)
+        items.push_back(listed(index.row()));
+    const int trackedItem = trackedRow >= 0 && trackedRow < count() ? listed(trackedRow) : -1;
+    m_rows = std::move(rows);
+    std::vector<int> rowOfItem(std::size_t(m_all.size()), -1);
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        rowOfItem[std::size_t(m_rows[i])] = int(i) + offset;
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const int item = items[std::size_t(i)];
+        const int row = item < 0 ? 0 : rowOfItem[std::size_t(item)];
+        to.append(row < 0 ? QModelIndex() : index(row, from[i].column()));
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (trackedRow < 0 || trackedRow >= count())
+        return trackedRow;
+    return trackedItem < 0 ? 0 : rowOfItem[std::size_t(trackedItem)];
 }
 
 void PanelModel::setParentRow(std::optional<FileItem> parentRow) {
@@ -46,15 +122,7 @@ void PanelModel::setParentRow(std::optional<FileItem> parentRow) {
 }
 
 void PanelModel::rebuild() {
-    beginResetModel();
-    m_rows.clear();
-    m_rows.reserve(m_all.size());
-    for (int i = 0; i < m_all.size(); ++i) {
-        if (m_showHidden || !m_all[i].isHidden)
-            m_rows.push_back(i);
-    }
-    PanelSort::sort(m_rows, m_all, m_order, m_sizes);
-    endResetModel();
+    setRows(orderedRows(m_all, m_showHidden, m_order, m_sizes));
 }
 
 const FileItem& PanelModel::item(int row) const {
@@ -66,24 +134,56 @@ const FileItem& PanelModel::item(int row) const {
     return m_all[m_rows[std::size_t(row)]];
 }
 
-int PanelModel::rowOf(const QByteArray& name) const {
+int PanelModel::rowOf(const QByteArray& name, int from) const {
     const int n = count();
-    for (int row = 0; row < n; ++row) {
+    for (int row = std::max(0, from); row < n; ++row) {
         if (item(row).name == name)
             return row;
     }
     return -1;
 }
 
+void PanelModel::setMarked(int index, bool on) {
+    char& flag = m_marked[std::size_t(index)];
+    if (bool(flag) == on)
+        return;
+    flag = on ? 1 : 0;
+    m_markedCount += on ? 1 : -1;
+}
+
+QSet<QByteArray> PanelModel::marks() const {
+    QSet<QByteArray> names;
+    if (m_markedCount == 0)
+        return names;
+    names.reserve(m_markedCount);
+    for (qsizetype i = 0; i < m_all.size(); ++i) {
+        if (m_marked[std::size_t(i)])
+            names.insert(m_all[i].name);
+    }
+    return names;
+}
+
+bool PanelModel::isMarked(const QByteArray& name) const {
+    if (m_markedCount == 0)
+        return false;
+    for (qsizetype i = 0; i < m_all.size(); ++i) {
+        if (m_marked[std::size_t(i)] && m_all[i].name == name)
+            return true;
+    }
+    return false;
+}
+
+bool PanelModel::isMarkedRow(int row) const {
+    if (row < 0 || row >= count() || isParentRow(row))
+        return false;
+    return m_marked[std::size_t(listed(row))] != 0;
+}
+
 bool PanelModel::toggleMark(int row) {
     if (row < 0 || row >= count() || isParentRow(row))
         return false;
-    const QByteArray& name = item(row).name;
-    bool marked = false;
-    if (!m_marks.remove(name)) {
-        m_marks.insert(name);
-        marked = true;
-    }
+    const bool marked = !isMarkedRow(row);
+    setMarked(listed(row), marked);
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount_ - 1));
     return marked;
 }
@@ -93,13 +193,10 @@ QList<FileItem> PanelModel::markRows(int first, int last) {
     const int to = std::min(std::max(first, last), count() - 1);
     QList<FileItem> added;
     for (int row = from; row <= to; ++row) {
-        if (isParentRow(row))
+        if (isParentRow(row) || isMarkedRow(row))
             continue;
-        const FileItem& listed = item(row);
-        if (!m_marks.contains(listed.name)) {
-            m_marks.insert(listed.name);
-            added << listed;
-        }
+        setMarked(listed(row), true);
+        added << item(row);
     }
     if (!added.isEmpty())
         Q_EMIT dataChanged(index(from, 0), index(to, columnCount_ - 1));
@@ -107,25 +204,30 @@ QList<FileItem> PanelModel::markRows(int first, int last) {
 }
 
 void PanelModel::markAll() {
-    m_marks.clear();
-    for (int row = m_parent ? 1 : 0; row < count(); ++row)
-        m_marks.insert(item(row).name);
+    // Only the rows shown: hidden entries that are not shown stay unmarked.
+    m_marked.assign(m_marked.size(), 0);
+    for (int index : m_rows)
+        m_marked[std::size_t(index)] = 1;
+    m_markedCount = int(m_rows.size());
     allRowsChanged();
 }
 
 void PanelModel::unmarkAll() {
-    m_marks.clear();
+    clearMarks();
     allRowsChanged();
 }
 
 void PanelModel::invertMarks() {
-    QSet<QByteArray> inverted;
-    for (int row = m_parent ? 1 : 0; row < count(); ++row) {
-        const QByteArray& name = item(row).name;
-        if (!m_marks.contains(name))
-            inverted.insert(name);
+    std::vector<char> inverted(m_marked.size(), 0);
+    int n = 0;
+    for (int index : m_rows) {
+        if (!m_marked[std::size_t(index)]) {
+            inverted[std::size_t(index)] = 1;
+            ++n;
+        }
     }
-    m_marks = std::move(inverted);
+    m_marked = std::move(inverted);
+    m_markedCount = n;
     allRowsChanged();
 }
 
@@ -133,46 +235,32 @@ void PanelModel::mark(const QString& pattern, bool on) {
     const MarkPattern words(pattern);
     if (words.isEmpty())
         return;
-    for (int row = m_parent ? 1 : 0; row < count(); ++row) {
-        const QByteArray& name = item(row).name;
-        if (!words.matches(name))
-            continue;
-        if (on)
-            m_marks.insert(name);
-        else
-            m_marks.remove(name);
+    for (int index : m_rows) {
+        if (words.matches(std::as_const(m_all)[index].name))
+            setMarked(index, on);
     }
     allRowsChanged();
 }
 
-void PanelModel::keepMarksPresent() {
-    if (m_marks.isEmpty())
-        return;
-    QSet<QByteArray> present;
-    for (const FileItem& item : m_all) {
-        if (m_marks.contains(item.name))
-            present.insert(item.name);
-    }
-    m_marks = std::move(present);
-}
-
 void PanelModel::clearMarks() {
-    m_marks.clear();
+    m_marked.assign(m_marked.size(), 0);
+    m_markedCount = 0;
 }
 
 QList<FileItem> PanelModel::markedItems() const {
     QList<FileItem> list;
-    if (m_marks.isEmpty())
+    if (m_markedCount == 0)
         return list;
-    for (int row = m_parent ? 1 : 0; row < count(); ++row) {
-        if (m_marks.contains(item(row).name))
-            list.append(item(row));
+    list.reserve(m_markedCount);
+    for (int index : m_rows) {
+        if (m_marked[std::size_t(index)])
+            list.append(m_all[index]);
     }
     return list;
 }
 
 QList<FileItem> PanelModel::operationItems(int cursorRow) const {
-    if (!m_marks.isEmpty())
+    if (m_markedCount > 0)
         return markedItems();
     if (cursorRow < 0 || cursorRow >= count() || isParentRow(cursorRow))
         return {};
@@ -217,11 +305,10 @@ QList<FileItem> PanelModel::galleryItems(int cursorRow) const {
         if (it.isDirectory || !isImage(it.name))
             continue;
         images.append(it);
-        if (m_marks.contains(it.name))
+        if (isMarkedRow(row))
             marked.append(it);
     }
-    const bool cursorMarked = cursorRow >= 0 && cursorRow < count() && !isParentRow(cursorRow) &&
-                              m_marks.contains(item(cursorRow).name);
+    const bool cursorMarked = isMarkedRow(cursorRow);
     return marked.size() > 1 && cursorMarked ? marked : images;
 }
 
@@ -341,7 +428,7 @@ QVariant PanelModel::data(const QModelIndex& index, int role) const {
                  link.broken ? QStringLiteral(" (broken link)") : QString());
     }
     case markedRole:
-        return !it.isParent && m_marks.contains(it.name);
+        return isMarkedRow(index.row());
     case hiddenRole:
         return it.isHidden;
     case parentRole:

@@ -14,8 +14,9 @@
 
 // The rows of one panel and what belongs to them: the last listing
 // (`allItems`), the visible rows (`items`: filtered, sorted, the parent row
-// first when not at a root), the marks (a set of names) and the measured
-// folder sizes. It knows nothing of widgets: colours and icons are the view's
+// first when not at a root), the marks (a flag per listed item, so that
+// marking all of a huge folder is one pass and one dataChanged) and the
+// measured folder sizes. It knows nothing of widgets: colours and icons are the view's
 // business, read from the roles below.
 //
 // Rows are indices into the listing, so a folder of 100,000 entries holds its
@@ -42,8 +43,14 @@ public:
     // -1 for an unknown key.
     static int columnOfKey(const QString& key);
 
-    // The listing of `folder`, unsorted and unfiltered. Takes effect at rebuild().
+    // The listing of `folder`, unsorted and unfiltered. Takes effect at
+    // rebuild() or setRows(); the marks of names still listed stay.
     void setListing(QList<FileItem> items);
+    // More entries of the folder being listed, shown at once after the rows
+    // (unsorted until the next rebuild, setRows or reorder).
+    void appendListing(QList<FileItem> items);
+    // The listing has been read to the end.
+    void listingComplete();
     const QList<FileItem>& allItems() const { return m_all; }
     // The ".." row to put first, or none at a root. Takes effect at rebuild().
     void setParentRow(std::optional<FileItem> parentRow);
@@ -54,17 +61,32 @@ public:
 
     // Filters, sorts and resets the rows.
     void rebuild();
+    // The rows rebuild() makes, as indices into `items`; runs on any thread.
+    static std::vector<int> orderedRows(const QList<FileItem>& items, bool showHidden,
+                                        const SortDescriptor& order,
+                                        const QHash<QByteArray, qint64>& folderSizes);
+    // Resets the rows to `rows` (from orderedRows over allItems()).
+    void setRows(std::vector<int> rows);
+    // The same rows in a new order (from orderedRows over allItems(), no row
+    // added or dropped): a layout change that moves the persistent indexes
+    // (the view's cursor and selection) with their items. Returns the new row
+    // of `trackedRow`.
+    int reorder(std::vector<int> rows, int trackedRow);
+    // The number of rows excluding the parent row.
+    int itemRowCount() const { return int(m_rows.size()); }
 
     int count() const { return int(m_rows.size()) + (m_parent ? 1 : 0); }
     bool hasParentRow() const { return m_parent.has_value(); }
     const FileItem& item(int row) const;
     bool isParentRow(int row) const { return m_parent && row == 0; }
-    // The first row whose name equals `name` byte for byte, or -1.
-    int rowOf(const QByteArray& name) const;
+    // The first row from `from` on whose name equals `name` byte for byte, or -1.
+    int rowOf(const QByteArray& name, int from = 0) const;
 
     // Marks. Never the parent row; folders like files.
-    const QSet<QByteArray>& marks() const { return m_marks; }
-    bool isMarked(const QByteArray& name) const { return m_marks.contains(name); }
+    QSet<QByteArray> marks() const;
+    int markedCount() const { return m_markedCount; }
+    bool isMarked(const QByteArray& name) const;
+    bool isMarkedRow(int row) const;
     // Marks an unmarked row or unmarks a marked one; returns whether it is marked now.
     bool toggleMark(int row);
     // Marks the rows first..last (either order, clamped to the rows); returns
@@ -75,8 +97,6 @@ public:
     void invertMarks();
     // Marks (on) or unmarks every row that the pattern matches, in table order.
     void mark(const QString& pattern, bool on);
-    // After a new listing of the same folder: drops marks of names no longer listed.
-    void keepMarksPresent();
     void clearMarks();
     // The marked rows in table order.
     QList<FileItem> markedItems() const;
@@ -113,6 +133,11 @@ public:
 
 private:
     void allRowsChanged();
+    // The row's index in the listing; -1 for the parent row.
+    int listed(int row) const {
+        return m_parent ? (row == 0 ? -1 : m_rows[std::size_t(row - 1)]) : m_rows[std::size_t(row)];
+    }
+    void setMarked(int index, bool on);
     QStringList iconNames(const FileItem& item) const;
     // What a link row leads to, read the first time the row is shown
     // (only local links; a server's link is never called broken).
@@ -121,7 +146,8 @@ private:
     QList<FileItem> m_all;
     std::vector<int> m_rows;
     std::optional<FileItem> m_parent;
-    QSet<QByteArray> m_marks;
+    std::vector<char> m_marked; // by index into m_all
+    int m_markedCount = 0;
     QHash<QByteArray, qint64> m_sizes;
     QSet<QByteArray> m_unknownSizes;
     SortDescriptor m_order;

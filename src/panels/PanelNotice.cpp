@@ -14,3 +14,7 @@ QString PanelNotice::archiveCopyWentAway(const QString& archive, const QString& 
     return QStringLiteral("The unpacked copy of ") + quoted(archive) +
            QStringLiteral(" went away; showing ") + quoted(shown);
 }
+
+QString PanelNotice::folderPartlyRead(const QString& folder) {
+    return QStringLiteral("Only part of ") + quoted(folder) + QStringLiteral(" was read");
+}

@@ -13,4 +13,8 @@ namespace PanelNotice {
 QString folderWentAway(const QString& gone, const QString& shown);
 // "The unpacked copy of “/data/a.zip” went away; showing “/data”"
 QString archiveCopyWentAway(const QString& archive, const QString& shown);
+// The listing of a folder stopped before its end (Escape, or a read
+// failure), so the rows shown are only part of it:
+// "Only part of “/data/big” was read"
+QString folderPartlyRead(const QString& folder);
 } // namespace PanelNotice

@@ -14,7 +14,7 @@ QString counted(int count, const QString& noun) {
 
 QString PanelStatus::text(const PanelModel& model, std::optional<qint64> freeBytes) {
     static const QString dash = QStringLiteral(" \u2014 ");
-    if (!model.marks().isEmpty()) {
+    if (model.markedCount() > 0) {
         const QList<FileItem> marked = model.markedItems();
         return QString::number(marked.size()) + QStringLiteral(" marked") + dash +
                ByteCountFormatter::format(model.byteTotal(marked));

@@ -4,12 +4,19 @@
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderChain.h"
+#include "files/HandedFolder.h"
+#include "files/WalkPlan.h"
+#include "search/NeedleFinder.h"
+#include "tasks/WorkPool.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include <dirent.h>
@@ -46,10 +53,9 @@ class ContentScan {
 public:
     enum class Outcome { absent, present, failed };
 
-    ContentScan(QByteArray needle, bool caseSensitive)
-        : m_needle(std::move(needle))
-        , m_caseSensitive(caseSensitive)
-        , m_buffer(std::size_t(FileSearch::chunkSize + m_needle.size())) {}
+    ContentScan(const QByteArray& needle, bool caseSensitive)
+        : m_finder(needle, caseSensitive)
+        , m_bufferSize(std::size_t(FileSearch::chunkSize) + m_finder.size()) {}
 
     // `expected` is the file's size when it was opened: once that much has
     // been read the end-of-file read is skipped (0 means unknown, as for
@@ -58,9 +64,13 @@ public:
     Outcome contains(int fd, qint64 expected, const FileSearch::IsCancelled& isCancelled) {
         if (isCancelled())
             return Outcome::absent;
-        const std::size_t needleSize = std::size_t(m_needle.size());
+        const std::size_t needleSize = m_finder.size();
         const std::size_t keep = needleSize > 0 ? needleSize - 1 : 0;
-        char* const buffer = m_buffer.data();
+        // Made on first use, by the thread that reads: a walk's threads
+        // that never read a file never pay for it.
+        if (!m_buffer)
+            m_buffer = std::make_unique_for_overwrite<char[]>(m_bufferSize);
+        char* const buffer = m_buffer.get();
         std::size_t carry = 0;
         qint64 total = 0;
         for (;;) {
@@ -72,9 +82,8 @@ public:
                 return Outcome::failed;
             if (n == 0)
                 return Outcome::absent;
-            FileSearch::fold(buffer + carry, n, m_caseSensitive);
             const std::size_t size = carry + std::size_t(n);
-            if (size >= needleSize && ::memmem(buffer, size, m_needle.constData(), needleSize))
+            if (m_finder.foundIn(buffer, size))
                 return Outcome::present;
             total += n;
             if (expected > 0 && total >= expected)
@@ -89,9 +98,9 @@ public:
     }
 
 private:
-    QByteArray m_needle;
-    bool m_caseSensitive;
-    std::vector<char> m_buffer;
+    NeedleFinder m_finder;
+    std::size_t m_bufferSize;
+    std::unique_ptr<char[]> m_buffer;
 };
 
 // The walk keeps its own stack: a folder's listing is read whole into
@@ -102,14 +111,21 @@ private:
 // process's descriptors.
 class Walk {
 public:
+    // With a pool, subfolders go to `take` while the pool wants work.
+    using Take = std::function<void(HandedFolder&&)>;
+
     Walk(const FileSearch& search, const FileSearch::IsCancelled& isCancelled,
-         const FileSearch::Visit& visiting, const FileSearch::Visit& found)
+         const FileSearch::Visit& visiting, const FileSearch::Visit& found,
+         std::size_t maxOpen = FolderChain::defaultMaxOpen, WorkPool* pool = nullptr,
+         Take take = {})
         : m_search(search)
         , m_isCancelled(isCancelled)
         , m_visiting(visiting)
         , m_found(found)
         , m_scan(FileSearch::fold(search.text.toUtf8(), search.caseSensitive), search.caseSensitive)
-        , m_buffer(listingBufferSize) {
+        , m_chain(maxOpen)
+        , m_pool(pool)
+        , m_take(std::move(take)) {
         const QStringList patterns =
             search.patterns.isEmpty() ? QStringList{QStringLiteral("*")} : search.patterns;
         for (const QString& pattern : patterns) {
@@ -140,8 +156,35 @@ public:
         if (root == "/")
             root.clear();
         m_path = root;
+        walk();
+        return m_errors;
+    }
+
+    // Searches below a subfolder another thread opened.
+    void startHanded(HandedFolder&& handed) {
+        if (m_isCancelled())
+            return;
+        m_path = handed.path;
+        if (!m_chain.start(std::move(handed.fd))) {
+            fail(m_path, Error::posix(errno).description());
+            return;
+        }
+        m_chain.enclose(handed.inside);
+        walk();
+    }
+
+    const QStringList& errors() const { return m_errors; }
+
+private:
+    void walk() {
+        m_shareFrom = 0;
+        m_levels.clear();
+        m_entries.clear();
+        m_names.clear();
         enter();
         while (!m_levels.empty()) {
+            if (m_pool && !m_isCancelled())
+                shareWork();
             Level& level = m_levels.back();
             if (level.next == level.end) {
                 leave();
@@ -160,10 +203,9 @@ public:
                 failed.next = failed.end;
             }
         }
-        return m_errors;
+        m_chain.clear();
     }
 
-private:
     struct Listed {
         std::size_t name; // offset in m_names
         unsigned char type;
@@ -173,7 +215,63 @@ private:
         std::size_t end;   // one past the folder's last entry
         std::size_t names; // where the folder's names start in m_names
         qsizetype pathLength;
+        // Before it, from `next` on, only entries that are not folders (as
+        // far as the listing says): where shareWork looks on from.
+        std::size_t unshared;
     };
+
+    // While the pool wants work, hands it subfolders still to handle of the
+    // shallowest folder that has any: the largest parts of the tree. Each
+    // is visited (and matched by name) here, before it is handed, so a
+    // folder still comes before its contents.
+    void shareWork() {
+        // Levels above m_shareFrom have nothing left to hand; none deeper
+        // than HandedFolder::deepest is looked at, so a chain of folders
+        // costs no walk down its whole depth per step.
+        const std::size_t levels = std::min(m_levels.size(), HandedFolder::deepest);
+        std::size_t& index = m_shareFrom;
+        while (m_pool->wantsWork()) {
+            std::size_t at = 0;
+            for (; index < levels; ++index) {
+                Level& level = m_levels[index];
+                at = std::max(level.next, level.unshared);
+                while (at < level.end && m_entries[at].type != DT_DIR)
+                    ++at;
+                level.unshared = at;
+                if (at < level.end)
+                    break;
+            }
+            if (index == levels)
+                return;
+            // The folder's entry takes the place of the next one, which
+            // moves to where the folder was, among those still to handle.
+            Level& level = m_levels[index];
+            std::swap(m_entries[at], m_entries[level.next]);
+            level.unshared = at + 1;
+            const char* name = m_names.data() + m_entries[level.next++].name;
+            const QByteArray folder = m_path.left(level.pathLength);
+            const QByteArray path = folder + '/' + name;
+            m_visiting(Location::local(path));
+            if (!m_needsAttributes && nameMatches(name))
+                m_found(Location::local(path));
+            HandedFolder handed;
+            int result;
+            try {
+                result = HandedFolder::open(m_chain, index, name, folder, handed);
+            } catch (const Error& e) {
+                // The folder holding the rest of these entries is gone.
+                fail(folder, e.description());
+                level.next = level.end;
+                continue;
+            }
+            if (result == 0)
+                m_take(std::move(handed));
+            else if (result == FolderChain::cycle)
+                fail(path, QStringLiteral("a mount here leads back to a folder above it"));
+            else if (!passedOver(result))
+                fail(path, Error::posix(result).description());
+        }
+    }
 
     bool nameMatches(const char* name) const {
         for (const QByteArray& pattern : m_patterns)
@@ -188,8 +286,11 @@ private:
 
     // Reads the chain's deepest folder, whose path m_path now is, onto the stack.
     void enter() {
-        Level level{m_entries.size(), 0, m_names.size(), m_path.size()};
+        Level level{m_entries.size(), 0, m_names.size(), m_path.size(), m_entries.size()};
         try {
+            // Made by the thread that reads, when it first does.
+            if (m_buffer.empty())
+                m_buffer.resize(listingBufferSize);
             DirectoryReader reader(m_chain.fd(), m_buffer);
             DirectoryReader::Entry entry;
             while (reader.next(entry)) {
@@ -210,6 +311,7 @@ private:
     void leave() {
         const Level level = m_levels.back();
         m_levels.pop_back();
+        m_shareFrom = std::min(m_shareFrom, m_levels.size());
         // The folder's entries follow those of the folder holding it.
         m_entries.resize(m_levels.empty() ? 0 : m_levels.back().end);
         m_names.resize(level.names);
@@ -319,8 +421,11 @@ private:
     std::vector<char> m_names;
     std::vector<Listed> m_entries;
     std::vector<Level> m_levels;
+    std::size_t m_shareFrom = 0; // see shareWork
     QByteArray m_path;
     QStringList m_errors;
+    WorkPool* m_pool;
+    Take m_take;
     bool m_needsAttributes = false;
     bool m_hasNeedle = false;
     bool m_filtersByAttributes = false;
@@ -374,5 +479,52 @@ bool FileSearch::fileContains(int fd, const QByteArray& needle, bool caseSensiti
 
 QStringList FileSearch::run(const IsCancelled& isCancelled, const Visit& visiting,
                             const Visit& found) const {
-    return Walk(*this, isCancelled, visiting, found).start();
+    const WalkPlan plan = WalkPlan::make(threads, 1);
+    if (plan.threads == 1 || !subfolders)
+        return Walk(*this, isCancelled, visiting, found).start();
+
+    WorkPool pool(plan.threads);
+    // A cancel seen by one worker drops what the others have queued.
+    const IsCancelled cancelled = [&pool, &isCancelled] {
+        if (pool.cancelled())
+            return true;
+        if (!isCancelled())
+            return false;
+        pool.cancel();
+        return true;
+    };
+    // One call at a time; none once the search is cancelled, so a caller
+    // that cancels on a match gets no other after it.
+    std::mutex calls;
+    const Visit visitingOne = [&](const Location& entered) {
+        std::lock_guard guard(calls);
+        if (!cancelled())
+            visiting(entered);
+    };
+    const Visit foundOne = [&](const Location& match) {
+        std::lock_guard guard(calls);
+        if (!cancelled())
+            found(match);
+    };
+    std::vector<std::unique_ptr<Walk>> walks;
+    const Walk::Take take = [&pool, &walks](HandedFolder&& handed) {
+        // The task owns the descriptor until a worker walks it, or is dropped.
+        auto held = std::make_shared<HandedFolder>(std::move(handed));
+        pool.add([&pool, &walks, held] {
+            walks[std::size_t(pool.currentWorker())]->startHanded(std::move(*held));
+        });
+    };
+    for (int i = 0; i < plan.threads; ++i)
+        walks.push_back(std::make_unique<Walk>(*this, cancelled, visitingOne, foundOne,
+                                               plan.maxOpen, &pool, take));
+    QStringList errors;
+    pool.add([&] { errors = walks[std::size_t(pool.currentWorker())]->start(); });
+    pool.run();
+    // start() returned its walk's lines so far; the handed folders add theirs.
+    errors.clear();
+    for (const auto& walk : walks)
+        errors += walk->errors();
+    // In an order that does not depend on which thread took what.
+    std::sort(errors.begin(), errors.end());
+    return errors;
 }

@@ -28,6 +28,8 @@ struct FileSearch {
     std::optional<qint64> minSize;
     std::optional<qint64> maxSize;
     std::optional<QDateTime> modifiedAfter;
+    // Threads to search with; 0 means WorkPool::threadCount().
+    int threads = 0;
 
     using IsCancelled = std::function<bool()>;
     using Visit = std::function<void(const Location&)>;
@@ -35,9 +37,14 @@ struct FileSearch {
     // Splits at spaces, ";" and ",", dropping empty pieces.
     static QStringList parsePatterns(const QString& text);
 
-    // Walks the tree in enumeration order, a folder before its contents.
-    // `visiting` gets every folder entry, `found` every match, both on this
-    // thread. Symbolic links are never followed into folders; folders and
+    // Walks the tree, a folder before its contents, spread over threads
+    // that each walk depth first in enumeration order and hand the
+    // shallowest subfolders they have yet to enter to threads that wait for
+    // work. `visiting` gets every folder entry, `found`
+    // every match, one call at a time (on any of the walk's threads; on
+    // this one when it walks alone), none once isCancelled said yes; the
+    // order of the matches varies with the threads, so a caller sorts them
+    // (by path) for a stable order. Symbolic links are never followed into folders; folders and
     // files this user may not read are passed over, as are entries that
     // vanish or stop being folders while the walk runs. isCancelled is polled
     // per entry and per chunk of content read.
@@ -46,8 +53,9 @@ struct FileSearch {
     // not be searched for any other reason (an input/output error, no
     // descriptors left, a folder moved away while it was read, a mount that
     // leads back to a folder above it), so a search that missed part of the
-    // tree never passes for a complete one. However deep the tree, the walk
-    // holds one listing buffer and a bounded number of descriptors.
+    // tree never passes for a complete one; sorted when several threads
+    // searched. However deep the tree, each thread holds one listing buffer
+    // and a bounded number of descriptors.
     QStringList run(const IsCancelled& isCancelled, const Visit& visiting,
                     const Visit& found) const;
 

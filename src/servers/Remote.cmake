@@ -18,6 +18,8 @@ target_sources(quorvane_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/RemoteTool.h
     ${CMAKE_CURRENT_LIST_DIR}/RemoteTransport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteTransport.h
+    ${CMAKE_CURRENT_LIST_DIR}/SftpClient.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SftpClient.h
     ${CMAKE_CURRENT_LIST_DIR}/SftpTransport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SftpTransport.h
 )

@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QUrl>
 
+#include <type_traits>
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -23,6 +25,8 @@
 #include <unistd.h>
 
 namespace {
+
+thread_local RemoteSession::Batch* currentBatch = nullptr;
 
 QHash<QString, std::shared_ptr<RemoteSession>>& sessionTable() {
     static QHash<QString, std::shared_ptr<RemoteSession>> table;
@@ -83,10 +87,137 @@ int RemoteSession::defaultPort(Proto proto) {
 
 RemoteSession::RemoteSession(Proto proto, RemoteLogin login)
     : m_proto(proto)
+    , m_host(login.host)
+    , m_port(login.port)
+    , m_user(login.user)
     , m_login(std::move(login))
     , m_transport(transportFor(proto, m_login)) {}
 
 RemoteSession::~RemoteSession() = default;
+
+namespace {
+std::shared_ptr<const RemoteTransport>
+batchOf(const std::shared_ptr<const RemoteTransport>& shared) {
+    try {
+        return shared->batch();
+    } catch (const Error&) {
+        // The operations then go one by one and report the fault themselves,
+        // item by item.
+        return nullptr;
+    }
+}
+} // namespace
+
+RemoteSession::Batch::Batch(const RemoteSession& session)
+    : m_session(&session)
+    , m_outer(currentBatch) {
+    m_owner = true;
+    for (const Batch* batch = m_outer; batch && m_owner; batch = batch->m_outer)
+        m_owner = batch->m_session != m_session;
+    if (m_owner) {
+        std::lock_guard guard(session.m_loginLock);
+        m_generation = session.m_generation;
+        m_transport = batchOf(session.m_transport);
+    }
+    currentBatch = this;
+}
+
+RemoteSession::Batch::~Batch() {
+    currentBatch = m_outer;
+}
+
+std::shared_ptr<const RemoteTransport> RemoteSession::transport() const {
+    std::lock_guard guard(m_loginLock);
+    for (Batch* batch = currentBatch; batch; batch = batch->m_outer) {
+        if (batch->m_session != this || !batch->m_owner)
+            continue;
+        // A new password came since the batch began: its client still
+        // carries the old one.
+        if (batch->m_generation != m_generation) {
+            batch->m_generation = m_generation;
+            batch->m_transport = batchOf(m_transport);
+        }
+        if (batch->m_transport)
+            return batch->m_transport;
+        break;
+    }
+    return m_transport;
+}
+
+QString RemoteSession::password() const {
+    std::lock_guard guard(m_loginLock);
+    return m_login.password;
+}
+
+void RemoteSession::setPasswordSource(PasswordSource source) {
+    m_passwordSource = std::move(source);
+}
+
+int RemoteSession::generation() const {
+    std::lock_guard guard(m_loginLock);
+    return m_generation;
+}
+
+bool RemoteSession::renewPassword(int refusedGeneration) {
+    if (!m_passwordSource.ask)
+        return false;
+    // Several tasks refused at once ask once: the others find the new
+    // password when they get the lock.
+    std::lock_guard asking(m_askLock);
+    if (generation() != refusedGeneration)
+        return true;
+    std::optional<QString> answer;
+    MainThread::call([&] { answer = m_passwordSource.ask(); });
+    if (!answer)
+        return false;
+    RemoteLogin login;
+    {
+        std::lock_guard guard(m_loginLock);
+        login = m_login;
+    }
+    login.password = *answer;
+    // A password a tool would misread is refused like the first one was.
+    login.validate();
+    std::shared_ptr<const RemoteTransport> renewed = transportFor(m_proto, login);
+    std::lock_guard guard(m_loginLock);
+    m_login = std::move(login);
+    m_transport = std::move(renewed);
+    m_unconfirmed = answer;
+    ++m_generation;
+    return true;
+}
+
+void RemoteSession::announceAccepted() {
+    std::optional<QString> accepted;
+    {
+        std::lock_guard guard(m_loginLock);
+        accepted.swap(m_unconfirmed);
+    }
+    if (accepted && m_passwordSource.accepted)
+        MainThread::call([&] { m_passwordSource.accepted(*accepted); });
+}
+
+template <typename Step>
+auto RemoteSession::withLogin(Step step) -> decltype(step(std::declval<const RemoteTransport&>())) {
+    for (;;) {
+        const int used = generation();
+        const std::shared_ptr<const RemoteTransport> through = transport();
+        try {
+            if constexpr (std::is_void_v<decltype(step(*through))>) {
+                step(*through);
+                announceAccepted();
+                return;
+            } else {
+                auto result = step(*through);
+                announceAccepted();
+                return result;
+            }
+        } catch (const Error& e) {
+            if (!isLoginFailure(e) || !renewPassword(used))
+                throw;
+        }
+    }
+}
 
 std::shared_ptr<RemoteSession> RemoteSession::create(Proto proto, QString host, int port,
                                                      QString user, QString password) {
@@ -95,12 +226,13 @@ std::shared_ptr<RemoteSession> RemoteSession::create(Proto proto, QString host, 
 }
 
 void RemoteSession::validateLogin() const {
+    std::lock_guard guard(m_loginLock);
     m_login.validate();
 }
 
 Location RemoteSession::url(const QByteArray& path) const {
     const QByteArray absolute = path.startsWith('/') ? path : '/' + path;
-    return Location::server(rawText(m_proto), m_login.user, m_login.host, m_login.port, absolute);
+    return Location::server(rawText(m_proto), m_user, m_host, m_port, absolute);
 }
 
 QString RemoteSession::key(const Location& location) {
@@ -143,37 +275,39 @@ void RemoteSession::registerSession() {
 
 QByteArray RemoteSession::connect(TaskContext& ctx) {
     validateLogin();
-    const QByteArray start = m_transport->connect(ctx);
+    const QByteArray start = transport()->connect(ctx);
     registerSession();
     return start;
 }
 
 QList<RemoteEntry> RemoteSession::list(const QByteArray& path, TaskContext& ctx) {
-    return m_transport->list(path, ctx);
+    return withLogin([&](const RemoteTransport& t) { return t.list(path, ctx); });
 }
 
 void RemoteSession::remove(const QByteArray& path, bool isDirectory, TaskContext& ctx) {
+    const Batch batch(*this);
     ctx.checkCancelled();
     ctx.status(shown(path));
     if (isDirectory) {
         for (const RemoteEntry& entry : list(path, ctx))
             remove(PathNames::joined(path, entry.name), entry.isDirectory, ctx);
-        m_transport->removeFolder(path, ctx);
+        withLogin([&](const RemoteTransport& t) { t.removeFolder(path, ctx); });
         return;
     }
-    m_transport->removeFile(path, ctx);
+    withLogin([&](const RemoteTransport& t) { t.removeFile(path, ctx); });
 }
 
 void RemoteSession::rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) {
-    m_transport->rename(from, to, ctx);
+    withLogin([&](const RemoteTransport& t) { t.rename(from, to, ctx); });
 }
 
 void RemoteSession::makeDirectory(const QByteArray& path, TaskContext& ctx) {
-    m_transport->makeFolder(path, ctx);
+    withLogin([&](const RemoteTransport& t) { t.makeFolder(path, ctx); });
 }
 
 void RemoteSession::download(const QByteArray& path, bool isDirectory,
                              const QByteArray& localTarget, TaskContext& ctx) {
+    const Batch batch(*this);
     ctx.checkCancelled();
     ctx.status(shown(path));
     if (!isDirectory) {
@@ -188,6 +322,14 @@ void RemoteSession::download(const QByteArray& path, bool isDirectory,
         throw Error::posix(e.code(), shown(localTarget));
     }
     const QByteArray base = PathNames::standardized(localTarget);
+    // Small files go to the transport together, so that the next is under
+    // way while one ends; a large one goes alone, with its progress shown
+    // as it grows.
+    QList<FileCopy> small;
+    const auto copySmall = [&] {
+        downloadFiles(small, ctx);
+        small.clear();
+    };
     for (const RemoteEntry& entry : list(path, ctx)) {
         // The listing already leaves such names out; a name that still got
         // through must not lead the download out of its target.
@@ -195,8 +337,54 @@ void RemoteSession::download(const QByteArray& path, bool isDirectory,
             throw Error::wexlo(Error::unsafeName,
                                QStringLiteral("The server sent an unsafe file name: ") +
                                    shown(entry.name));
-        download(PathNames::joined(path, entry.name), entry.isDirectory,
-                 PathNames::joined(base, entry.name), ctx);
+        const QByteArray from = PathNames::joined(path, entry.name);
+        const QByteArray to = PathNames::joined(base, entry.name);
+        if (!entry.isDirectory && entry.size < largeFileSize) {
+            small.append({from, to});
+            continue;
+        }
+        copySmall();
+        download(from, entry.isDirectory, to, ctx);
+    }
+    copySmall();
+}
+
+void RemoteSession::arrived(const QByteArray& path, const QByteArray& temporary,
+                            const QByteArray& localTarget, qint64 base, TaskContext& ctx) const {
+    if (const auto size = sizeOf(temporary))
+        ctx.progress.setBytesDone(base + *size);
+    // The mark is a courtesy to the desktop: a file system that refuses it
+    // still gets the file.
+    Quarantine::write(temporary, url(path).toUrl().toString(QUrl::FullyEncoded).toUtf8());
+    if (::rename(temporary.constData(), localTarget.constData()) != 0)
+        throw Error::posix(errno);
+}
+
+void RemoteSession::downloadFiles(const QList<FileCopy>& files, TaskContext& ctx) {
+    if (files.isEmpty())
+        return;
+    qsizetype next = 0; // the first file not yet in place
+    try {
+        withLogin([&](const RemoteTransport& t) {
+            const qsizetype first = next;
+            QList<RemoteTransport::FileCopy> gets;
+            for (qsizetype i = first; i < files.size(); ++i)
+                gets.append({files[i].from, PathNames::partialName(files[i].to)});
+            t.getEach(gets, ctx, [&](qsizetype i, const Error* error) {
+                // The first failure ends the folder, as it would one by one.
+                if (error)
+                    throw *error;
+                const FileCopy& file = files[first + i];
+                ctx.status(shown(file.from));
+                arrived(file.from, gets[i].localPath, file.to, ctx.progress.snapshot().bytesDone,
+                        ctx);
+                next = first + i + 1;
+            });
+        });
+    } catch (...) {
+        for (qsizetype i = next; i < files.size(); ++i)
+            ::unlink(PathNames::partialName(files[i].to).constData());
+        throw;
     }
 }
 
@@ -206,15 +394,9 @@ void RemoteSession::downloadFile(const QByteArray& path, const QByteArray& local
     const qint64 base = ctx.progress.snapshot().bytesDone;
     RemoteProgressTimer timer(ctx.progress, temporary, base);
     try {
-        m_transport->get(path, temporary, ctx);
+        withLogin([&](const RemoteTransport& t) { t.get(path, temporary, ctx); });
         timer.stop();
-        if (const auto size = sizeOf(temporary))
-            ctx.progress.setBytesDone(base + *size);
-        // The mark is a courtesy to the desktop: a file system that refuses
-        // it still gets the file.
-        Quarantine::write(temporary, url(path).toUrl().toString(QUrl::FullyEncoded).toUtf8());
-        if (::rename(temporary.constData(), localTarget.constData()) != 0)
-            throw Error::posix(errno);
+        arrived(path, temporary, localTarget, base, ctx);
     } catch (...) {
         timer.stop();
         ::unlink(temporary.constData());
@@ -223,18 +405,19 @@ void RemoteSession::downloadFile(const QByteArray& path, const QByteArray& local
 }
 
 void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx) {
+    const Batch batch(*this);
     ctx.checkCancelled();
     ctx.status(shown(localPath));
     struct stat st {};
     if (::lstat(localPath.constData(), &st) != 0)
         return; // vanished since it was chosen
     if (!S_ISDIR(st.st_mode)) {
-        m_transport->put(localPath, path, ctx);
+        withLogin([&](const RemoteTransport& t) { t.put(localPath, path, ctx); });
         ctx.progress.setBytesDone(ctx.progress.snapshot().bytesDone + st.st_size);
         return;
     }
     try {
-        m_transport->makeFolder(path, ctx);
+        withLogin([&](const RemoteTransport& t) { t.makeFolder(path, ctx); });
     } catch (const Error& e) {
         // A folder already there is merged into; any other refusal stops the
         // upload here instead of failing once for every item inside.
@@ -242,6 +425,49 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
             throw;
     }
     ctx.checkCancelled();
-    for (const QByteArray& name : localNames(localPath))
-        upload(PathNames::joined(localPath, name), PathNames::joined(path, name), ctx);
+    // The files go to the transport together, so that the next is under way
+    // while one ends; each folder is made before what is inside it.
+    QList<FileCopy> files;
+    QList<qint64> sizes;
+    const auto copyFiles = [&] {
+        uploadFiles(files, sizes, ctx);
+        files.clear();
+        sizes.clear();
+    };
+    for (const QByteArray& name : localNames(localPath)) {
+        const QByteArray from = PathNames::joined(localPath, name);
+        const QByteArray to = PathNames::joined(path, name);
+        struct stat entry {};
+        if (::lstat(from.constData(), &entry) != 0)
+            continue; // vanished since the folder was read
+        if (!S_ISDIR(entry.st_mode)) {
+            files.append({from, to});
+            sizes.append(entry.st_size);
+            continue;
+        }
+        copyFiles();
+        upload(from, to, ctx);
+    }
+    copyFiles();
+}
+
+void RemoteSession::uploadFiles(const QList<FileCopy>& files, const QList<qint64>& sizes,
+                                TaskContext& ctx) {
+    if (files.isEmpty())
+        return;
+    qsizetype next = 0; // the first file not yet sent
+    withLogin([&](const RemoteTransport& t) {
+        const qsizetype first = next;
+        QList<RemoteTransport::FileCopy> puts;
+        for (qsizetype i = first; i < files.size(); ++i)
+            puts.append({files[i].to, files[i].from});
+        t.putEach(puts, ctx, [&](qsizetype i, const Error* error) {
+            // The first failure ends the folder, as it would one by one.
+            if (error)
+                throw *error;
+            ctx.status(shown(files[first + i].from));
+            ctx.progress.setBytesDone(ctx.progress.snapshot().bytesDone + sizes[first + i]);
+            next = first + i + 1;
+        });
+    });
 }

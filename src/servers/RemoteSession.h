@@ -9,7 +9,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class RemoteTransport;
 class TaskContext;
@@ -17,8 +20,9 @@ class TaskContext;
 // One login on an SFTP or FTP server and every operation the panels and the
 // server commands perform there. It holds no connection: each operation goes
 // through the protocol's transport (SftpTransport, FtpTransport), which runs
-// the system's client anew; the session walks folder trees, keeps downloads
-// in temporary files until they are complete, and keeps the table of open
+// the system's client anew, or, inside a Batch, through one client kept
+// running for the job; the session walks folder trees, keeps downloads in
+// temporary files until they are complete, and keeps the table of open
 // sessions.
 //
 // Server paths are bytes beginning with "/": the server's own paths on SFTP,
@@ -45,10 +49,23 @@ public:
     ~RemoteSession();
 
     Proto proto() const { return m_proto; }
-    const QString& host() const { return m_login.host; }
-    int port() const { return m_login.port; }
-    const QString& user() const { return m_login.user; }
-    const QString& password() const { return m_login.password; }
+    const QString& host() const { return m_host; }
+    int port() const { return m_port; }
+    const QString& user() const { return m_user; }
+    QString password() const;
+
+    // Where a new password comes from when the server refuses the one the
+    // session has, as after its shared connection died and the password was
+    // changed meanwhile. `ask` runs on the main thread and returns the new
+    // password, or none when the user gave up; `accepted` runs there too once
+    // an operation has succeeded with it. Without a source a refusal is the
+    // operation's error.
+    struct PasswordSource {
+        std::function<std::optional<QString>()> ask;
+        std::function<void(const QString&)> accepted;
+    };
+    // Main thread only, before operations run.
+    void setPasswordSource(PasswordSource source);
 
     // Validates the login, proves it works and enters the session into the
     // table. From a worker the entry is made on the main thread while the
@@ -89,13 +106,71 @@ public:
     // Whether an error means the server refused the login.
     static bool isLoginFailure(const Error& error);
 
+    // While one lives on a thread, the session's operations on that thread
+    // share one batch of its transport (on SFTP one running client) instead
+    // of starting the client for each. A job makes one around its items; the
+    // tree walks make their own when there is none. Only for the thread that
+    // makes it, and inside the session's lifetime.
+    class Batch {
+    public:
+        explicit Batch(const RemoteSession& session);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        friend class RemoteSession;
+        const RemoteSession* const m_session;
+        bool m_owner = false; // false when an outer one serves the session
+        // Made anew with a new password; none where the protocol has no batch.
+        std::shared_ptr<const RemoteTransport> m_transport;
+        int m_generation = 0;
+        Batch* const m_outer;
+    };
+
 private:
     RemoteSession(Proto proto, RemoteLogin login);
 
     void downloadFile(const QByteArray& path, const QByteArray& localTarget, TaskContext& ctx);
+    struct FileCopy {
+        QByteArray from;
+        QByteArray to;
+    };
+    // Small server files to local paths, together, each through its
+    // temporary file; the first failure ends them.
+    void downloadFiles(const QList<FileCopy>& files, TaskContext& ctx);
+    // Local files (not folders) to server paths, together; the first
+    // failure ends them.
+    void uploadFiles(const QList<FileCopy>& files, const QList<qint64>& sizes, TaskContext& ctx);
+    // A downloaded temporary file takes its place.
+    void arrived(const QByteArray& path, const QByteArray& temporary, const QByteArray& localTarget,
+                 qint64 base, TaskContext& ctx) const;
+    // From this size on a file is downloaded alone, with its progress shown.
+    static constexpr qint64 largeFileSize = 1 << 20;
     void registerSession();
+    // The transport of this thread's batch for this session, else the shared one.
+    std::shared_ptr<const RemoteTransport> transport() const;
+    // Runs one step on the transport; a step the server refuses for its
+    // login asks the password source, and runs again with the new password.
+    template <typename Step>
+    auto withLogin(Step step) -> decltype(step(std::declval<const RemoteTransport&>()));
+    // Asks for a new password after a step made with the login of
+    // `refusedGeneration` was refused; true at once when a new one came
+    // meanwhile, false when there is none (no source, or the user gave up).
+    bool renewPassword(int refusedGeneration);
+    int generation() const;
+    void announceAccepted();
 
     const Proto m_proto;
-    const RemoteLogin m_login;
-    const std::unique_ptr<const RemoteTransport> m_transport;
+    const QString m_host;
+    const int m_port;
+    const QString m_user;
+    PasswordSource m_passwordSource;
+    // The login and its transport change together when a new password comes.
+    mutable std::mutex m_loginLock;
+    RemoteLogin m_login;
+    std::shared_ptr<const RemoteTransport> m_transport;
+    int m_generation = 0;                 // how many new passwords came
+    std::optional<QString> m_unconfirmed; // a new password no step has used yet
+    std::mutex m_askLock;                 // one question at a time
 };

@@ -1,6 +1,7 @@
 #include "servers/RemoteTransport.h"
 
 #include "base/Error.h"
+#include "tasks/TaskContext.h"
 
 #include <cerrno>
 
@@ -13,4 +14,30 @@ void RemoteTransport::checkPath(const QByteArray& path) {
 
 Error RemoteTransport::folderExists(const QByteArray& path) {
     return Error::posix(EEXIST, QString::fromUtf8(path));
+}
+
+namespace {
+template <typename Copy>
+void eachInTurn(const QList<RemoteTransport::FileCopy>& files, const RemoteTransport::Done& done,
+                Copy copy) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        try {
+            copy(files[i]);
+        } catch (const Error& e) {
+            done(i, &e);
+            continue;
+        }
+        done(i, nullptr);
+    }
+}
+} // namespace
+
+void RemoteTransport::getEach(const QList<FileCopy>& files, TaskContext& ctx,
+                              const Done& done) const {
+    eachInTurn(files, done, [&](const FileCopy& file) { get(file.path, file.localPath, ctx); });
+}
+
+void RemoteTransport::putEach(const QList<FileCopy>& files, TaskContext& ctx,
+                              const Done& done) const {
+    eachInTurn(files, done, [&](const FileCopy& file) { put(file.localPath, file.path, ctx); });
 }

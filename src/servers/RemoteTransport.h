@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+#include <memory>
+
 class Error;
 class TaskContext;
 
@@ -20,6 +23,11 @@ class RemoteTransport {
 public:
     virtual ~RemoteTransport() = default;
 
+    // A transport for the operations of one job on one thread that keeps
+    // what it can between them (a running client), or none where each
+    // operation costs no more on its own. Not shared between threads.
+    virtual std::unique_ptr<RemoteTransport> batch() const { return nullptr; }
+
     // Logs in once to prove the login works; returns the start folder.
     virtual QByteArray connect(TaskContext& ctx) const = 0;
     // A folder's entries, without "." and ".." and without names that could
@@ -28,6 +36,17 @@ public:
     // Copies a server file to a local file, replacing what is there.
     virtual void get(const QByteArray& path, const QByteArray& localPath,
                      TaskContext& ctx) const = 0;
+    // Several gets or puts in order, each reported to `done` as it ends:
+    // with null once its file is whole, or with its error. A transport that
+    // can have the next under way while one ends does so; by default they go
+    // one after the other. Throws only Cancelled, or what `done` throws.
+    struct FileCopy {
+        QByteArray path;
+        QByteArray localPath;
+    };
+    using Done = std::function<void(qsizetype, const Error*)>;
+    virtual void getEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const;
+    virtual void putEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const;
     // Copies a local file to a server path, replacing what is there.
     virtual void put(const QByteArray& localPath, const QByteArray& path,
                      TaskContext& ctx) const = 0;

@@ -7,6 +7,7 @@
 #include "servers/RemoteListing.h"
 #include "servers/RemoteSession.h"
 #include "servers/RemoteTool.h"
+#include "servers/SftpClient.h"
 #include "tasks/TaskContext.h"
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,6 +68,27 @@ bool isGenericFailure(const Error& error) {
 
 SftpTransport::SftpTransport(RemoteLogin login)
     : m_login(std::move(login)) {}
+
+SftpTransport::SftpTransport(RemoteLogin login, std::unique_ptr<SftpClient> client)
+    : m_login(std::move(login))
+    , m_client(std::move(client)) {}
+
+SftpTransport::~SftpTransport() = default;
+
+std::unique_ptr<RemoteTransport> SftpTransport::batch() const {
+    // The login is checked before it goes into the client's environment.
+    m_login.validate();
+    return std::unique_ptr<RemoteTransport>(
+        new SftpTransport(m_login, std::make_unique<SftpClient>(arguments(), environment())));
+}
+
+void SftpTransport::checkLines(const QByteArray& script) {
+    for (const QByteArray& line : script.split('\n'))
+        if (!SftpClient::fitsLine(line))
+            throw Error::wexlo(Error::lineBreakInPath,
+                               QStringLiteral("The path is too long to be sent to the server "
+                                              "safely."));
+}
 
 QByteArray SftpTransport::quoted(const QByteArray& path) {
     checkPath(path);
@@ -172,15 +195,23 @@ QByteArrayList SftpTransport::arguments() const {
     return args;
 }
 
-QByteArray SftpTransport::run(const QByteArray& script, TaskContext& ctx) const {
-    m_login.validate();
-    const TaskContext::Environment environment = {
+TaskContext::Environment SftpTransport::environment() const {
+    return {
         {"SSH_ASKPASS", askpass()},
         {"SSH_ASKPASS_REQUIRE", "force"},
         {"WEXLO_PASSWORD", m_login.password.toUtf8()},
         {"DISPLAY", ":0"},
     };
-    return RemoteTool::run(ctx, "/usr/bin/sftp", "openssh-client", arguments(), environment,
+}
+
+QByteArray SftpTransport::run(const QByteArray& script, TaskContext& ctx) const {
+    // The client reads each line into a fixed buffer and would take the
+    // rest of a longer one for a command of its own.
+    checkLines(script);
+    if (m_client)
+        return m_client->run(script, ctx);
+    m_login.validate();
+    return RemoteTool::run(ctx, "/usr/bin/sftp", "openssh-client", arguments(), environment(),
                            script);
 }
 
@@ -211,6 +242,55 @@ QList<RemoteEntry> SftpTransport::list(const QByteArray& path, TaskContext& ctx)
 void SftpTransport::get(const QByteArray& path, const QByteArray& localPath,
                         TaskContext& ctx) const {
     run("get " + quoted(path) + ' ' + quoted(localPath) + '\n', ctx);
+}
+
+void SftpTransport::getEach(const QList<FileCopy>& files, TaskContext& ctx,
+                            const Done& done) const {
+    if (m_client)
+        eachLine(files, true, ctx, done);
+    else
+        RemoteTransport::getEach(files, ctx, done);
+}
+
+void SftpTransport::putEach(const QList<FileCopy>& files, TaskContext& ctx,
+                            const Done& done) const {
+    if (m_client)
+        eachLine(files, false, ctx, done);
+    else
+        RemoteTransport::putEach(files, ctx, done);
+}
+
+void SftpTransport::eachLine(const QList<FileCopy>& files, bool get, TaskContext& ctx,
+                             const Done& done) const {
+    // Each line is checked before any is sent; one the client cannot carry
+    // fails alone and is left out of the client's lines.
+    QByteArrayList scripts;
+    QList<qsizetype> sent;
+    QList<std::optional<Error>> refusals(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        try {
+            const QByteArray script =
+                get ? "get " + quoted(files[i].path) + ' ' + quoted(files[i].localPath) + '\n'
+                    : "put " + quoted(files[i].localPath) + ' ' + quoted(files[i].path) + '\n';
+            checkLines(script);
+            scripts.append(script);
+            sent.append(i);
+        } catch (const Error& e) {
+            refusals[i] = e;
+        }
+    }
+    qsizetype reported = 0;
+    const auto reportRefusalsBefore = [&](qsizetype index) {
+        for (; reported < index; ++reported)
+            if (refusals[reported])
+                done(reported, &*refusals[reported]);
+    };
+    m_client->runEach(scripts, ctx, [&](qsizetype i, const Error* error) {
+        reportRefusalsBefore(sent[i]);
+        reported = sent[i] + 1;
+        done(sent[i], error);
+    });
+    reportRefusalsBefore(files.size());
 }
 
 void SftpTransport::put(const QByteArray& localPath, const QByteArray& path,

@@ -2,19 +2,30 @@
 
 #include "servers/RemoteLogin.h"
 #include "servers/RemoteTransport.h"
+#include "tasks/TaskContext.h"
 
 #include <QByteArrayList>
 
-// SFTP through OpenSSH's sftp in batch mode, one run per operation. A shared
-// SSH control master keeps the authenticated connection for 120 s, so later
-// runs need no new login. Paths are the server's own.
+#include <memory>
+
+class SftpClient;
+
+// SFTP through OpenSSH's sftp in batch mode: one run per operation, or, for a
+// batch, one client that carries out every operation of a job. A shared SSH
+// control master keeps the authenticated connection for 120 s, so later runs
+// need no new login. Paths are the server's own.
 class SftpTransport final : public RemoteTransport {
 public:
     explicit SftpTransport(RemoteLogin login);
+    ~SftpTransport() override;
+
+    std::unique_ptr<RemoteTransport> batch() const override;
 
     QByteArray connect(TaskContext& ctx) const override;
     QList<RemoteEntry> list(const QByteArray& path, TaskContext& ctx) const override;
     void get(const QByteArray& path, const QByteArray& localPath, TaskContext& ctx) const override;
+    void getEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const override;
+    void putEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const override;
     void put(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx) const override;
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
     void removeFile(const QByteArray& path, TaskContext& ctx) const override;
@@ -24,6 +35,9 @@ public:
     // A path quoted for a batch line; throws Error code 3 for one that no
     // line can carry.
     static QByteArray quoted(const QByteArray& path);
+    // Throws Error code 3 for a script with a line longer than the client
+    // reads whole.
+    static void checkLines(const QByteArray& script);
 
     // "wexlo" in the user's cache folder, mode 0700: the askpass script and
     // the SSH control sockets.
@@ -33,9 +47,16 @@ public:
     static void endSharedConnections();
 
 private:
+    SftpTransport(RemoteLogin login, std::unique_ptr<SftpClient> client);
+
     QByteArray run(const QByteArray& script, TaskContext& ctx) const;
     QByteArrayList arguments() const;
+    TaskContext::Environment environment() const;
+    // One line per file through the batch's client.
+    void eachLine(const QList<FileCopy>& files, bool get, TaskContext& ctx, const Done& done) const;
     bool isFolder(const QByteArray& path, TaskContext& ctx) const;
 
     const RemoteLogin m_login;
+    // The client a batch keeps running; none for single runs.
+    const std::unique_ptr<SftpClient> m_client;
 };

@@ -9,17 +9,33 @@
 TaskContext::TaskContext(OperationProgress::Clock clock)
     : progress(std::move(clock)) {}
 
+namespace {
+// To the program's process group (it runs in a session of its own); to the
+// program alone when it has not made its group yet, just after the start.
+void signalProgram(pid_t pid, int signal) {
+    if (::kill(-pid, signal) != 0)
+        ::kill(pid, signal);
+}
+} // namespace
+
 void TaskContext::cancel() {
     pid_t pid = 0;
+    bool stopped = false;
     {
         std::lock_guard guard(m_lock);
         m_cancelled = true;
         pid = m_process;
+        stopped = m_paused;
     }
+    m_wake.notify_all();
     // The process is only detached after it has exited and before it is
     // reaped, so this pid (and its process group) cannot have been reused.
-    if (pid > 0)
+    if (pid > 0) {
         ::kill(-pid, SIGTERM);
+        // A stopped program only acts on the signal once it runs again.
+        if (stopped)
+            ::kill(-pid, SIGCONT);
+    }
 }
 
 bool TaskContext::isCancelled() const {
@@ -28,8 +44,57 @@ bool TaskContext::isCancelled() const {
 }
 
 void TaskContext::checkCancelled() const {
-    if (isCancelled())
+    if (checkpoint())
         throw Cancelled();
+}
+
+bool TaskContext::pause() {
+    {
+        std::lock_guard guard(m_lock);
+        if (m_cancelled || m_paused)
+            return false;
+        m_paused = true;
+        // Under the lock, so the program cannot be detached and reaped (and
+        // its pid reused) meanwhile.
+        if (m_process > 0)
+            signalProgram(m_process, SIGSTOP);
+    }
+    // Outside m_lock: the clock has a lock of its own.
+    m_clockStop.emplace(progress);
+    return true;
+}
+
+void TaskContext::resume() {
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_paused)
+            return;
+        m_paused = false;
+        if (m_process > 0)
+            signalProgram(m_process, SIGCONT);
+    }
+    m_clockStop.reset();
+    m_wake.notify_all();
+}
+
+bool TaskContext::isPaused() const {
+    std::lock_guard guard(m_lock);
+    return m_paused;
+}
+
+bool TaskContext::checkpoint() const {
+    std::unique_lock guard(m_lock);
+    if (m_paused && !m_cancelled) {
+        ++m_waiting;
+        m_wake.wait(guard, [this] { return !m_paused || m_cancelled; });
+        --m_waiting;
+    }
+    return m_cancelled;
+}
+
+int TaskContext::waitingWorkers() const {
+    std::lock_guard guard(m_lock);
+    return m_waiting;
 }
 
 void TaskContext::status(const QString& text) {
@@ -40,6 +105,9 @@ void TaskContext::status(const QString& text) {
 bool TaskContext::attachProcess(pid_t pid) {
     std::lock_guard guard(m_lock);
     m_process = pid;
+    // Paused between the pause point and the start: it waits from the start.
+    if (m_paused && !m_cancelled)
+        signalProgram(pid, SIGSTOP);
     return m_cancelled;
 }
 

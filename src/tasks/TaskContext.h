@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,10 +39,33 @@ public:
 
     // Sets the cancelled flag for good and sends SIGTERM to the program running
     // now, if any (to its whole process group, so helpers it started stop too).
+    // A worker waiting at a pause point wakes at once.
     void cancel();
+    // Never waits, so the watcher may ask it on its own thread.
     bool isCancelled() const;
-    // Throws Cancelled when the context has been cancelled.
+    // The workers' pause point, then throws Cancelled when the context has
+    // been cancelled.
     void checkCancelled() const;
+
+    // Pause and resume come from the watcher, always from the same thread. A
+    // paused task's workers stop at their next pause point (checkpoint,
+    // checkCancelled, the start of run and runPrompted) and wait there,
+    // keeping whatever they hold. The program running at that moment, if
+    // any, is stopped with its process group (SIGSTOP) and continued on
+    // resume (SIGCONT); cancel continues it after SIGTERM, so that it ends.
+    // From pause to resume the progress clock stands still, so the
+    // elapsed time, the rate and the time left leave the pause out. pause
+    // returns false, doing nothing, when the task is cancelled or paused
+    // already; resume of a task that is not paused does nothing.
+    bool pause();
+    void resume();
+    bool isPaused() const;
+    // The pause point for workers: waits while the task is paused and not
+    // cancelled, then tells whether it is cancelled.
+    bool checkpoint() const;
+    // How many workers wait at a pause point now: the work has really
+    // stopped once one does.
+    int waitingWorkers() const;
 
     // Sets progress.current and tells onStatus.
     void status(const QString& text);
@@ -83,6 +107,12 @@ private:
     void detachProcess();
 
     mutable std::mutex m_lock;
+    mutable std::condition_variable m_wake; // pause ended or cancelled
     bool m_cancelled = false;
+    bool m_paused = false;
+    mutable int m_waiting = 0;
     pid_t m_process = 0;
+    // Touched only by pause and resume (the watcher's thread); declared after
+    // `progress`, which it refers to.
+    std::optional<OperationProgress::Pause> m_clockStop;
 };

@@ -8,8 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -392,4 +399,206 @@ TEST(FileOperationPause, TheTimeAConflictQuestionWaitsIsNotCopyingTime) {
     EXPECT_EQ(tree.read("dst/a"), "new");
     ASSERT_NE(context, nullptr);
     EXPECT_LT(context->progress.snapshot().elapsed, 1);
+}
+
+namespace {
+constexpr qint64 bigSize = 16 * 1024 * 1024;
+
+std::string patternBytes(qint64 size) {
+    std::string bytes(std::size_t(size), '\0');
+    quint32 state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    return bytes;
+}
+
+// Names and sizes of what a folder holds (temporaries included).
+std::map<std::string, qint64> sizesIn(const QByteArray& folder) {
+    std::map<std::string, qint64> sizes;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return sizes;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            sizes[name] = st.st_size;
+    }
+    ::closedir(dir);
+    return sizes;
+}
+
+// Runs the main thread's events for a second: long enough for a worker that
+// did not stop to write more.
+void runEventsForASecond() {
+    waitUntil([] { return false; }, 1000);
+}
+
+// Answers the overwrite question with "Overwrite", pausing the job first: its
+// worker then stops at the file's first chunk.
+class PausingPrompter : public ScriptedPrompter {
+public:
+    JobCenter* center = nullptr;
+    std::optional<int> present(const Alert& alert) override {
+        if (!center->jobs().empty() && center->jobs().front()->isPausable())
+            center->pause(center->jobs().front().get());
+        answers = {QStringLiteral("Overwrite")};
+        return ScriptedPrompter::present(alert);
+    }
+};
+
+// A clock that, once armed, holds the first worker thread that reads it
+// until released: the test can act while the worker is inside a progress
+// report, between one chunk and its pause point.
+class HoldingClock {
+public:
+    explicit HoldingClock(std::atomic<double>& now)
+        : m_now(now) {}
+    double read() {
+        if (QThread::currentThread() != m_main) {
+            std::unique_lock guard(m_lock);
+            if (m_armed) {
+                m_armed = false;
+                m_held = true;
+                m_changed.notify_all();
+                m_changed.wait(guard, [this] { return !m_held; });
+            }
+        }
+        return m_now.load();
+    }
+    void arm() {
+        std::lock_guard guard(m_lock);
+        m_armed = true;
+    }
+    bool isHolding() {
+        std::lock_guard guard(m_lock);
+        return m_held;
+    }
+    void release() {
+        std::lock_guard guard(m_lock);
+        m_held = false;
+        m_changed.notify_all();
+    }
+
+private:
+    std::atomic<double>& m_now;
+    QThread* const m_main = QThread::currentThread();
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_held = false;
+};
+
+// A big file copied over an existing one onto a tmpfs of its own (a file
+// system that cannot clone, so the data moves in chunks).
+class FileOperationPausing : public testing::Test {
+protected:
+    void SetUp() override {
+        mount.emplace(tree.path("dst"), "size=64m");
+        REQUIRE_MOUNT(*mount);
+        writeFile(tree.path("src/big"), source);
+        writeFile(tree.path("dst/big"), "old");
+        prompter.center = &center;
+        center.setPrompter(&prompter);
+        center.setContextFactory([this] {
+            context = std::make_shared<TaskContext>([this] { return clock.read(); });
+            return context;
+        });
+        ASSERT_TRUE(FileOperation::run(
+            FileOperation::CopyInto{{at(tree.path("src/big"))}, at(tree.path("dst"))},
+            QStringLiteral("test job"), false, [this] { ended = true; }, center));
+        // Paused in the question; stopped at the first chunk after it.
+        ASSERT_TRUE(waitUntil([this] { return context && context->waitingWorkers() == 1; }));
+    }
+
+    // The one temporary file beside the destination, and its size.
+    std::pair<std::string, qint64> partial() const {
+        for (const auto& [name, size] : sizesIn(tree.path("dst")))
+            if (name != "big")
+                return {name, size};
+        return {};
+    }
+
+    const std::string source = patternBytes(bigSize);
+    TempTree tree{"src/", "dst/"};
+    std::optional<ScopedMount> mount;
+    std::atomic<double> now = 1000;
+    HoldingClock clock{now};
+    PausingPrompter prompter;
+    JobCenter center;
+    std::shared_ptr<TaskContext> context;
+    bool ended = false;
+};
+} // namespace
+
+TEST_F(FileOperationPausing, APausedCopyWritesNothingMoreAndResumesToAnExactCopy) {
+    const auto [partialName, partialSize] = partial();
+    // Stopped inside the file's copy: its temporary file is made, not whole.
+    ASSERT_FALSE(partialName.empty());
+    EXPECT_LT(partialSize, bigSize);
+    const auto atPause = sizesIn(tree.path("dst"));
+    const qint64 doneAtPause = context->progress.snapshot().bytesDone;
+
+    now = now + 100; // a pause of 100 s
+    runEventsForASecond();
+    EXPECT_EQ(sizesIn(tree.path("dst")), atPause);
+    EXPECT_EQ(context->progress.snapshot().bytesDone, doneAtPause);
+    EXPECT_FALSE(ended);
+    ASSERT_EQ(center.jobCount(), 1);
+    EXPECT_TRUE(center.jobs().front()->isPaused());
+
+    center.resume(center.jobs().front().get());
+    ASSERT_TRUE(waitUntil([this] { return ended; }));
+    EXPECT_TRUE(tree.read("dst/big") == source);
+    EXPECT_EQ(sizesIn(tree.path("dst")).size(), 1u) << "the temporary file is gone";
+    EXPECT_EQ(prompter.shown.size(), 1u) << "no error report";
+    // The clock moved only while the job was paused.
+    EXPECT_LT(context->progress.snapshot().elapsed, 1);
+}
+
+TEST_F(FileOperationPausing, CancelWhilePausedEndsAtOnceAndKeepsTheOldFile) {
+    ASSERT_FALSE(partial().first.empty());
+    const auto before = std::chrono::steady_clock::now();
+    center.cancel(center.jobs().front().get());
+    ASSERT_TRUE(waitUntil([this] { return ended; }));
+    // Generous: this only catches a worker left waiting for a resume.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_EQ(tree.read("dst/big"), "old");
+    EXPECT_EQ(sizesIn(tree.path("dst")).size(), 1u) << "the temporary file is gone";
+    EXPECT_EQ(prompter.shown.size(), 1u) << "no error report";
+    EXPECT_TRUE(center.jobs().empty());
+}
+
+TEST_F(FileOperationPausing, APauseTakesEffectAtTheNextChunkInTheMiddleOfAFile) {
+    // Stopped before the file's first chunk. Resumed, the worker copies one
+    // chunk and reports it (at most every 0.05 s, so wait longer first); the
+    // clock holds it inside that report until the pause has been asked for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    clock.arm();
+    center.resume(center.jobs().front().get());
+    ASSERT_TRUE(waitUntil([this] { return clock.isHolding(); }));
+    // Not on this thread: the pause stops the progress clock, whose lock the
+    // held worker has.
+    std::thread watcher([this] { EXPECT_TRUE(context->pause()); });
+    ASSERT_TRUE(waitUntil([this] { return context->isPaused(); }));
+    clock.release();
+    watcher.join();
+    ASSERT_TRUE(waitUntil([this] { return context->waitingWorkers() == 1; }));
+
+    const auto [partialName, partialSize] = partial();
+    ASSERT_FALSE(partialName.empty());
+    EXPECT_GT(partialSize, 0);
+    EXPECT_LT(partialSize, bigSize);
+    const auto atPause = sizesIn(tree.path("dst"));
+    runEventsForASecond();
+    EXPECT_EQ(sizesIn(tree.path("dst")), atPause);
+
+    center.resume(center.jobs().front().get());
+    ASSERT_TRUE(waitUntil([this] { return ended; }));
+    EXPECT_TRUE(tree.read("dst/big") == source);
+    EXPECT_EQ(sizesIn(tree.path("dst")).size(), 1u);
 }

@@ -307,3 +307,87 @@ TEST_F(JobCenterTest, EveryChangeIsPostedWithTheJobCount) {
     EXPECT_EQ(seen.last(), 0);
     EXPECT_EQ(posted.count(), counts.count());
 }
+
+// A paused job keeps its place: the queue behind it and a job that conflicts
+// with it wait until it has been resumed and has ended.
+TEST_F(JobCenterTest, APausedJobHoldsItsFootprintAndTheQueueBehindItKeepsItsOrder) {
+    Log log;
+    Gate release;
+    std::atomic<bool> done1 = false;
+    const auto step = [&log](int n) {
+        return [&log, n](TaskContext& context) -> QStringList {
+            log.add(QStringLiteral("start %1").arg(n));
+            context.checkCancelled();
+            log.add(QStringLiteral("end %1").arg(n));
+            return {};
+        };
+    };
+    ASSERT_TRUE(center.start(
+        QStringLiteral("q1"), {}, {at("/w1")}, true,
+        [&](TaskContext& context) -> QStringList {
+            log.add(QStringLiteral("start 1"));
+            release.wait();
+            context.checkCancelled(); // the pause point
+            log.add(QStringLiteral("end 1"));
+            return {};
+        },
+        [&done1](bool) { done1 = true; }));
+    ASSERT_TRUE(center.start(QStringLiteral("q2"), {}, {at("/w2")}, true, step(2)));
+    ASSERT_TRUE(center.start(QStringLiteral("q3"), {}, {at("/w3")}, true, step(3)));
+    const std::shared_ptr<Job> first = center.jobs()[0];
+    ASSERT_TRUE(first->isPausable());
+    center.pause(first.get());
+    EXPECT_TRUE(first->isPaused());
+    release.open();
+    ASSERT_TRUE(waitUntil([&] { return first->context->waitingWorkers() == 1; }));
+
+    // Still paused a second later; nothing behind it has started.
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(log.entries(), QStringList{QStringLiteral("start 1")});
+    ASSERT_EQ(center.jobCount(), 3);
+    EXPECT_EQ(center.jobs()[1]->state, Job::State::waiting);
+    EXPECT_EQ(center.jobs()[2]->state, Job::State::waiting);
+
+    // Its writes still count: an overlapping job is asked about and queued.
+    prompter.answers = {QStringLiteral("Add to Queue")};
+    ASSERT_TRUE(center.start(QStringLiteral("free"), {}, {at("/w1/x")}, false, step(4)));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message, QStringLiteral("q1 is using the same files"));
+    EXPECT_EQ(center.jobs()[3]->state, Job::State::waiting);
+
+    center.resume(first.get());
+    EXPECT_FALSE(first->isPaused());
+    ASSERT_TRUE(waitUntil([&] { return center.jobs().empty(); }));
+    EXPECT_TRUE(done1);
+    EXPECT_EQ(first->state, Job::State::ended);
+    EXPECT_FALSE(first->isPausable()) << "ended";
+    const QStringList expected = {QStringLiteral("start 1"), QStringLiteral("end 1"),
+                                  QStringLiteral("start 2"), QStringLiteral("end 2"),
+                                  QStringLiteral("start 3"), QStringLiteral("end 3"),
+                                  QStringLiteral("start 4"), QStringLiteral("end 4")};
+    EXPECT_EQ(log.entries(), expected);
+}
+
+TEST_F(JobCenterTest, OnlyARunningJobThatIsNotCancelledPauses) {
+    std::atomic<bool> started = false;
+    ASSERT_TRUE(
+        center.start(QStringLiteral("runs"), {}, {at("/a")}, true, untilCancelled(&started)));
+    ASSERT_TRUE(center.start(QStringLiteral("waits"), {}, {at("/b")}, true, untilCancelled()));
+    const std::shared_ptr<Job> running = center.jobs()[0];
+    const std::shared_ptr<Job> waiting = center.jobs()[1];
+    EXPECT_FALSE(waiting->isPausable());
+    center.pause(waiting.get());
+    EXPECT_FALSE(waiting->isPaused());
+
+    center.pause(running.get());
+    EXPECT_TRUE(running->isPaused());
+    // Cancel ends a paused job (its work here never reaches a pause point).
+    center.cancel(running.get());
+    EXPECT_FALSE(running->isPausable());
+    center.resume(running.get());
+    center.pause(running.get());
+    EXPECT_FALSE(running->isPaused()) << "a cancelled job does not pause again";
+    center.cancel(waiting.get());
+    ASSERT_TRUE(waitUntil([&] { return center.jobs().empty(); }));
+    EXPECT_FALSE(running->isPausable()) << "ended";
+}

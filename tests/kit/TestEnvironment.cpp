@@ -1,6 +1,7 @@
 #include "kit/TestEnvironment.h"
 
 #include "kit/TempTree.h"
+#include "tasks/WorkPool.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -19,6 +20,10 @@ void setFolder(const char* variable, const QByteArray& path) {
 } // namespace
 
 void isolate() {
+    // The suites that walk trees run once more with the engine on one
+    // thread, as the setting engineThreads=1 has it.
+    if (const char* threads = std::getenv("QUORVANE_TEST_ENGINE_THREADS"))
+        WorkPool::setThreadCap(std::atoi(threads));
     const char* tmp = std::getenv("TMPDIR");
     QByteArray templ = QByteArray(tmp && *tmp ? tmp : "/tmp") + "/quorvane-test-XXXXXXXX";
     if (!mkdtemp(templ.data()))

@@ -106,7 +106,6 @@ TEST(Marking, MarksSurviveAReloadOnlyForNamesStillListed) {
     fill(model, {"keep", "gone"});
     model.markAll();
     fill(model, {"keep", "new"});
-    model.keepMarksPresent();
     EXPECT_EQ(model.marks(), QSet<QByteArray>{"keep"});
 }
 

@@ -367,58 +367,69 @@ TEST(FileSearchFailures, AFolderSwappedWhileTheWalkIsBelowItIsNotEnteredAgain) {
     // made before its subfolder and one made after: on a tmpfs, which lists
     // in the order of making or in the reverse, one of them is listed after
     // the subfolder, so the walk comes back to every level for it.
-    TempTree outer{"fs/"};
-    ScopedMount mount(outer.path("fs"), "size=16m");
-    REQUIRE_MOUNT(mount);
-    const QByteArray root = outer.path("fs");
-    const auto make = [&](const QByteArray& relative, const char* content = nullptr) {
-        if (content)
-            writeFile(root + '/' + relative, content);
-        else
-            ASSERT_EQ(::mkdir((root + '/' + relative).constData(), 0755), 0);
-    };
-    constexpr int depth = 100;
-    make("root.txt", "needle");
-    QByteArray level;
-    for (int k = 1; k <= depth; ++k) {
-        const QByteArray number = QByteArray::number(k);
-        level += level.isEmpty() ? "d" : "/d";
-        if (k == 1)
-            make(level);
-        make(level + "/a" + number, "hay");
-        make(level + "/d");
-        make(level + "/z" + number, "hay");
+    //
+    // One thread comes back up through folders it had to close, and finds
+    // them gone. Several threads each hold a part of the chain, few enough
+    // levels to keep every one open: they come back to the very folders
+    // they left and may have nothing to report. Either way, nothing of the
+    // look-alike is searched.
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        TempTree outer{"fs/"};
+        ScopedMount mount(outer.path("fs"), "size=16m");
+        REQUIRE_MOUNT(mount);
+        const QByteArray root = outer.path("fs");
+        const auto make = [&](const QByteArray& relative, const char* content = nullptr) {
+            if (content)
+                writeFile(root + '/' + relative, content);
+            else
+                ASSERT_EQ(::mkdir((root + '/' + relative).constData(), 0755), 0);
+        };
+        constexpr int depth = 100;
+        make("root.txt", "needle");
+        QByteArray level;
+        for (int k = 1; k <= depth; ++k) {
+            const QByteArray number = QByteArray::number(k);
+            level += level.isEmpty() ? "d" : "/d";
+            if (k == 1)
+                make(level);
+            make(level + "/a" + number, "hay");
+            make(level + "/d");
+            make(level + "/z" + number, "hay");
+        }
+        const QByteArray bottom = root + '/' + level + "/d";
+        FileSearch search = containing("needle");
+        search.folder = Location::local(root);
+        search.threads = threads;
+        QByteArrayList found;
+        bool swapped = false;
+        // Once the walk is at the bottom, the top folder moves away and a
+        // look-alike takes its place whose files, of the same names, all hold
+        // the needle.
+        const QStringList errors = search.run(
+            [] { return false; },
+            [&](const Location& folder) {
+                if (folder.path() != bottom || swapped)
+                    return;
+                swapped = ::rename((root + "/d").constData(), (root + "/moved").constData()) == 0;
+                QByteArray fake;
+                for (int k = 1; k <= depth; ++k) {
+                    const QByteArray number = QByteArray::number(k);
+                    fake += fake.isEmpty() ? "d" : "/d";
+                    make(fake);
+                    make(fake + "/a" + number, "needle");
+                    make(fake + "/z" + number, "needle");
+                }
+            },
+            [&](const Location& l) { found.append(l.path()); });
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(found, QByteArrayList{root + "/root.txt"});
+        if (threads == 1) {
+            ASSERT_FALSE(errors.isEmpty());
+        }
+        for (const QString& error : errors)
+            EXPECT_TRUE(error.endsWith(QStringLiteral(": the folder was moved or replaced while it "
+                                                      "was read")))
+                << error.toStdString();
     }
-    const QByteArray bottom = root + '/' + level + "/d";
-    FileSearch search = containing("needle");
-    search.folder = Location::local(root);
-    QByteArrayList found;
-    bool swapped = false;
-    // Once the walk is at the bottom, the top folder moves away and a
-    // look-alike takes its place whose files, of the same names, all hold
-    // the needle.
-    const QStringList errors =
-        search.run([] { return false; },
-                   [&](const Location& folder) {
-                       if (folder.path() != bottom || swapped)
-                           return;
-                       swapped =
-                           ::rename((root + "/d").constData(), (root + "/moved").constData()) == 0;
-                       QByteArray fake;
-                       for (int k = 1; k <= depth; ++k) {
-                           const QByteArray number = QByteArray::number(k);
-                           fake += fake.isEmpty() ? "d" : "/d";
-                           make(fake);
-                           make(fake + "/a" + number, "needle");
-                           make(fake + "/z" + number, "needle");
-                       }
-                   },
-                   [&](const Location& l) { found.append(l.path()); });
-    ASSERT_TRUE(swapped);
-    EXPECT_EQ(found, QByteArrayList{root + "/root.txt"});
-    ASSERT_FALSE(errors.isEmpty());
-    for (const QString& error : errors)
-        EXPECT_TRUE(error.endsWith(QStringLiteral(": the folder was moved or replaced while it "
-                                                  "was read")))
-            << error.toStdString();
 }

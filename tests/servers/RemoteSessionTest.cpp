@@ -4,12 +4,14 @@
 #include "servers/FtpTransport.h"
 #include "servers/RemoteSession.h"
 #include "servers/RemoteTool.h"
+#include "servers/SftpClient.h"
 #include "servers/SftpTransport.h"
 #include "tasks/TaskContext.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,17 @@ TEST(RemoteSession, PathsAreCheckedAndQuotedForBatchLines) {
             EXPECT_EQ(SftpTransport::quoted(c.path), c.quoted);
         }
     }
+    // The client reads a line into a buffer of 2048 bytes and would run the
+    // rest of a longer one as a command of its own.
+    const QByteArray deep = '/' + QByteArray(2100, 'd');
+    EXPECT_EQ(errorCode([&] { SftpTransport::checkLines("rm " + SftpTransport::quoted(deep)); }),
+              3);
+    EXPECT_EQ(errorCode([&] {
+                  SftpTransport::checkLines("cd \"/\"\nrm " + SftpTransport::quoted(deep) + '\n');
+              }),
+              3);
+    const QByteArray longestLine(SftpClient::longestLine, 'x');
+    EXPECT_EQ(errorCode([&] { SftpTransport::checkLines(longestLine + '\n' + longestLine); }), 0);
     EXPECT_EQ(PathNames::joined("/a", "b"), QByteArray("/a/b"));
     EXPECT_EQ(PathNames::joined("/", "b"), QByteArray("/b"));
 }
@@ -482,4 +495,179 @@ TEST(RemoteSession, AKilledSharedConnectionIsMadeAgain) {
     remote->download(server.serverPath(name), false, local, ctx);
     EXPECT_TRUE(QFile::exists(QFile::decodeName(local)));
     ::unlink(server.localPath(name).constData());
+}
+
+namespace {
+// The sftp clients this process runs now against the server: children whose
+// command line names the server's port.
+QList<pid_t> runningClients(const RemoteServer& server) {
+    QList<pid_t> pids;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (!pid.front().isDigit())
+            continue;
+        const QByteArray stat = readFile("/proc/" + pid.toLatin1() + "/stat");
+        // "pid (name) state ppid ...": the name may hold spaces and brackets.
+        const QByteArrayList fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[1].toInt() != ::getpid())
+            continue;
+        if (isToolRunFor(readFile("/proc/" + pid.toLatin1() + "/cmdline"), server))
+            pids.append(pid_t(pid.toInt()));
+    }
+    return pids;
+}
+} // namespace
+
+// Inside a batch every operation goes through one running client; a command
+// the server refuses fails alone with the server's answer, and the next one
+// runs on a new client. Once the batch ends no client is left.
+TEST(RemoteSession, ABatchCarriesItsOperationsOnOneClient) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    remote->connect(ctx);
+    const QByteArray name = "batch-" + QByteArray::number(::getpid());
+    {
+        QFile file(QFile::decodeName(server.localPath(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("batched");
+    }
+    const QByteArray local = qgetenv("HOME") + "/" + name + ".down";
+    const auto listed = [&](const QByteArray& wanted) {
+        for (const RemoteEntry& entry : remote->list(server.serverPath({}), ctx))
+            if (entry.name == wanted)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(runningClients(server).isEmpty());
+    {
+        const RemoteSession::Batch batch(*remote);
+        // The batch's client keeps the options it was made with; a run of
+        // its own from now on would go to a host that does not exist.
+        const QByteArray options = qgetenv("WEXLO_SSH_OPTIONS");
+        qputenv("WEXLO_SSH_OPTIONS", options + "\nHostName=unreachable.invalid");
+        const auto restore = qScopeGuard([&] { qputenv("WEXLO_SSH_OPTIONS", options); });
+        EXPECT_TRUE(listed(name));
+        const QList<pid_t> client = runningClients(server);
+        ASSERT_EQ(client.size(), 1) << "a batch keeps one client running";
+        // Tree walks inside the job's batch use its client too.
+        remote->download(server.serverPath(name), false, local, ctx);
+        remote->makeDirectory(server.serverPath(name + ".tree"), ctx);
+        remote->upload(local, server.serverPath(name + ".tree/inner"), ctx);
+        remote->remove(server.serverPath(name + ".tree"), true, ctx);
+        remote->rename(server.serverPath(name), server.serverPath(name + ".renamed"), ctx);
+        remote->makeDirectory(server.serverPath(name + ".folder"), ctx);
+        EXPECT_TRUE(listed(name + ".renamed"));
+        EXPECT_TRUE(listed(name + ".folder"));
+        EXPECT_EQ(runningClients(server), client);
+
+        try {
+            remote->remove(server.serverPath(name + ".missing"), false, ctx);
+            ADD_FAILURE() << "removing a missing file succeeded";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.description().contains(QLatin1String("No such file")))
+                << e.description().toStdString();
+        }
+        remote->remove(server.serverPath(name + ".folder"), true, ctx);
+        EXPECT_FALSE(listed(name + ".folder"));
+        EXPECT_EQ(runningClients(server).size(), 1);
+    }
+    EXPECT_TRUE(runningClients(server).isEmpty()) << "the batch's client ended with it";
+    EXPECT_EQ(readFile(local), "batched");
+    ::unlink(local.constData());
+    ::unlink(server.localPath(name + ".renamed").constData());
+}
+
+// The shared connection dies under a running batch: its client goes with it,
+// and the next operation starts a client that makes the connection again.
+TEST(RemoteSession, ABatchOutlivesAKilledSharedConnection) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    remote->connect(ctx);
+    const RemoteSession::Batch batch(*remote);
+    remote->list(server.serverPath({}), ctx);
+    const QList<pid_t> client = runningClients(server);
+    ASSERT_EQ(client.size(), 1);
+    const QList<pid_t> masters = sharedConnectionMasters();
+    ASSERT_EQ(masters.size(), 1);
+    ASSERT_EQ(::kill(masters.first(), SIGKILL), 0);
+    for (int i = 0; i < 200 && ::kill(masters.first(), 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const QByteArray name = "batch-reconnect-" + QByteArray::number(::getpid());
+    QFile file(QFile::decodeName(server.localPath(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    bool listed = false;
+    for (const RemoteEntry& entry : remote->list(server.serverPath({}), ctx))
+        listed = listed || entry.name == name;
+    EXPECT_TRUE(listed);
+    const QList<pid_t> again = runningClients(server);
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_NE(again, client);
+    ::unlink(server.localPath(name).constData());
+}
+
+namespace {
+// Kills the shared connections of this process's support folder and waits
+// until they are gone.
+void killSharedConnections() {
+    for (pid_t master : sharedConnectionMasters()) {
+        ::kill(master, SIGKILL);
+        for (int i = 0; i < 200 && ::kill(master, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+} // namespace
+
+// A session whose password the server no longer takes (it rode on a shared
+// connection that has since died): the next operation asks the password
+// source, again after each refusal, and goes on with the password that
+// works; a source that gives up leaves the refusal as the error.
+TEST(RemoteSession, ARefusedPasswordIsAskedForAgainAfterTheConnectionDied) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    TaskContext ctx;
+    server.session()->connect(ctx);
+    const auto remote = server.session(QStringLiteral("stale"));
+    remote->connect(ctx); // through the shared connection: no login of its own
+    int asked = 0;
+    QStringList accepted;
+    remote->setPasswordSource({[&]() -> std::optional<QString> {
+                                   ++asked;
+                                   return asked == 1 ? QStringLiteral("still wrong")
+                                                     : server.password;
+                               },
+                               [&](const QString& password) { accepted << password; }});
+    killSharedConnections();
+    {
+        const RemoteSession::Batch batch(*remote);
+        EXPECT_NO_THROW(remote->list(server.serverPath({}), ctx));
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(accepted, QStringList{server.password});
+        EXPECT_EQ(remote->password(), server.password);
+        EXPECT_NO_THROW(remote->list(server.serverPath({}), ctx));
+    }
+    EXPECT_NO_THROW(remote->list(server.serverPath({}), ctx));
+    EXPECT_EQ(asked, 2) << "a password the server takes is not asked for again";
+    EXPECT_EQ(accepted.size(), 1);
+
+    const auto givingUp = server.session(QStringLiteral("stale"));
+    givingUp->connect(ctx);
+    int declined = 0;
+    givingUp->setPasswordSource({[&]() -> std::optional<QString> {
+                                     ++declined;
+                                     return std::nullopt;
+                                 },
+                                 {}});
+    killSharedConnections();
+    try {
+        givingUp->list(server.serverPath({}), ctx);
+        ADD_FAILURE() << "a refused login listed";
+    } catch (const Error& e) {
+        EXPECT_TRUE(RemoteSession::isLoginFailure(e)) << e.description().toStdString();
+    }
+    EXPECT_EQ(declined, 1);
 }

@@ -1,6 +1,7 @@
 #include "RemoteServers.h"
 
 #include "base/PathNames.h"
+#include "files/DirectoryReader.h"
 #include "kit/TempTree.h"
 #include "servers/RemoteSession.h"
 #include "tasks/TaskContext.h"
@@ -302,6 +303,82 @@ TEST_P(RemoteTransfer, UploadIntoAnExistingFolderMerges) {
     remote->upload(first.path("box"), scratch.path("box"), ctx);
     remote->upload(second.path("box"), scratch.path("box"), ctx);
     EXPECT_EQ(names(remote->list(scratch.path("box"), ctx)), (QByteArrayList{"one", "two"}));
+}
+
+// A folder of small files around a large one (the small ones go to the
+// client together, the large one alone) arrives whole; a file the server
+// will not read ends the folder with the server's answer and leaves no
+// temporary file behind, and every file that did arrive is complete. (The
+// FTP server of the tests runs as root and reads every file.)
+TEST(RemoteSftpTransfer, FolderDownloadArrivesWholeAndStopsAtAnUnreadableFile) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    remote->makeDirectory(scratch.path(), ctx);
+    const std::string large(3 << 20, 'L');
+    TempTree source({"box/a=alpha", "box/b=beta", "box/m=middle", "box/y=why", "box/z=zed"});
+    source.create("box/large=" + large);
+    remote->upload(source.path("box"), scratch.path("box"), ctx);
+
+    TempTree local;
+    remote->download(scratch.path("box"), true, local.path("box"), ctx);
+    EXPECT_EQ(localNames(local.path("box")), (QByteArrayList{"a", "b", "large", "m", "y", "z"}));
+    EXPECT_EQ(readAll(local.path("box/large")), large);
+    EXPECT_EQ(readAll(local.path("box/y")), "why");
+
+    // The server's user may not read it (the tests run as root: the rights
+    // are the server's, not ours).
+    ASSERT_EQ(::chmod(scratch.local("box/m").constData(), 0), 0);
+    TempTree again;
+    try {
+        remote->download(scratch.path("box"), true, again.path("box"), ctx);
+        ADD_FAILURE() << "an unreadable file downloaded";
+    } catch (const Error& e) {
+        EXPECT_FALSE(e.description().isEmpty());
+    }
+    const QByteArrayList arrived = localNames(again.path("box"));
+    EXPECT_FALSE(arrived.contains("m"));
+    for (const QByteArray& name : arrived) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(QByteArrayList({"a", "b", "large", "y", "z"}).contains(name))
+            << "no temporary file is left";
+        EXPECT_EQ(readAll(again.path("box/" + name)), readAll(source.path("box/" + name)));
+    }
+    EXPECT_TRUE(arrived.contains("a")) << "the files before it in the listing arrived";
+}
+
+// The files of a folder go up together: one the server cannot take (its
+// user may not write it) ends the folder with the server's answer, and the
+// files before it in the folder arrived whole.
+TEST(RemoteSftpTransfer, FolderUploadStopsAtAFileTheServerRefuses) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    remote->makeDirectory(scratch.path(), ctx);
+    TempTree source({"box/a=alpha", "box/b=beta", "box/y=why", "box/z=zed"});
+    remote->upload(source.path("box"), scratch.path("box"), ctx);
+    EXPECT_EQ(readAll(scratch.local("box/y")), "why");
+    EXPECT_EQ(readAll(scratch.local("box/z")), "zed");
+
+    ASSERT_EQ(::chmod(scratch.local("box/b").constData(), 0444), 0);
+    TempTree changed({"box/a=new alpha", "box/b=new beta", "box/y=new why", "box/z=new zed"});
+    EXPECT_NE(errorCode([&] { remote->upload(changed.path("box"), scratch.path("box"), ctx); }), 0);
+    // The upload goes in the order the local folder lists its names.
+    const int folder = ::open(changed.path("box").constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    const QList<QByteArray> order = readDirectoryNames(folder);
+    ::close(folder);
+    for (const QByteArray& name : order) {
+        if (name == "b")
+            break;
+        EXPECT_EQ(readAll(scratch.local("box/" + name)),
+                  "new " + readAll(source.path("box/" + name)))
+            << name.toStdString();
+    }
 }
 
 // Both protocols answer an existing name with an answer that also covers

@@ -2,9 +2,16 @@
 #include "base/Error.h"
 #include "kit/TempTree.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include <sys/stat.h>
@@ -167,4 +174,191 @@ TEST(TaskContextStatus, StatusSetsCurrentAndTellsTheHook) {
     context.status(QStringLiteral("Preparing\u2026"));
     EXPECT_EQ(told, QStringLiteral("Preparing\u2026"));
     EXPECT_EQ(context.progress.snapshot().current, QStringLiteral("Preparing\u2026"));
+}
+
+namespace {
+// Waits (up to 20 s) until `condition` holds.
+bool within20s(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A worker that passes pause points until told to stop, counting them.
+struct PausePointWorker {
+    TaskContext& context;
+    std::atomic<int> passed = 0;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> sawCancel = false;
+    std::thread thread{[this] {
+        while (!stop) {
+            if (context.checkpoint()) {
+                sawCancel = true;
+                return;
+            }
+            ++passed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }};
+    ~PausePointWorker() {
+        stop = true;
+        thread.join();
+    }
+};
+} // namespace
+
+TEST(TaskContextPause, APausedWorkerWaitsAtItsPausePointUntilResumed) {
+    TaskContext context;
+    PausePointWorker worker{context};
+    ASSERT_TRUE(within20s([&] { return worker.passed > 0; }));
+    EXPECT_TRUE(context.pause());
+    EXPECT_FALSE(context.pause()) << "paused already";
+    EXPECT_TRUE(context.isPaused());
+    ASSERT_TRUE(within20s([&] { return context.waitingWorkers() == 1; }));
+    const int atPause = worker.passed;
+    // Whatever the machine's pace, a worker that waits passes nothing more.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(worker.passed, atPause);
+    EXPECT_EQ(context.waitingWorkers(), 1);
+    // The watcher is never held up.
+    EXPECT_FALSE(context.isCancelled());
+
+    context.resume();
+    EXPECT_FALSE(context.isPaused());
+    ASSERT_TRUE(within20s([&] { return worker.passed > atPause; }));
+    EXPECT_EQ(context.waitingWorkers(), 0);
+}
+
+TEST(TaskContextPause, CancelWakesAPausedWorkerAndAnEndedTaskCannotBePaused) {
+    TaskContext context;
+    {
+        PausePointWorker worker{context};
+        ASSERT_TRUE(context.pause());
+        ASSERT_TRUE(within20s([&] { return context.waitingWorkers() == 1; }));
+        context.cancel();
+        ASSERT_TRUE(within20s([&] { return worker.sawCancel.load(); }));
+    }
+    EXPECT_EQ(context.waitingWorkers(), 0);
+    EXPECT_THROW(context.checkCancelled(), Cancelled);
+    context.resume();
+    EXPECT_FALSE(context.pause()) << "cancelled";
+}
+
+TEST(TaskContextPause, APausedContextStartsNoProgramUntilResumed) {
+    TempTree tree;
+    TaskContext context;
+    ASSERT_TRUE(context.pause());
+    std::atomic<bool> ran = false;
+    std::thread worker([&] {
+        context.run("/bin/touch", {tree.path("ran")});
+        ran = true;
+    });
+    ASSERT_TRUE(within20s([&] { return context.waitingWorkers() == 1; }));
+    EXPECT_FALSE(tree.exists("ran"));
+    context.resume();
+    worker.join();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(tree.exists("ran"));
+}
+
+// From pause to resume the clock stands still: a pause of 100 s changes
+// neither the elapsed time nor the rate nor the time left.
+TEST(TaskContextPause, ThePauseCountsInNeitherTheRateNorTheTimeLeft) {
+    std::atomic<double> now = 1000;
+    TaskContext context([&now] { return now.load(); });
+    context.progress.setTotals(10'000, std::nullopt);
+    context.progress.setBytesDone(0);
+    now = now + 1;
+    context.progress.setBytesDone(1'000);
+    ASSERT_TRUE(context.pause());
+    now = now + 100;
+    EXPECT_DOUBLE_EQ(context.progress.snapshot().elapsed, 1);
+    context.resume();
+    now = now + 1;
+    context.progress.setBytesDone(2'000);
+    const OperationProgress::Snapshot snapshot = context.progress.snapshot();
+    EXPECT_DOUBLE_EQ(snapshot.elapsed, 2);
+    ASSERT_TRUE(snapshot.rate.has_value());
+    EXPECT_DOUBLE_EQ(*snapshot.rate, 1'000);
+    ASSERT_TRUE(snapshot.eta().has_value());
+    EXPECT_DOUBLE_EQ(*snapshot.eta(), 8);
+}
+
+namespace {
+// The state letter of a process ("R", "S", "T" for stopped…), empty once it is gone.
+std::string processState(const std::string& pid) {
+    FILE* f = std::fopen(("/proc/" + pid + "/stat").c_str(), "r");
+    if (!f)
+        return {};
+    char line[512] = {};
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    const std::string text(line, n);
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? std::string()
+                                                                  : text.substr(close + 2, 1);
+}
+
+qint64 sizeOf(const QByteArray& path) {
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 ? qint64(st.st_size) : -1;
+}
+} // namespace
+
+// A program running when the task is paused stops and goes on when resumed;
+// a cancel while it is stopped still ends it.
+TEST(TaskContextPause, TheRunningProgramStopsAndAStoppedOneStillEndsOnCancel) {
+    TempTree tree;
+    const QByteArray pidFile = tree.path("pid");
+    const QByteArray out = tree.path("out");
+    TaskContext context;
+    std::atomic<bool> cancelled = false;
+    std::thread worker([&] {
+        try {
+            context.run(HELPER_append_slowly, {pidFile, out});
+        } catch (const Cancelled&) {
+            cancelled = true;
+        }
+    });
+    // Whatever fails below, the program ends and the worker is joined.
+    const auto join = qScopeGuard([&] {
+        if (worker.joinable()) {
+            context.cancel();
+            worker.join();
+        }
+    });
+    ASSERT_TRUE(within20s([&] { return sizeOf(out) > 0; }));
+    std::string pid;
+    {
+        FILE* f = std::fopen(pidFile.constData(), "r");
+        ASSERT_NE(f, nullptr);
+        char text[32] = {};
+        ASSERT_GT(std::fread(text, 1, sizeof text - 1, f), 0u);
+        std::fclose(f);
+        pid = std::to_string(std::atoi(text));
+    }
+
+    ASSERT_TRUE(context.pause());
+    ASSERT_TRUE(within20s([&] { return processState(pid) == "T"; }));
+    const qint64 atPause = sizeOf(out);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(sizeOf(out), atPause) << "a stopped program writes nothing";
+
+    context.resume();
+    ASSERT_TRUE(within20s([&] { return sizeOf(out) > atPause; }));
+    EXPECT_NE(processState(pid), "T");
+
+    ASSERT_TRUE(context.pause());
+    ASSERT_TRUE(within20s([&] { return processState(pid) == "T"; }));
+    const auto before = std::chrono::steady_clock::now();
+    context.cancel();
+    worker.join();
+    EXPECT_TRUE(cancelled);
+    // Generous: this only catches a program left stopped.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_EQ(processState(pid), "");
 }

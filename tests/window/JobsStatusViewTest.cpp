@@ -8,6 +8,7 @@
 #include "jobs/ui/JobRow.h"
 #include "jobs/ui/JobText.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -134,4 +135,70 @@ TEST(JobsStatusView, ShowsProgressOfTheRunningJob) {
     EXPECT_EQ(strip.bar()->value(), strip.bar()->maximum() / 2);
     *gate.open = true;
     ASSERT_TRUE(eventually([&] { return !strip.isVisible(); }));
+}
+
+TEST(JobsStatusView, PauseAndResumeFromTheStripAndFromTheListByKeyboard) {
+    JobCenter center;
+    JobsStatusView strip(center);
+    strip.resize(800, 24);
+    strip.show();
+    Gate first;
+    Gate second;
+    ASSERT_TRUE(center.start(QStringLiteral("Copy “a”"), {at("/a")}, {at("/b/a")}, true,
+                             first.work([](TaskContext& context) {
+                                 context.progress.setTotals(10000, 1);
+                                 context.progress.setBytesDone(5000);
+                             })));
+    ASSERT_TRUE(
+        center.start(QStringLiteral("Copy “c”"), {at("/c")}, {at("/d/c")}, true, second.work()));
+    const std::shared_ptr<Job> running = center.jobs()[0];
+    ASSERT_TRUE(
+        eventually([&] { return running->context->progress.snapshot().bytesDone == 5000; }));
+    strip.refresh();
+    QToolButton* pause = strip.pauseButton();
+    EXPECT_EQ(pause->text(), QStringLiteral("Pause"));
+    EXPECT_TRUE(pause->isEnabled());
+
+    QTest::mouseClick(pause, Qt::LeftButton);
+    EXPECT_TRUE(running->isPaused());
+    EXPECT_EQ(pause->text(), QStringLiteral("Resume"));
+    EXPECT_EQ(strip.label()->toolTip(), QStringLiteral("Copy “a” — 50% · Paused · 5 KB of 10 KB"));
+    ASSERT_TRUE(eventually([&] { return running->context->waitingWorkers() == 1; }));
+
+    // The list: the running job's button resumes it; the waiting one's is off.
+    strip.toggleList();
+    ASSERT_TRUE(strip.isListShown());
+    ASSERT_EQ(strip.rows().size(), 2);
+    QPushButton* rowPause = strip.rows()[0]->pauseButton();
+    EXPECT_EQ(rowPause->text(), QStringLiteral("Resume"));
+    EXPECT_TRUE(rowPause->isEnabled());
+    EXPECT_EQ(strip.rows()[0]->detail()->text(), QStringLiteral("50% · Paused · 5 KB of 10 KB"));
+    EXPECT_FALSE(strip.rows()[1]->pauseButton()->isEnabled());
+    // The open list has the keyboard: Space on the focused button resumes.
+    ASSERT_EQ(QApplication::focusWidget(), rowPause);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(running->isPaused());
+    EXPECT_EQ(rowPause->text(), QStringLiteral("Pause"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(running->isPaused());
+
+    // Cancel ends the paused job at once; its buttons go off.
+    JobRow kept(running, center);
+    QTest::mouseClick(strip.rows()[0]->button(), Qt::LeftButton);
+    strip.refresh();
+    kept.refresh();
+    EXPECT_FALSE(kept.pauseButton()->isEnabled());
+    ASSERT_TRUE(eventually([&] { return running->state == Job::State::ended; }));
+    kept.refresh();
+    EXPECT_FALSE(kept.pauseButton()->isEnabled());
+    EXPECT_EQ(kept.pauseButton()->text(), QStringLiteral("Pause"));
+
+    // The next job runs; once it ends too, the strip's button is off.
+    ASSERT_TRUE(eventually([&] { return center.jobs().front()->state == Job::State::running; }));
+    strip.refresh();
+    EXPECT_TRUE(pause->isEnabled());
+    EXPECT_EQ(pause->text(), QStringLiteral("Pause"));
+    *second.open = true;
+    ASSERT_TRUE(eventually([&] { return center.jobs().empty(); }));
+    EXPECT_FALSE(pause->isEnabled());
 }

@@ -4,9 +4,11 @@
 #include "WindowFixture.h"
 
 #include "panels/PanelController.h"
+#include "panels/PanelModel.h"
 #include "servers/ConnectionStore.h"
 #include "servers/HostKeys.h"
 #include "servers/Keychain.h"
+#include "servers/SftpTransport.h"
 #include "servers/ui/CredentialsDialog.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/MainWindow.h"
@@ -21,6 +23,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+
+#include <csignal>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -177,6 +181,91 @@ TEST_F(ServerCommandsTest, ARefusedStoredPasswordAsksAgain) {
     ServerCommands::connect(*context, window->left(), c);
     EXPECT_EQ(script.seen.mid(1), QStringList{credentials(c.host, notAccepted)});
     EXPECT_TRUE(window->left()->currentURL().isLocal());
+    Keychain::removeAll({c.id});
+}
+
+// The shared connection dies under a connected panel whose login needs a
+// password it does not have (it came in on a connection that was already
+// there): the next listing asks in the login question, with the user fixed,
+// goes on with the password typed, and saves it when asked to.
+TEST_F(ServerCommandsTest, ALostConnectionAsksForThePasswordOnlyWhenRefused) {
+    REQUIRE_REMOTE_SERVER(sshd, RemoteSession::Proto::sftp);
+    REQUIRE_CONNECTION_SERVER(keyring, "keyring");
+    ConnectionServers::useSessionOf(keyring);
+    isolateSshClient();
+    openWindow();
+    TaskContext ctx;
+    sshd.session()->connect(ctx); // the shared connection the window's login rides on
+    const Connection c = sftp(sshd);
+    {
+        ModalScript script;
+        script.press(QStringLiteral("Connect"));
+        ServerCommands::connect(*context, window->left(), c);
+        EXPECT_EQ(script.seen.mid(1), QStringList()) << "no password was asked for";
+    }
+    ASSERT_TRUE(waitForServer(window->left()));
+    const auto session = RemoteSession::session(window->left()->currentURL());
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(session->password().isEmpty());
+
+    const auto panelHolds = [&](const QByteArray& name) {
+        for (int row = 0; row < window->left()->model()->count(); ++row)
+            if (window->left()->model()->item(row).name == name)
+                return true;
+        return false;
+    };
+    {
+        SCOPED_TRACE("a listing over the living connection asks nothing");
+        const QByteArray name = "still-here-" + QByteArray::number(::getpid());
+        QFile(QFile::decodeName(sshd.localPath(name))).open(QIODevice::WriteOnly);
+        ModalScript quiet;
+        window->left()->reload();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panelHolds(name); }, 20000));
+        EXPECT_EQ(quiet.seen, QStringList());
+        ::unlink(sshd.localPath(name).constData());
+    }
+
+    // Every master of this process's support folder: ssh names it after its
+    // control socket.
+    const QByteArray prefix = "ssh: " + SftpTransport::supportDirectory() + '/';
+    QList<pid_t> masters;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile line(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (pid.front().isDigit() && line.open(QIODevice::ReadOnly)) {
+            const QByteArray text = line.readAll();
+            if (text.startsWith(prefix) && text.contains("[mux]"))
+                masters << pid_t(pid.toInt());
+        }
+    }
+    ASSERT_FALSE(masters.isEmpty());
+    for (pid_t master : masters) {
+        ::kill(master, SIGKILL);
+        ASSERT_TRUE(QTest::qWaitFor([master] { return ::kill(master, 0) != 0; }, 10000));
+    }
+
+    const QByteArray name = "after-the-loss-" + QByteArray::number(::getpid());
+    QFile(QFile::decodeName(sshd.localPath(name))).open(QIODevice::WriteOnly);
+    QString shownUser;
+    bool userFixed = false;
+    ModalScript script;
+    script.then([&](QDialog* dialog) {
+        auto* login = qobject_cast<CredentialsDialog*>(dialog);
+        ASSERT_NE(login, nullptr) << ModalScript::describe(dialog).toStdString();
+        shownUser = login->userField()->text();
+        userFixed = login->userField()->isReadOnly();
+        login->passwordField()->setText(sshd.password);
+        login->rememberBox()->setChecked(true);
+        ModalScript::pressIn(dialog, QStringLiteral("Connect"));
+    });
+    window->left()->reload();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panelHolds(name); }, 20000));
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.seen, QStringList{credentials(c.host, notAccepted)});
+    EXPECT_EQ(shownUser, sshd.user);
+    EXPECT_TRUE(userFixed);
+    EXPECT_EQ(session->password(), sshd.password);
+    EXPECT_EQ(Keychain::get(c.id), sshd.password) << "the password ticked to be remembered";
+    ::unlink(sshd.localPath(name).constData());
     Keychain::removeAll({c.id});
 }
 

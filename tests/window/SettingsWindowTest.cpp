@@ -3,10 +3,12 @@
 #include "kit/TempTree.h"
 #include "panels/PanelController.h"
 #include "settings/DropSetting.h"
+#include "settings/EngineSetting.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "settings/ui/SettingsWindowController.h"
+#include "tasks/WorkPool.h"
 #include "window/ui/FunctionBar.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MainWindowController.h"
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,6 +114,36 @@ TEST(SettingsWindow, TheDropChoiceIsStoredAsPickedAndFollowsChangesMadeElsewhere
     Preferences::standard().setValue(QStringLiteral("plainDrop"), QStringLiteral("sideways"));
     EXPECT_EQ(DropSetting::choice(Preferences::standard()), DropSetting::Choice::byVolume);
     DropSetting::set(DropSetting::Choice::byVolume, Preferences::standard());
+}
+
+TEST(SettingsWindow, TheEngineThreadsAreStoredAppliedAndFollowChangesMadeElsewhere) {
+    SettingsWindowController& controller = SettingsWindowController::shared();
+    controller.showWindow();
+    QSpinBox* threads = controller.engineThreads();
+    ASSERT_NE(threads, nullptr);
+    EXPECT_EQ(threads->value(), 0);
+    EXPECT_EQ(threads->text(), QStringLiteral("Automatic"));
+    QSignalSpy spy(&Notifier::shared(), &Notifier::settingsChanged);
+    threads->setFocus();
+    QTest::keyClick(threads, Qt::Key_Up);
+    QTest::keyClick(threads, Qt::Key_Up);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(Preferences::standard().value(QStringLiteral("engineThreads")).toInt(), 2);
+    EXPECT_EQ(WorkPool::threadCap(), 2);
+    EngineSetting::set(5, Preferences::standard());
+    EXPECT_EQ(threads->value(), 5);
+    EXPECT_EQ(WorkPool::threadCap(), 5);
+    // What is no whole number from 1 up reads as automatic.
+    for (const QVariant& stored : {QVariant(QStringLiteral("many")), QVariant(-4)}) {
+        Preferences::standard().setValue(QStringLiteral("engineThreads"), stored);
+        EXPECT_EQ(EngineSetting::threads(Preferences::standard()), 0);
+    }
+    Preferences::standard().setValue(QStringLiteral("engineThreads"), 3);
+    EngineSetting::apply(Preferences::standard());
+    EXPECT_EQ(WorkPool::threadCap(), 3);
+    EngineSetting::set(0, Preferences::standard());
+    EXPECT_EQ(threads->text(), QStringLiteral("Automatic"));
+    EXPECT_EQ(WorkPool::threadCap(), 0);
 }
 
 TEST(SettingsWindow, EscapeClosesIt) {

@@ -8,6 +8,8 @@
 #include "menubar/ui/MenuBar.h"
 #include "menubar/ui/MenuBarView.h"
 #include "panels/PanelController.h"
+#include "settings/EngineSetting.h"
+#include "settings/Preferences.h"
 #include "window/CommanderMenus.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/MainWindow.h"
@@ -40,6 +42,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // this user or any other, keep theirs.
     Archiver::cleanTemporaryFolders();
     // No update controller: on Linux the package manager updates the program.
+    EngineSetting::apply(Preferences::standard());
 
     m_controller = std::make_unique<MainWindowController>(m_center);
     m_controller->commands().add(QStringLiteral("terminate"), [this] { requestTermination(); });

@@ -37,6 +37,13 @@ JobRow::JobRow(std::shared_ptr<Job> job, JobCenter& center, QWidget* parent)
     texts->addWidget(m_detail);
     texts->addWidget(m_bar);
 
+    m_pauseButton = new QPushButton(JobText::pauseTitle(*m_job));
+    m_pauseButton->setObjectName(QStringLiteral("pauseButton"));
+    connect(m_pauseButton, &QPushButton::clicked, this, [this, &center] {
+        togglePause(center, *m_job);
+        refresh();
+    });
+
     m_button = new QPushButton(m_job->state == Job::State::running ? QStringLiteral("Cancel")
                                                                    : QStringLiteral("Remove"));
     m_button->setFocusPolicy(Qt::NoFocus);
@@ -47,6 +54,7 @@ JobRow::JobRow(std::shared_ptr<Job> job, JobCenter& center, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addLayout(texts, 1);
+    row->addWidget(m_pauseButton, 0, Qt::AlignVCenter);
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     refresh();
 }
@@ -58,4 +66,13 @@ void JobRow::refresh() {
     JobProgressBar::show(m_bar, detail.fraction);
     m_button->setText(m_job->state == Job::State::running ? QStringLiteral("Cancel")
                                                           : QStringLiteral("Remove"));
+    m_pauseButton->setText(JobText::pauseTitle(*m_job));
+    m_pauseButton->setEnabled(m_job->isPausable());
+}
+
+void JobRow::togglePause(JobCenter& center, const Job& job) {
+    if (job.isPaused())
+        center.resume(&job);
+    else
+        center.pause(&job);
 }

@@ -20,6 +20,13 @@ Detail detail(const Job& job) {
     QStringList parts;
     if (fraction)
         parts << QString::number(int(*fraction * 100)) + QStringLiteral("%");
+    if (job.context->isPaused()) {
+        parts << QStringLiteral("Paused");
+        const QString amount = ProgressText::amount(snapshot);
+        if (!amount.isEmpty())
+            parts << amount;
+        return {parts.join(QStringLiteral(" \u00b7 ")), fraction};
+    }
     const QString line = ProgressText::line(snapshot);
     if (!line.isEmpty()) {
         parts << line;
@@ -29,6 +36,10 @@ Detail detail(const Job& job) {
         parts << trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
     }
     return {parts.join(QStringLiteral(" \u00b7 ")), fraction};
+}
+
+QString pauseTitle(const Job& job) {
+    return job.isPausable() && job.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause");
 }
 
 QString countTitle(int running, int waiting) {

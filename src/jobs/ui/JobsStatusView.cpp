@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,6 +56,16 @@ JobsStatusView::JobsStatusView(JobCenter& center, QWidget* parent)
     label->setFont(small);
     m_label = label;
 
+    // Like the list button, a mouse control: the keyboard reaches pausing
+    // through the open list.
+    m_pauseButton = new QToolButton;
+    m_pauseButton->setObjectName(QStringLiteral("jobPauseButton"));
+    m_pauseButton->setAutoRaise(true);
+    m_pauseButton->setFocusPolicy(Qt::NoFocus);
+    m_pauseButton->setText(QStringLiteral("Pause"));
+    m_pauseButton->setEnabled(false);
+    connect(m_pauseButton, &QToolButton::clicked, this, &JobsStatusView::togglePauseOfShown);
+
     m_listButton = new QToolButton;
     m_listButton->setObjectName(QStringLiteral("jobListButton"));
     m_listButton->setAutoRaise(true);
@@ -66,6 +77,7 @@ JobsStatusView::JobsStatusView(JobCenter& center, QWidget* parent)
     layout->setSpacing(8);
     layout->addWidget(m_bar);
     layout->addWidget(m_label, 1);
+    layout->addWidget(m_pauseButton);
     layout->addWidget(m_listButton);
 
     // A transient list: Qt closes a popup when the user clicks elsewhere.
@@ -95,6 +107,9 @@ void JobsStatusView::jobsChanged() {
         delete m_timer;
         m_timer = nullptr;
         closeList();
+        m_shown.reset();
+        m_pauseButton->setText(QStringLiteral("Pause"));
+        m_pauseButton->setEnabled(false);
         return;
     }
     if (!m_timer) {
@@ -114,13 +129,13 @@ void JobsStatusView::refresh() {
     const auto& jobs = m_center.jobs();
     if (jobs.empty())
         return;
-    const Job* shown = jobs.front().get();
+    std::shared_ptr<Job> shown = jobs.front();
     int running = 0;
     int waiting = 0;
     for (const auto& job : jobs) {
         if (job->state == Job::State::running) {
             if (running == 0)
-                shown = job.get();
+                shown = job;
             ++running;
         } else {
             ++waiting;
@@ -131,6 +146,9 @@ void JobsStatusView::refresh() {
         detail.text.isEmpty() ? shown->title
                               : shown->title + QStringLiteral(" \u2014 ") + detail.text);
     JobProgressBar::show(m_bar, detail.fraction);
+    m_shown = shown;
+    m_pauseButton->setText(JobText::pauseTitle(*shown));
+    m_pauseButton->setEnabled(shown->isPausable());
     m_listButton->setText(JobText::countTitle(running, waiting));
     if (isListShown()) {
         for (JobRow* row : m_rows)
@@ -146,6 +164,7 @@ void JobsStatusView::toggleList() {
     if (m_center.jobs().empty())
         return;
     rebuildList();
+    focusList(nullptr);
     m_popover->adjustSize();
     const QPoint top = m_listButton->mapToGlobal(QPoint(0, 0));
     m_popover->move(top.x() + m_listButton->width() - m_popover->width(),
@@ -158,7 +177,30 @@ void JobsStatusView::mousePressEvent(QMouseEvent* event) {
     toggleList();
 }
 
+void JobsStatusView::togglePauseOfShown() {
+    if (const std::shared_ptr<Job> shown = m_shown.lock())
+        JobRow::togglePause(m_center, *shown);
+    refresh();
+}
+
+void JobsStatusView::focusList(const Job* job) {
+    JobRow* first = nullptr;
+    for (JobRow* row : m_rows) {
+        if (!row->pauseButton()->isEnabled())
+            continue;
+        if (!first || row->job().get() == job)
+            first = row;
+    }
+    if (first)
+        first->pauseButton()->setFocus(Qt::PopupFocusReason);
+}
+
 void JobsStatusView::rebuildList() {
+    // The rows go, and with them the focus: it comes back to the same job.
+    const Job* focused = nullptr;
+    for (JobRow* row : m_rows)
+        if (row->pauseButton()->hasFocus())
+            focused = row->job().get();
     qDeleteAll(m_rows);
     m_rows.clear();
     for (const auto& job : m_center.jobs()) {
@@ -166,6 +208,8 @@ void JobsStatusView::rebuildList() {
         m_list->addWidget(row);
         m_rows << row;
     }
+    if (focused)
+        focusList(focused);
     m_popover->adjustSize();
 }
 

@@ -42,7 +42,7 @@ QList<Location> draggedLocations(const PanelController& panel, int row) {
         return {};
     const FileItem& dragged = model.item(row);
     QList<Location> locations{dragged.url};
-    if (model.isMarked(dragged.name) && model.marks().size() > 1) {
+    if (model.isMarked(dragged.name) && model.markedCount() > 1) {
         // The dragged row first, then the other marked rows in table order.
         for (const FileItem& item : panel.operationItems()) {
             if (item.name != dragged.name)

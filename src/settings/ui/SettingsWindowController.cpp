@@ -1,6 +1,7 @@
 #include "settings/ui/SettingsWindowController.h"
 
 #include "settings/DropSetting.h"
+#include "settings/EngineSetting.h"
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -22,6 +25,7 @@ SettingsWindowController& SettingsWindowController::shared() {
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, created, [created] {
             created->m_checkboxes.clear();
             created->m_dropChoice = nullptr;
+            created->m_engineThreads = nullptr;
             delete created->m_window;
             created->m_window = nullptr;
         });
@@ -87,6 +91,23 @@ SettingsWindowController::SettingsWindowController(Preferences& preferences)
     drop->addWidget(m_dropChoice, 0, Qt::AlignLeft);
     rows->addLayout(drop);
 
+    auto* engine = new QVBoxLayout;
+    engine->setSpacing(2);
+    auto* engineLabel = new QLabel(QStringLiteral("Threads for sizing folders and searching:"));
+    m_engineThreads = new QSpinBox;
+    m_engineThreads->setObjectName(EngineSetting::key);
+    m_engineThreads->setRange(0, EngineSetting::largestOffered);
+    // At 0 the engine takes every core the program may run on.
+    m_engineThreads->setSpecialValueText(QStringLiteral("Automatic"));
+    engineLabel->setBuddy(m_engineThreads);
+    connect(m_engineThreads, &QSpinBox::valueChanged, this, [this](int threads) {
+        if (threads != EngineSetting::threads(m_preferences))
+            EngineSetting::set(threads, m_preferences);
+    });
+    engine->addWidget(engineLabel);
+    engine->addWidget(m_engineThreads, 0, Qt::AlignLeft);
+    rows->addLayout(engine);
+
     rows->addStretch(1);
     // A plain window has no dialog's Escape; settings apply as they are
     // clicked, so closing it loses nothing.
@@ -122,4 +143,8 @@ void SettingsWindowController::refresh() {
     if (m_dropChoice)
         m_dropChoice->setCurrentIndex(
             m_dropChoice->findData(int(DropSetting::choice(m_preferences))));
+    if (m_engineThreads) {
+        const QSignalBlocker quiet(m_engineThreads);
+        m_engineThreads->setValue(EngineSetting::threads(m_preferences));
+    }
 }

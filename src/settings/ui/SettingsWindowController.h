@@ -6,6 +6,7 @@
 class Preferences;
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QWidget;
 
 // The settings window: one checkbox per option with its explanation below.
@@ -29,6 +30,8 @@ public:
     QCheckBox* checkbox(int tag) const { return m_checkboxes.value(tag); }
     // The choice of what a drop without Ctrl or Shift does (DropSetting).
     QComboBox* dropChoice() const { return m_dropChoice; }
+    // The cap on the engine's threads (EngineSetting), "Automatic" at 0.
+    QSpinBox* engineThreads() const { return m_engineThreads; }
 
     // Stores the checkbox's option and announces the change.
     void toggled(QCheckBox* checkbox);
@@ -40,4 +43,5 @@ private:
     QWidget* m_window;
     QList<QCheckBox*> m_checkboxes;
     QComboBox* m_dropChoice = nullptr;
+    QSpinBox* m_engineThreads = nullptr;
 };

@@ -88,7 +88,7 @@ QStringList unpackArchives(const QList<Location>& archives, const Location& dest
     QStringList lines;
     std::optional<QString> password;
     for (const Location& archive : archives) {
-        if (context.isCancelled())
+        if (context.checkpoint())
             break;
         const QByteArray folder =
             destination.path() + "/.unpack-" +

@@ -80,7 +80,7 @@ void setByteTotal(const TransferPlan& plan, TaskContext& context) {
     for (const FileItem& item : plan.items) {
         if (plan.upload) {
             *total += FolderSizer::measure(item.url, false, [&context] {
-                          return context.isCancelled();
+                          return context.checkpoint();
                       }).logical;
         } else if (item.isDirectory) {
             // A server folder's size is not known before it is walked.
@@ -98,16 +98,19 @@ void setByteTotal(const TransferPlan& plan, TaskContext& context) {
 // arrived whole: a failure anywhere in it keeps the source.
 QStringList transferWork(const TransferPlan& plan, TaskContext& context) {
     setByteTotal(plan, context);
+    // One client for the whole job: starting one per file would cost more
+    // than most files take to copy.
+    const RemoteSession::Batch batch(*plan.session);
     QStringList errors;
     for (const FileItem& item : plan.items) {
-        if (context.isCancelled())
+        if (context.checkpoint())
             break;
         try {
             if (plan.upload) {
                 plan.session->upload(item.url.path(),
                                      serverChild(plan.destination.path(), item.name), context);
                 if (plan.move)
-                    removeTree(item.url.path(), [&context] { return context.isCancelled(); });
+                    removeTree(item.url.path(), [&context] { return context.checkpoint(); });
             } else {
                 plan.session->download(item.url.path(), item.isDirectory,
                                        plan.destination.appending(item.name).path(), context);
@@ -126,9 +129,10 @@ QStringList transferWork(const TransferPlan& plan, TaskContext& context) {
 QStringList removeWork(const std::shared_ptr<RemoteSession>& session, const QList<FileItem>& items,
                        TaskContext& context) {
     context.progress.setTotals(std::nullopt, items.size());
+    const RemoteSession::Batch batch(*session);
     QStringList errors;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (context.isCancelled())
+        if (context.checkpoint())
             break;
         try {
             session->remove(items[i].url.path(), items[i].isDirectory, context);

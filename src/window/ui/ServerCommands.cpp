@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 
 namespace ServerCommands {
@@ -82,6 +83,31 @@ bool trustHostKey(QWidget* parent, const QString& host, int port) {
 
 // The server folder a connection opens: its remote path, taken inside the
 // start folder when it is not absolute.
+// The question a session asks when the server refuses its password later,
+// after its shared connection was lost: the login's user stays, since the
+// session belongs to it; a new password ticked to be remembered is saved
+// once the server has taken it.
+RemoteSession::PasswordSource askAgain(QWidget* parent, const Connection& connection) {
+    const auto remember = std::make_shared<bool>(false);
+    QPointer<QWidget> window(parent);
+    const QString user = connection.user.isEmpty() ? currentLoginName() : connection.user;
+    return {[window, connection, user, remember]() -> std::optional<QString> {
+                CredentialsDialog dialog(
+                    connection.host,
+                    QStringLiteral("The user name or password was not accepted. Try again."), user,
+                    connection.savePassword, window);
+                dialog.userField()->setReadOnly(true);
+                if (dialog.exec() != QDialog::Accepted)
+                    return std::nullopt;
+                *remember = dialog.login().remember;
+                return dialog.login().password;
+            },
+            [window, connection, remember](const QString& password) {
+                if (*remember)
+                    rememberLogin(window, connection, password, QString());
+            }};
+}
+
 QByteArray startPath(const QString& remotePath, const QByteArray& startFolder) {
     if (remotePath.isEmpty())
         return startFolder;
@@ -217,6 +243,7 @@ void connect(CommandContext& context, PanelController* panel, Connection connect
                     ModalWait::run(connectingTitle(connection.host),
                                    [&](TaskContext& ctx) { return session->connect(ctx); });
                 location = session->url(startPath(connection.remotePath, start));
+                session->setPasswordSource(askAgain(parent, connection));
             }
 
             if (password && remember)

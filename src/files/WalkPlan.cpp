@@ -1,0 +1,32 @@
+#include "files/WalkPlan.h"
+
+#include "files/FolderChain.h"
+#include "tasks/WorkPool.h"
+
+#include <algorithm>
+
+#include <sys/resource.h>
+
+WalkPlan WalkPlan::make(int wanted, std::size_t perThread) {
+    WalkPlan plan;
+    plan.threads = std::max(1, wanted > 0 ? wanted : WorkPool::threadCount());
+    plan.maxOpen = FolderChain::defaultMaxOpen;
+    if (plan.threads == 1)
+        return plan;
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return plan;
+    const std::size_t room = std::size_t(limit.rlim_cur / 2);
+    // A thread needs a chain of at least 4 (the start, the deepest and two
+    // between, so coming back up seldom means a walk down from the start),
+    // its own descriptors and one for a folder handed to it.
+    const std::size_t least = 4 + perThread + 1;
+    plan.threads = int(std::min<std::size_t>(std::size_t(plan.threads), room / least));
+    if (plan.threads <= 1) {
+        plan.threads = 1;
+        return plan;
+    }
+    const std::size_t each = room / std::size_t(plan.threads) - perThread - 1;
+    plan.maxOpen = std::clamp<std::size_t>(each, 4, FolderChain::defaultMaxOpen);
+    return plan;
+}

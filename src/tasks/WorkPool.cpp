@@ -1,0 +1,204 @@
+#include "tasks/WorkPool.h"
+
+#include <algorithm>
+
+#include <sched.h>
+
+namespace {
+std::atomic<int> threadCapSetting{0};
+
+struct Running {
+    const WorkPool* pool = nullptr;
+    int worker = -1;
+};
+thread_local Running running;
+
+// Restores what the thread ran before (a pool's task may run another pool).
+class RunningScope {
+public:
+    RunningScope(const WorkPool* pool, int worker)
+        : m_saved(running) {
+        running = {pool, worker};
+    }
+    ~RunningScope() { running = m_saved; }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    Running m_saved;
+};
+} // namespace
+
+WorkPool::WorkPool(int threads) {
+    const int count = std::max(threads, 1);
+    m_queues.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_queues.push_back(std::make_unique<Queue>());
+}
+
+WorkPool::~WorkPool() = default;
+
+int WorkPool::currentWorker() const {
+    return running.pool == this ? running.worker : -1;
+}
+
+void WorkPool::add(Task task) {
+    if (cancelled())
+        return;
+    const int own = currentWorker();
+    Queue& queue = *m_queues[std::size_t(own < 0 ? 0 : own)];
+    m_outstanding.fetch_add(1);
+    {
+        std::lock_guard guard(queue.lock);
+        queue.tasks.push_back(std::move(task));
+    }
+    m_queued.fetch_add(1);
+    startWorkers();
+    if (m_waiting.load() > 0) {
+        // Taken under the lock a waiter checks its condition in, so the
+        // wake cannot fall between its check and its wait.
+        std::lock_guard guard(m_idleLock);
+        m_wake.notify_one();
+    }
+}
+
+bool WorkPool::wantsWork() const {
+    if (cancelled() || !m_running.load(std::memory_order_relaxed))
+        return false;
+    const long queued = m_queued.load(std::memory_order_relaxed);
+    return m_waiting.load(std::memory_order_relaxed) > queued ||
+           (queued == 0 && m_started.load(std::memory_order_relaxed) < threads());
+}
+
+void WorkPool::startWorkers() {
+    if (!m_running.load() || m_started.load() >= threads())
+        return;
+    std::lock_guard guard(m_startLock);
+    while (m_started.load() < threads() && m_queued.load() > m_waiting.load()) {
+        const int worker = m_started.fetch_add(1);
+        m_others.emplace_back([this, worker] { work(worker); });
+    }
+}
+
+void WorkPool::cancel() {
+    m_cancelled.store(true);
+    for (const auto& queue : m_queues) {
+        std::deque<Task> dropped;
+        {
+            std::lock_guard guard(queue->lock);
+            dropped.swap(queue->tasks);
+        }
+        // Destroyed outside the lock: a task may own resources (descriptors).
+        m_queued.fetch_sub(long(dropped.size()));
+        for (std::size_t i = 0; i < dropped.size(); ++i)
+            finishOne();
+    }
+    std::lock_guard guard(m_idleLock);
+    m_wake.notify_all();
+}
+
+void WorkPool::run() {
+    m_started = 1;
+    m_running = true;
+    // Worker 0 takes one of what is queued; the rest may need others.
+    m_queued.fetch_sub(1);
+    startWorkers();
+    m_queued.fetch_add(1);
+    work(0);
+    // Nothing runs any more, so nothing starts another worker.
+    std::vector<std::thread> others;
+    {
+        std::lock_guard guard(m_startLock);
+        others.swap(m_others);
+    }
+    for (std::thread& thread : others)
+        thread.join();
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+}
+
+bool WorkPool::take(int worker, Task& task) {
+    // The newest of its own, then the oldest of the others, starting next
+    // to itself so the thieves spread over the victims.
+    {
+        Queue& own = *m_queues[std::size_t(worker)];
+        std::lock_guard guard(own.lock);
+        if (!own.tasks.empty()) {
+            task = std::move(own.tasks.back());
+            own.tasks.pop_back();
+            m_queued.fetch_sub(1);
+            return true;
+        }
+    }
+    const int count = threads();
+    for (int step = 1; step < count; ++step) {
+        Queue& other = *m_queues[std::size_t((worker + step) % count)];
+        std::lock_guard guard(other.lock);
+        if (!other.tasks.empty()) {
+            task = std::move(other.tasks.front());
+            other.tasks.pop_front();
+            m_queued.fetch_sub(1);
+            return true;
+        }
+    }
+    return false;
+}
+
+void WorkPool::finishOne() {
+    if (m_outstanding.fetch_sub(1) == 1) {
+        std::lock_guard guard(m_idleLock);
+        m_wake.notify_all();
+    }
+}
+
+void WorkPool::work(int worker) {
+    const RunningScope scope(this, worker);
+    for (;;) {
+        Task task;
+        if (take(worker, task)) {
+            try {
+                task();
+            } catch (...) {
+                {
+                    std::lock_guard guard(m_idleLock);
+                    if (!m_failure)
+                        m_failure = std::current_exception();
+                }
+                cancel();
+            }
+            task = nullptr;
+            finishOne();
+            continue;
+        }
+        std::unique_lock lock(m_idleLock);
+        if (m_outstanding.load() == 0)
+            return;
+        m_waiting.fetch_add(1);
+        // A task added or the last one ended since the check above has
+        // notified under this lock, or changed what the predicate reads.
+        m_wake.wait(lock, [this] { return m_queued.load() > 0 || m_outstanding.load() == 0; });
+        m_waiting.fetch_sub(1);
+    }
+}
+
+int WorkPool::availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return std::max(1, int(std::thread::hardware_concurrency()));
+    return std::max(1, CPU_COUNT(&set));
+}
+
+void WorkPool::setThreadCap(int cap) {
+    threadCapSetting.store(std::max(cap, 0));
+}
+
+int WorkPool::threadCap() {
+    return threadCapSetting.load();
+}
+
+int WorkPool::threadCount() {
+    const int cores = availableCores();
+    const int cap = threadCap();
+    return cap > 0 ? std::min(cap, cores) : cores;
+}

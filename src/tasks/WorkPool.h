@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A work-stealing pool for one tree operation. Each worker keeps its own
+// queue of tasks and runs the newest of its own first, so a walk stays depth
+// first on every thread and holds few folders open; a worker with nothing
+// left takes the oldest task of another, the largest piece of the tree that
+// is still to do. Tasks add tasks as they find work (add()), preferably only
+// while some worker waits for one (wantsWork()), so a walk that keeps every
+// thread busy splits no further than it must.
+//
+// run() uses the calling thread as worker 0 and returns once every task has
+// run, or once cancel() has dropped those not begun; a task polls its own
+// cancel query for the part it is in. The other threads start only as tasks
+// are queued for them, so a walk of a small folder starts none. An exception
+// out of a task cancels the rest and is thrown again by run(). One run per
+// pool.
+class WorkPool {
+public:
+    using Task = std::function<void()>;
+
+    explicit WorkPool(int threads);
+    ~WorkPool();
+    WorkPool(const WorkPool&) = delete;
+    WorkPool& operator=(const WorkPool&) = delete;
+
+    int threads() const { return int(m_queues.size()); }
+
+    // Queues a task: on the calling worker's own queue when called from a
+    // task of this pool, on worker 0's otherwise. Dropped after a cancel.
+    void add(Task task);
+    // Whether a task queued now would be taken at once: more workers wait
+    // for one than there are tasks queued, or, with nothing queued, a
+    // worker is still to start.
+    bool wantsWork() const;
+    // Drops the queued tasks and lets run() return once the running ones end.
+    void cancel();
+    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    void run();
+
+    // The worker running the calling thread's task, 0 to threads() - 1; -1
+    // outside this pool's tasks.
+    int currentWorker() const;
+
+    // The cores this process may run on (sched_getaffinity), at least 1.
+    static int availableCores();
+    // The process's cap on engine threads, 0 for none (the setting
+    // engineThreads). Any thread may read it; the program sets it.
+    static void setThreadCap(int cap);
+    static int threadCap();
+    // The threads an operation uses: the available cores, under the cap.
+    static int threadCount();
+
+private:
+    struct Queue {
+        std::mutex lock;
+        std::deque<Task> tasks;
+    };
+
+    void work(int worker);
+    bool take(int worker, Task& task);
+    void finishOne();
+    // Starts another worker while fewer run than there are threads and
+    // tasks wait that no waiting worker will take.
+    void startWorkers();
+
+    std::vector<std::unique_ptr<Queue>> m_queues;
+    // Tasks added and not yet ended (queued or running).
+    std::atomic<long> m_outstanding{0};
+    std::atomic<long> m_queued{0};
+    std::atomic<int> m_waiting{0};
+    std::atomic<int> m_started{0};
+    std::atomic<bool> m_running{false};
+    std::mutex m_startLock;
+    std::vector<std::thread> m_others;
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_idleLock;
+    std::condition_variable m_wake;
+    std::exception_ptr m_failure;
+};

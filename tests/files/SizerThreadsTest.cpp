@@ -1,0 +1,151 @@
+#include "FsConditions.h"
+#include "files/FolderSizer.h"
+#include "kit/GeneratedTree.h"
+#include "kit/QtPrinters.h"
+#include "kit/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Readable failures: the sums, the counts and the lines.
+void PrintTo(const FolderSize& size, std::ostream* out) {
+    *out << "{logical " << size.logical << ", allocated " << size.allocated << ", files "
+         << size.files << ", folders " << size.folders << ", unreadable " << size.unreadable
+         << ", errors [" << size.errors.join(QStringLiteral("; ")).toStdString() << "]}";
+}
+
+namespace {
+// What the sizer should find, counted independently: every regular file
+// below `root` once per (device, inode) or once per name, links counted as
+// files of no size, links to folders never followed.
+FolderSize reference(const QByteArray& root, bool dedupe) {
+    FolderSize size;
+    size.folders = 1;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry :
+         fs::recursive_directory_iterator(fs::path(root.toStdString()))) {
+        struct stat st;
+        if (::lstat(entry.path().c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            ++size.folders;
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            ++size.files;
+            continue;
+        }
+        if (dedupe && st.st_nlink > 1 && !seen.insert({st.st_dev, st.st_ino}).second)
+            continue;
+        ++size.files;
+        size.logical += st.st_size;
+        size.allocated += qint64(st.st_blocks) * 512;
+    }
+    return size;
+}
+} // namespace
+
+TEST(SizerThreads, AGeneratedTreeMeasuresTheSameOnOneThreadAndOnMany) {
+    TempTree tree;
+    const GeneratedTree made = GeneratedTree::make(tree.path(), 1500, 7);
+    ASSERT_GT(made.hardLinks, 20) << "hard links between folders, for the once-only rule";
+    for (const bool dedupe : {true, false}) {
+        SCOPED_TRACE(dedupe ? "hard links once" : "every name");
+        const FolderSize alone = FolderSizer::measure(
+            Location::local(tree.path()), dedupe, [] { return false; }, 1);
+        const FolderSize expected = reference(tree.path(), dedupe);
+        EXPECT_EQ(alone, expected);
+        for (const int threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            // Several rounds: which thread takes which folder differs from one to the next.
+            for (int round = 0; round < 3; ++round)
+                EXPECT_EQ(FolderSizer::measure(
+                              Location::local(tree.path()), dedupe, [] { return false; }, threads),
+                          alone);
+        }
+    }
+}
+
+TEST(SizerThreads, UnreadableFoldersAndFailuresAreReportedAsOnOneThread) {
+    TempTree tree;
+    GeneratedTree::make(tree.path(), 300, 11);
+    tree.create({"locked/inner#1000", "a/b/locked2/x#50", "a/b/c#7"});
+    ASSERT_EQ(::chmod(tree.path("locked").constData(), 0), 0);
+    ASSERT_EQ(::chmod(tree.path("a/b/locked2").constData(), 0), 0);
+    PermissionsBind bind;
+    const FolderSize alone = FolderSizer::measure(
+        Location::local(tree.path()), true, [] { return false; }, 1);
+    EXPECT_EQ(alone.unreadable, 2);
+    for (const int threads : {2, 6})
+        EXPECT_EQ(FolderSizer::measure(
+                      Location::local(tree.path()), true, [] { return false; }, threads),
+                  alone)
+            << threads << " threads";
+}
+
+TEST(SizerThreads, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
+    TempTree outside{"huge#500000"};
+    // "sub" the only folder in the top one: on several threads the walk
+    // hands it to another thread, opened, which is where a link would be
+    // followed if one could be.
+    TempTree tree{"top#10", "sub/inner#20"};
+    std::atomic<int> asked{0};
+    // The first question comes as the walk starts, the second once the top
+    // folder has been read (as a folder "sub") and before "sub" is entered:
+    // "sub" is then a link to a folder outside.
+    const auto swapSecond = [&] {
+        if (++asked == 2) {
+            ::rename(tree.path("sub").constData(), tree.path("moved").constData());
+            ::symlink(outside.path().constData(), tree.path("sub").constData());
+        }
+        return false;
+    };
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        asked = 0;
+        ::unlink(tree.path("sub").constData());
+        ::rename(tree.path("moved").constData(), tree.path("sub").constData());
+        const FolderSize size =
+            FolderSizer::measure(Location::local(tree.path()), true, swapSecond, threads);
+        EXPECT_GE(asked.load(), 2);
+        // "top" only: "sub" was a folder when listed and is a link when
+        // entered, and the folder it was is now under a name the listing
+        // never held.
+        EXPECT_EQ(size.logical, 10);
+        EXPECT_EQ(size.files, 1);
+        EXPECT_EQ(size.folders, 1);
+        EXPECT_TRUE(size.errors.isEmpty()) << size.errors.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(SizerThreads, ACancelStopsEveryWorker) {
+    TempTree tree;
+    GeneratedTree::make(tree.path(), 1500, 3);
+    // Cancelled at the 40th question: every worker stops at its next
+    // question, so the walk ends far short of the whole tree and no worker
+    // asks more than once after the cancel.
+    std::atomic<int> asked{0};
+    std::atomic<int> afterCancel{0};
+    const auto cancelAt = [&] {
+        const int n = ++asked;
+        if (n > 40)
+            ++afterCancel;
+        return n >= 40;
+    };
+    const FolderSize whole = FolderSizer::measure(
+        Location::local(tree.path()), true, [] { return false; }, 1);
+    const FolderSize part = FolderSizer::measure(Location::local(tree.path()), true, cancelAt, 6);
+    EXPECT_LT(part.folders, whole.folders / 4);
+    // Each of the six workers may be asking as the cancel lands.
+    EXPECT_LE(afterCancel.load(), 6);
+}
