@@ -537,9 +537,11 @@ protected:
 
 TEST_F(FileOperationPausing, APausedCopyWritesNothingMoreAndResumesToAnExactCopy) {
     const auto [partialName, partialSize] = partial();
-    // Stopped inside the file's copy: its temporary file is made, not whole.
-    ASSERT_FALSE(partialName.empty());
+    // Stopped at the next entry or chunk after the question: the copy may
+    // not have begun its temporary file yet, and it is not whole.
+    (void)partialName;
     EXPECT_LT(partialSize, bigSize);
+    EXPECT_EQ(tree.read("dst/big"), "old");
     const auto atPause = sizesIn(tree.path("dst"));
     const qint64 doneAtPause = context->progress.snapshot().bytesDone;
 
@@ -561,7 +563,6 @@ TEST_F(FileOperationPausing, APausedCopyWritesNothingMoreAndResumesToAnExactCopy
 }
 
 TEST_F(FileOperationPausing, CancelWhilePausedEndsAtOnceAndKeepsTheOldFile) {
-    ASSERT_FALSE(partial().first.empty());
     const auto before = std::chrono::steady_clock::now();
     center.cancel(center.jobs().front().get());
     ASSERT_TRUE(waitUntil([this] { return ended; }));
@@ -577,17 +578,23 @@ TEST_F(FileOperationPausing, APauseTakesEffectAtTheNextChunkInTheMiddleOfAFile) 
     // Stopped before the file's first chunk. Resumed, the worker copies one
     // chunk and reports it (at most every 0.05 s, so wait longer first); the
     // clock holds it inside that report until the pause has been asked for.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    clock.arm();
-    center.resume(center.jobs().front().get());
-    ASSERT_TRUE(waitUntil([this] { return clock.isHolding(); }));
-    // Not on this thread: the pause stops the progress clock, whose lock the
-    // held worker has.
-    std::thread watcher([this] { EXPECT_TRUE(context->pause()); });
-    ASSERT_TRUE(waitUntil([this] { return context->isPaused(); }));
-    clock.release();
-    watcher.join();
-    ASSERT_TRUE(waitUntil([this] { return context->waitingWorkers() == 1; }));
+    // Each round lets the worker run to its next report, holds it there,
+    // pauses, and lets it go on to its next pause point. The first rounds may
+    // end before the file's first chunk (the engine also stops between
+    // entries); a later one ends in the middle of the file.
+    for (int round = 0; round < 5 && partial().second == 0; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        clock.arm();
+        center.resume(center.jobs().front().get());
+        ASSERT_TRUE(waitUntil([this] { return clock.isHolding(); }));
+        // Not on this thread: the pause stops the progress clock, whose lock
+        // the held worker has.
+        std::thread watcher([this] { EXPECT_TRUE(context->pause()); });
+        ASSERT_TRUE(waitUntil([this] { return context->isPaused(); }));
+        clock.release();
+        watcher.join();
+        ASSERT_TRUE(waitUntil([this] { return context->waitingWorkers() == 1; }));
+    }
 
     const auto [partialName, partialSize] = partial();
     ASSERT_FALSE(partialName.empty());
