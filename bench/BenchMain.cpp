@@ -1,10 +1,12 @@
 // quorvane-bench: drives the listing, the folder sizer and the transfer
 // engine from the command line, for timing against the coreutils on the same
 // trees (see files.sh). Also makes the fixture trees.
+#include "LatencyProbe.h"
 #include "RemoteBench.h"
 #include "SearchArchiveBench.h"
 #include "base/Error.h"
 #include "files/FileItem.h"
+#include "files/FolderChain.h"
 #include "files/FolderSizer.h"
 #include "files/TransferEngine.h"
 #include "tasks/WorkPool.h"
@@ -18,27 +20,33 @@
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 int usage() {
-    std::fputs("usage (--threads N before the command caps the engine's threads):\n"
-               "  quorvane-bench list DIR\n"
-               "  quorvane-bench size [--all-links] PATH\n"
-               "  quorvane-bench copy [--move] [--overwrite|--skip] SOURCE... TARGET\n"
-               "  quorvane-bench remove [--trash] PATH...\n"
-               "  quorvane-bench fixture flat DIR FILES\n"
-               "  quorvane-bench fixture tree DIR FILES FOLDERS\n"
-               "  quorvane-bench fixture large DIR MEBIBYTES COUNT\n"
-               "  quorvane-bench search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR "
-               "PATTERNS...\n"
-               "  quorvane-bench pack --in DIR --to ARCHIVE NAME...\n"
-               "  quorvane-bench unpack ARCHIVE INTO\n"
-               "  quorvane-bench sftp-download HOST PORT USER SERVER-PATH LOCAL-TARGET\n"
-               "  quorvane-bench sftp-upload HOST PORT USER LOCAL-PATH SERVER-PATH\n",
-               stderr);
+    std::fputs(
+        "usage (--threads N before the command caps the engine's threads):\n"
+        "  quorvane-bench list DIR\n"
+        "  quorvane-bench size [--all-links] PATH\n"
+        "  quorvane-bench copy [--threads N] [--move] [--overwrite|--skip] SOURCE... TARGET\n"
+        "  quorvane-bench remove [--threads N] [--trash] PATH...\n"
+        "  quorvane-bench copy-latency [--threads N] SOURCE TARGET\n"
+        "  quorvane-bench fixture flat DIR FILES\n"
+        "  quorvane-bench fixture tree DIR FILES FOLDERS\n"
+        "  quorvane-bench fixture large DIR MEBIBYTES COUNT\n"
+        "  quorvane-bench fixture small DIR FILES FOLDERS   (4 KiB files)\n"
+        "  quorvane-bench fixture meta DIR FILES FOLDERS    (modes, times, xattrs, links)\n"
+        "  quorvane-bench search [--text T] [--case] [--no-subfolders] [--no-hidden] DIR "
+        "PATTERNS...\n"
+        "  quorvane-bench pack --in DIR --to ARCHIVE NAME...\n"
+        "  quorvane-bench unpack ARCHIVE INTO\n"
+        "  quorvane-bench sftp-download HOST PORT USER SERVER-PATH LOCAL-TARGET\n"
+        "  quorvane-bench sftp-upload HOST PORT USER LOCAL-PATH SERVER-PATH\n",
+        stderr);
     return 2;
 }
 
@@ -78,7 +86,18 @@ int size(QByteArrayList args) {
     return printErrors(s.errors);
 }
 
+// Takes "--threads N" out of `args`: the engine's threads, 0 (every core) without it.
+int takeThreads(QByteArrayList& args) {
+    const qsizetype at = args.indexOf("--threads");
+    if (at < 0 || at + 1 >= args.size())
+        return 0;
+    const int threads = args[at + 1].toInt();
+    args.remove(at, 2);
+    return threads;
+}
+
 int copy(QByteArrayList args) {
+    const int threads = takeThreads(args);
     const bool move = args.removeAll("--move") > 0;
     const bool overwrite = args.removeAll("--overwrite") > 0;
     args.removeAll("--skip");
@@ -92,6 +111,7 @@ int copy(QByteArrayList args) {
     for (const QByteArray& source : args)
         sources.append(Location::local(source));
     TransferEngine engine;
+    engine.threads = threads;
     engine.onConflict = [overwrite](const Location&, const Location&) {
         return overwrite ? TransferEngine::ConflictChoice::overwrite
                          : TransferEngine::ConflictChoice::skip;
@@ -110,6 +130,7 @@ int copy(QByteArrayList args) {
 }
 
 int remove(QByteArrayList args) {
+    const int threads = takeThreads(args);
     const bool toTrash = args.removeAll("--trash") > 0;
     if (args.isEmpty())
         return usage();
@@ -117,6 +138,7 @@ int remove(QByteArrayList args) {
     for (const QByteArray& path : args)
         urls.append(Location::local(path));
     TransferEngine engine;
+    engine.threads = threads;
     engine.remove(urls, toTrash);
     return printErrors(engine.errors);
 }
@@ -152,6 +174,44 @@ int fixture(const QByteArrayList& args) {
         for (int i = 0; i < files; ++i)
             writeFixtureFile(dir + "/file-" + QByteArray::number(i) + ".txt", std::size_t(i % 4096),
                              fill);
+        return 0;
+    }
+    if (kind == "small" && args.size() == 4) {
+        const int files = args[2].toInt();
+        const int folders = std::max(1, args[3].toInt());
+        for (int f = 0; f < folders; ++f)
+            ::mkdir((dir + "/s" + QByteArray::number(f)).constData(), 0755);
+        for (int i = 0; i < files; ++i)
+            writeFixtureFile(dir + "/s" + QByteArray::number(i % folders) + "/f" +
+                                 QByteArray::number(i),
+                             4096, fill);
+        return 0;
+    }
+    if (kind == "meta" && args.size() == 4) {
+        // The tree below, then what a copy must keep besides the data.
+        const int status = fixture({"tree", dir, args[2], args[3]});
+        if (status != 0)
+            return status;
+        int n = 0;
+        const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        FolderChain::walk(here, {dir}, [&n](const FolderChain::Entry& entry) {
+            ++n;
+            const char* name = entry.name.constData();
+            const struct timespec times[2] = {{1'000'000'000 + n, n}, {1'100'000'000 + n, n}};
+            if (entry.type == DT_REG) {
+                ::fchmodat(entry.folderFd, name, n % 2 ? 0640 : 0604, 0);
+                const int fd = ::openat(entry.folderFd, name, O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    ::fsetxattr(fd, "user.bench", &n, sizeof n, 0);
+                    ::close(fd);
+                }
+                if (n % 10 == 0)
+                    ::symlinkat(name, entry.folderFd, (entry.name + ".link").constData());
+            }
+            if (entry.type != DT_DIR)
+                ::utimensat(entry.folderFd, name, times, AT_SYMLINK_NOFOLLOW);
+        });
+        ::close(here);
         return 0;
     }
     if (kind == "tree" && args.size() == 4) {
@@ -205,6 +265,8 @@ int main(int argc, char** argv) {
             return copy(args);
         if (command == "remove")
             return remove(args);
+        if (command == "copy-latency")
+            return LatencyProbe::copy(args);
         if (command == "fixture")
             return fixture(args);
         int status = SearchArchiveBench::badUsage;

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/PathNames.h"
 #include "base/UniqueFd.h"
+#include "files/BranchBudget.h"
 #include "files/CopyName.h"
 #include "files/DirectoryReader.h"
 #include "files/FileIdentity.h"
@@ -10,12 +11,17 @@
 #include "files/FolderCreation.h"
 #include "files/FolderSizer.h"
 #include "files/MetadataCopy.h"
+#include "files/TransferWorkers.h"
 #include "files/TreeRemoval.h"
 #include "platform/Trash.h"
+#include "tasks/WorkPool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -133,9 +139,9 @@ bool renameInPlace(int fromFolder, const QByteArray& from, int toFolder, const Q
 // changed (O_PATH), so a folder one may write to but not read still takes a
 // copy. The walk keeps its own stack, so no depth exhausts the thread's.
 struct TransferEngine::Walk {
-    Walk(Place source, Place destination, bool moving)
-        : sources(FolderChain::shareOfLimit(), O_RDONLY)
-        , destinations(FolderChain::shareOfLimit(), O_PATH)
+    Walk(Place source, Place destination, bool moving, std::size_t maxOpen)
+        : sources(maxOpen, O_RDONLY)
+        , destinations(maxOpen, O_PATH)
         , sourcePath(std::move(source.folderPath))
         , destinationPath(std::move(destination.folderPath))
         , move(moving) {
@@ -144,6 +150,23 @@ struct TransferEngine::Walk {
             throw Error::posix(errno);
         sourceAbove = identitiesUpFrom(sources.fd());
         destinationAbove = identitiesUpFrom(destinations.fd());
+    }
+
+    // A branch of `trunk`, starting in the folders it is in (`source` and
+    // `destination` are their descriptors, taken over), and inside every
+    // folder the trunk is inside.
+    Walk(const Walk& trunk, UniqueFd source, UniqueFd destination, std::size_t maxOpen)
+        : sources(maxOpen, O_RDONLY)
+        , destinations(maxOpen, O_PATH)
+        , sourceAbove(trunk.sourceAbove)
+        , destinationAbove(trunk.destinationAbove)
+        , sourcePath(trunk.sourcePath)
+        , destinationPath(trunk.destinationPath)
+        , move(trunk.move) {
+        if (!sources.start(std::move(source)) || !destinations.start(std::move(destination)))
+            throw Error::posix(errno);
+        sources.enclose(trunk.sources.insideUpTo(trunk.sources.size() - 1));
+        destinations.enclose(trunk.destinations.insideUpTo(trunk.destinations.size() - 1));
     }
 
     // One pair of folders entered.
@@ -156,6 +179,8 @@ struct TransferEngine::Walk {
         struct stat st {};
         qsizetype sourcePathBefore = 0;
         qsizetype destinationPathBefore = 0;
+        // Its entries being done by other threads.
+        TransferWorkers::Counter handedOver = TransferWorkers::counter();
     };
 
     // The refusals, by identity rather than path, so that a bind mount, a
@@ -207,6 +232,36 @@ struct TransferEngine::Walk {
     QByteArray sourcePath;
     QByteArray destinationPath;
     bool move;
+    ItemCopy copier;
+    // Every branch this walk has handed over and that has not ended yet.
+    TransferWorkers::Counter branches = TransferWorkers::counter();
+};
+
+struct TransferEngine::Run {
+    Run(int threadCount, qint64 total)
+        : workers(threadCount)
+        , budget(BranchBudget::of(threadCount, 2 * FolderChain::shareOfLimit(), 2, 4))
+        , bytesTotal(total) {}
+
+    // Whether a branch may be made now: a thread to take it soon and
+    // descriptors to spare.
+    bool roomForBranch() const {
+        return branches.load() < budget.maxBranches &&
+               workers.queued() < std::size_t(workers.threads());
+    }
+
+    TransferWorkers workers;
+    // Each branch: two folder chains, and a file open on each side.
+    const BranchBudget budget;
+    std::atomic<int> branches{0};
+    // A cancel answered to a question, or seen by any thread: all stop.
+    std::atomic<bool> stopped{false};
+    std::atomic<qint64> bytes{0};
+    const qint64 bytesTotal;
+    // Progress, error lines and kept attributes.
+    std::mutex lock;
+    // One question at a time.
+    std::mutex asking;
 };
 
 QList<TransferEngine::Pair> TransferEngine::plan(const QList<Location>& sources,
@@ -250,24 +305,37 @@ void TransferEngine::transfer(const QList<Pair>& pairs, bool move) {
     for (qint64 size : sizes)
         bytesTotal += size;
 
+    bytesDone = 0;
+    Run run(threads > 0 ? threads : WorkPool::threadCount(), bytesTotal);
+    m_run = &run;
     qint64 handled = 0;
     for (qsizetype i = 0; i < pairs.size(); ++i) {
-        if (isCancelled())
-            return;
+        if (stopping())
+            break;
         const QByteArray source = pairs[i].source.path();
-        try {
-            transferOne(source, pairs[i].destination.path(), move);
-        } catch (const Cancelled&) {
-            return;
-        } catch (const Error& e) {
-            addError(displayName(source), e.description());
-        }
+        const QByteArray destination = pairs[i].destination.path();
+        // The pair runs on the engine's threads, this one waits for it.
+        const TransferWorkers::Counter done = TransferWorkers::counter();
+        run.workers.post(
+            [&] {
+                try {
+                    transferOne(source, destination, move);
+                } catch (const Cancelled&) {
+                    run.stopped = true;
+                } catch (const Error& e) {
+                    addError(displayName(source), e.description());
+                }
+            },
+            {done});
+        run.workers.waitFor(done, false);
+        if (run.stopped)
+            break;
         // Whatever happened to this pair, its bytes are behind us now.
         handled += sizes[i];
-        bytesDone = handled;
-        m_lastReport = std::chrono::steady_clock::now();
-        onProgress(m_currentURL, bytesDone, bytesTotal);
+        run.bytes = handled;
+        report(m_currentURL, true);
     }
+    m_run = nullptr;
 }
 
 void TransferEngine::transferOne(const QByteArray& source, const QByteArray& destination,
@@ -276,17 +344,23 @@ void TransferEngine::transferOne(const QByteArray& source, const QByteArray& des
     Place to = placeOf(destination);
     const QByteArray name = from.name;
     const QByteArray destinationName = to.name;
-    Walk walk(std::move(from), std::move(to), move);
-    transferItem(walk, name, destinationName, Level::top);
-    walkFolders(walk);
+    Walk walk(std::move(from), std::move(to), move, FolderChain::shareOfLimit());
+    // Every branch ends before the pair does, however the pair ends.
+    try {
+        transferItem(walk, name, destinationName, Level::top);
+        walkFolders(walk);
+    } catch (...) {
+        m_run->workers.waitFor(walk.branches);
+        throw;
+    }
+    m_run->workers.waitFor(walk.branches);
 }
 
 void TransferEngine::transferItem(Walk& walk, const QByteArray& name,
                                   const QByteArray& destinationName, Level level) {
     checkCancelled();
     const QByteArray sourcePath = PathNames::joined(walk.sourcePath, name);
-    m_currentURL = Location::local(sourcePath);
-    report(false);
+    report(Location::local(sourcePath), false);
 
     const QByteArray destinationPath = PathNames::joined(walk.destinationPath, destinationName);
     if (destinationPath.size() > longestPath)
@@ -310,21 +384,21 @@ void TransferEngine::transferItem(Walk& walk, const QByteArray& name,
 
     if (!exists) {
         if (!sourceIsFolder) {
-            transferFile(walk, name, sourceStat, destinationName, false, true);
+            fileOrHandOver(walk, name, sourceStat, destinationName, false, true);
             return;
         }
         if (walk.move && renameInPlace(from, name, to, destinationName, true))
             return;
-        enterFolders(walk, name, destinationName, sourceStat, nullptr);
+        enterOrHandOver(walk, name, destinationName, sourceStat, nullptr);
         return;
     }
 
     const bool destinationIsFolder = S_ISDIR(destinationStat.st_mode);
     if (sourceIsFolder && destinationIsFolder) {
-        enterFolders(walk, name, destinationName, sourceStat, &destinationStat);
+        enterOrHandOver(walk, name, destinationName, sourceStat, &destinationStat);
         return;
     }
-    switch (onConflict(Location::local(sourcePath), Location::local(destinationPath))) {
+    switch (ask(Location::local(sourcePath), Location::local(destinationPath))) {
     case ConflictChoice::skip:
         return;
     case ConflictChoice::cancel:
@@ -342,7 +416,7 @@ void TransferEngine::transferItem(Walk& walk, const QByteArray& name,
         break;
     }
     if (!sourceIsFolder) {
-        transferFile(walk, name, sourceStat, destinationName, destinationIsFolder, false);
+        fileOrHandOver(walk, name, sourceStat, destinationName, destinationIsFolder, false);
         return;
     }
     // A folder replaces a file or a link. The file is set aside under a
@@ -362,6 +436,83 @@ void TransferEngine::transferItem(Walk& walk, const QByteArray& name,
         renameEntry(to, aside, to, destinationName, true);
         throw;
     }
+}
+
+std::shared_ptr<TransferEngine::Walk> TransferEngine::branch(Walk& walk) {
+    if (!m_run->roomForBranch())
+        return nullptr;
+    UniqueFd source(::fcntl(walk.sources.fd(), F_DUPFD_CLOEXEC, 0));
+    UniqueFd destination(::fcntl(walk.destinations.fd(), F_DUPFD_CLOEXEC, 0));
+    // Short of descriptors: this thread goes on with the work itself.
+    if (!source.valid() || !destination.valid())
+        return nullptr;
+    return std::make_shared<Walk>(walk, std::move(source), std::move(destination),
+                                  m_run->budget.chainOpen);
+}
+
+// The branch counts for the folder the walk is in (which is left only once
+// it has ended) and for the walk (which ends only once it has).
+void TransferEngine::handOver(Walk& walk, std::function<void()> work) {
+    std::vector<TransferWorkers::Counter> counters{walk.branches};
+    if (!walk.folders.empty())
+        counters.push_back(walk.folders.back().handedOver);
+    ++m_run->branches;
+    m_run->workers.post(
+        [this, work = std::move(work)] {
+            work();
+            --m_run->branches;
+        },
+        std::move(counters));
+}
+
+void TransferEngine::runBranch(Walk& branch, const QByteArray& name,
+                               const std::function<void()>& work) {
+    try {
+        checkCancelled();
+        work();
+    } catch (const Cancelled&) {
+        m_run->stopped = true;
+    } catch (const Error& e) {
+        addError(name, e.description());
+    }
+    m_run->workers.waitFor(branch.branches);
+}
+
+void TransferEngine::enterOrHandOver(Walk& walk, const QByteArray& name,
+                                     const QByteArray& destinationName, const struct stat& seen,
+                                     const struct stat* mergeInto) {
+    const std::shared_ptr<Walk> other = branch(walk);
+    if (!other) {
+        enterFolders(walk, name, destinationName, seen, mergeInto);
+        return;
+    }
+    const std::optional<struct stat> merge =
+        mergeInto ? std::optional<struct stat>(*mergeInto) : std::nullopt;
+    handOver(walk, [this, other, name, destinationName, seen, merge] {
+        runBranch(*other, name, [&] {
+            enterFolders(*other, name, destinationName, seen, merge ? &*merge : nullptr);
+            // Ends by leaving the folder, whose failure is thrown: the
+            // branch's own line, as for any entry.
+            walkFolders(*other);
+        });
+    });
+}
+
+void TransferEngine::fileOrHandOver(Walk& walk, const QByteArray& name, const struct stat& st,
+                                    const QByteArray& destinationName, bool replacingFolder,
+                                    bool destinationMissing) {
+    std::shared_ptr<Walk> other;
+    if (S_ISREG(st.st_mode) && st.st_size >= largeFile)
+        other = branch(walk);
+    if (!other) {
+        transferFile(walk, name, st, destinationName, replacingFolder, destinationMissing);
+        return;
+    }
+    handOver(walk, [=, this] {
+        runBranch(*other, name, [&] {
+            transferFile(*other, name, st, destinationName, replacingFolder, destinationMissing);
+        });
+    });
 }
 
 // Enters the source folder `name` and its copy `destinationName`, made anew
@@ -417,6 +568,8 @@ void TransferEngine::walkFolders(Walk& walk) {
     while (!walk.folders.empty()) {
         Walk::Folder& folder = walk.folders.back();
         if (folder.next == folder.entries.size()) {
+            m_run->workers.waitFor(folder.handedOver);
+            checkCancelled();
             leaveFolders(walk);
             continue;
         }
@@ -447,8 +600,8 @@ void TransferEngine::leaveFolders(Walk& walk) {
             if (!made.valid())
                 throw Error::posix(errno);
             if (!MetadataCopy::copy(walk.sources.fd(), folder.st, made.get()))
-                m_unkept.note(folder.name, Location::local(walk.destinationPath.left(
-                                               folder.destinationPathBefore)));
+                noteUnkept(folder.name, Location::local(walk.destinationPath.left(
+                                            folder.destinationPathBefore)));
         }
         if (walk.move) {
             if (::lseek(walk.sources.fd(), 0, SEEK_SET) != 0)
@@ -505,7 +658,7 @@ void TransferEngine::transferFile(Walk& walk, const QByteArray& name, const stru
     // A folder the user chose to replace goes only once the copy is complete.
     if (replacingFolder) {
         try {
-            removeTreeAt(to, destinationName, isCancelled);
+            removeTreeAt(to, destinationName, [this] { return stopping(); });
         } catch (...) {
             discard();
             throw;
@@ -523,45 +676,88 @@ void TransferEngine::transferFile(Walk& walk, const QByteArray& name, const stru
 
 UniqueFd TransferEngine::copyFile(Walk& walk, const QByteArray& name, const struct stat& st,
                                   const QByteArray& destinationName) {
-    m_fileBase = bytesDone;
-    m_currentURL = Location::local(PathNames::joined(walk.sourcePath, name));
+    const Location current = Location::local(PathNames::joined(walk.sourcePath, name));
     const qint64 size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
-    m_copier.useCloning = useCloning;
-    m_copier.chunkSeconds = reportInterval;
+    walk.copier.useCloning = useCloning;
+    walk.copier.chunkSeconds = reportInterval;
+    // What this file has added to the bytes done so far; a copy that fails
+    // takes its part back, as the pair's end sets the count anyway.
+    qint64 counted = 0;
     ItemCopy::Made made;
     try {
-        made = m_copier.copy(walk.sources.fd(), name, st, walk.destinations.fd(), destinationName,
-                             [this](qint64 copied) {
-                                 bytesDone = m_fileBase + copied;
-                                 report(false);
-                                 return !isCancelled();
-                             });
+        made = walk.copier.copy(walk.sources.fd(), name, st, walk.destinations.fd(),
+                                destinationName, [&](qint64 copied) {
+                                    addBytes(copied - counted);
+                                    counted = copied;
+                                    report(current, false);
+                                    return !stopping();
+                                });
     } catch (const ItemCopy::Refused& refused) {
+        addBytes(-counted);
         throw destinationRefused(walk.destinationPath, refused.code());
+    } catch (...) {
+        addBytes(-counted);
+        throw;
     }
     if (!made.allKept)
-        m_unkept.note(name, Location::local(walk.destinationPath));
-    bytesDone = m_fileBase + size;
-    report(false);
+        noteUnkept(name, Location::local(walk.destinationPath));
+    addBytes(size - counted);
+    report(current, false);
     return std::move(made.lock);
 }
 
-void TransferEngine::checkCancelled() const {
-    if (isCancelled())
-        throw Cancelled();
+bool TransferEngine::stopping() const {
+    return (m_run && m_run->stopped) || isCancelled();
 }
 
-void TransferEngine::report(bool force) {
+void TransferEngine::checkCancelled() const {
+    if (stopping()) {
+        if (m_run)
+            m_run->stopped = true;
+        throw Cancelled();
+    }
+}
+
+TransferEngine::ConflictChoice TransferEngine::ask(const Location& source,
+                                                   const Location& destination) {
+    // Threads that meet a conflict wait their turn; an answer of Cancel to
+    // the one before stops them unasked.
+    std::lock_guard lock(m_run->asking);
+    checkCancelled();
+    const ConflictChoice choice = onConflict(source, destination);
+    if (choice == ConflictChoice::cancel)
+        m_run->stopped = true;
+    return choice;
+}
+
+void TransferEngine::addBytes(qint64 bytes) {
+    m_run->bytes += bytes;
+}
+
+// The count can dip while threads add and take back their parts; what is
+// reported never does.
+void TransferEngine::report(const Location& current, bool force) {
+    std::lock_guard lock(m_run->lock);
+    m_currentURL = current;
     const auto now = std::chrono::steady_clock::now();
     if (!force && m_lastReport != std::chrono::steady_clock::time_point{} &&
         std::chrono::duration<double>(now - m_lastReport).count() < reportInterval)
         return;
     m_lastReport = now;
+    bytesDone = std::max(bytesDone, m_run->bytes.load());
     onProgress(m_currentURL, bytesDone, bytesTotal);
 }
 
 void TransferEngine::addError(const QByteArray& name, const QString& description) {
+    std::unique_lock<std::mutex> lock;
+    if (m_run)
+        lock = std::unique_lock(m_run->lock);
     errors.append(QString::fromUtf8(name) + QStringLiteral(": ") + description);
+}
+
+void TransferEngine::noteUnkept(const QByteArray& name, const Location& folder) {
+    std::lock_guard lock(m_run->lock);
+    m_unkept.note(name, folder);
 }
 
 void TransferEngine::remove(const QList<Location>& urls, bool toTrash) {
@@ -575,7 +771,7 @@ void TransferEngine::remove(const QList<Location>& urls, bool toTrash) {
             if (toTrash)
                 Trash::moveToTrash(path);
             else
-                removeTree(path, isCancelled);
+                removeTree(path, isCancelled, threads > 0 ? threads : WorkPool::threadCount());
         } catch (const Cancelled&) {
             return;
         } catch (const Error& e) {

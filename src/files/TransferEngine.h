@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -23,7 +24,16 @@
 // a link, and items are told apart by device and inode, not by path. Per-item
 // failures become lines in `errors`; the run goes on. Attributes a
 // destination could not hold are no failure: they make one line in
-// `warnings()`. One engine per operation, used by one (worker) thread.
+// `warnings()`.
+//
+// The work runs on `threads` threads of its own at low priority (see
+// TransferWorkers). A folder whose copy is to be made may be handed to
+// another thread, and so may a file of 1 MiB or more; the entries of one
+// folder are otherwise done in order by one thread. A folder gets its
+// metadata, and a moved source folder goes, only once everything inside is
+// done. The callbacks may come from any of the threads, but never two at
+// once: conflict questions one at a time, progress in rising order. One
+// engine per operation; transfer() and remove() are called by one thread.
 class TransferEngine {
 public:
     // `overwriteIfOlder` replaces the existing item only when it is older
@@ -51,6 +61,11 @@ public:
     bool useCloning = true;
     // Seconds between two progress reports while copying.
     double reportInterval = 0.05;
+    // The threads a transfer runs on; 0 for as many as the process's engine
+    // may use (WorkPool::threadCount(): the allowed cores, under the cap).
+    int threads = 0;
+    // Files at least this large may be copied by a thread of their own.
+    static constexpr qint64 largeFile = 1024 * 1024;
 
     QStringList errors;
     QStringList warnings() const { return m_unkept.lines(); }
@@ -73,11 +88,27 @@ public:
 private:
     // The two trees of one pair being walked; defined with the walk.
     struct Walk;
+    // What the threads of one transfer share.
+    struct Run;
     // Where an item goes inside the walk: at the top of a pair, into a folder
     // that existed before, or into a folder this run just made (private to
     // us, so nothing can be in the way there and the check is skipped).
     enum class Level { top, existingFolder, newFolder };
     void transferOne(const QByteArray& source, const QByteArray& destination, bool move);
+    // Enters the folders, here or on another thread (see enterFolders).
+    void enterOrHandOver(Walk& walk, const QByteArray& name, const QByteArray& destinationName,
+                         const struct stat& seen, const struct stat* mergeInto);
+    // Copies the file, here or on another thread (see transferFile).
+    void fileOrHandOver(Walk& walk, const QByteArray& name, const struct stat& st,
+                        const QByteArray& destinationName, bool replacingFolder,
+                        bool destinationMissing);
+    // A walk of its own starting in the folders `walk` is in, or null when
+    // no thread or descriptors are to spare.
+    std::shared_ptr<Walk> branch(Walk& walk);
+    void handOver(Walk& walk, std::function<void()> work);
+    // Runs `work` of a branch: its error line as for an entry, a cancel
+    // stopping every thread, and the branch's own branches waited for.
+    void runBranch(Walk& branch, const QByteArray& name, const std::function<void()>& work);
     void transferItem(Walk& walk, const QByteArray& name, const QByteArray& destinationName,
                       Level level);
     void enterFolders(Walk& walk, const QByteArray& name, const QByteArray& destinationName,
@@ -90,13 +121,16 @@ private:
                       bool destinationMissing);
     UniqueFd copyFile(Walk& walk, const QByteArray& name, const struct stat& st,
                       const QByteArray& destinationName);
+    bool stopping() const;
     void checkCancelled() const;
-    void report(bool force);
+    ConflictChoice ask(const Location& source, const Location& destination);
+    void addBytes(qint64 bytes);
+    void report(const Location& current, bool force);
     void addError(const QByteArray& name, const QString& description);
+    void noteUnkept(const QByteArray& name, const Location& folder);
 
-    ItemCopy m_copier;
     UnkeptAttributes m_unkept;
-    qint64 m_fileBase = 0;
     Location m_currentURL = Location::local("/");
     std::chrono::steady_clock::time_point m_lastReport{};
+    Run* m_run = nullptr;
 };

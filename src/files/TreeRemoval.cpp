@@ -2,10 +2,13 @@
 
 #include "base/Error.h"
 #include "base/UniqueFd.h"
+#include "files/BranchBudget.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderChain.h"
+#include "files/TransferWorkers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -16,12 +19,42 @@
 #include <unistd.h>
 
 namespace {
+// What the threads of one removal share.
+struct Removal {
+    Removal(const std::function<bool()>& cancelled, int threads)
+        : isCancelled(cancelled)
+        // Each branch: one folder chain.
+        , budget(BranchBudget::of(threads, FolderChain::shareOfLimit(), 1, 0)) {
+        // 0: on the calling thread, as callers other than the engine want.
+        if (threads > 0)
+            workers = std::make_unique<TransferWorkers>(threads);
+    }
+
+    bool roomForBranch() const {
+        return workers && branches.load() < budget.maxBranches &&
+               workers->queued() < std::size_t(workers->threads());
+    }
+    bool cancelled() const { return stopped.load() || (isCancelled && isCancelled()); }
+    void note(int err) {
+        int none = 0;
+        firstError.compare_exchange_strong(none, err);
+    }
+
+    const std::function<bool()>& isCancelled;
+    const BranchBudget budget;
+    std::atomic<int> branches{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<int> firstError{0};
+    // Last, so its threads end before what they share goes.
+    std::unique_ptr<TransferWorkers> workers;
+};
+
 class Remover {
 public:
     // `folder` is the open folder holding what is to go.
-    Remover(UniqueFd folder, const std::function<bool()>& isCancelled)
-        : m_isCancelled(isCancelled)
-        , m_chain(FolderChain::shareOfLimit()) {
+    Remover(UniqueFd folder, Removal& removal, std::size_t maxOpen)
+        : m_removal(removal)
+        , m_chain(maxOpen) {
         if (!m_chain.start(std::move(folder)))
             throw Error::posix(errno);
     }
@@ -41,6 +74,8 @@ public:
                     enter(childName);
                 continue;
             }
+            if (m_removal.workers)
+                m_removal.workers->waitFor(folder.handedOver);
             const QByteArray done = std::move(folder.name);
             m_folders.pop_back();
             // Without its parent the walk cannot go on: fd() throws, which ends it.
@@ -50,9 +85,10 @@ public:
         }
     }
 
-    void finish() const {
-        if (m_firstError)
-            throw Error::posix(m_firstError);
+    // Waits for the branches this walk handed over, however it ended.
+    void waitForBranches() {
+        if (m_removal.workers)
+            m_removal.workers->waitFor(m_branches);
     }
 
 private:
@@ -65,6 +101,8 @@ private:
         QByteArray name;
         std::vector<Child> children;
         std::size_t next = 0;
+        // Its subfolders being removed by other threads.
+        TransferWorkers::Counter handedOver;
     };
 
     // Unlinks `name` unless it is a folder; true when it is one (to be entered).
@@ -90,15 +128,17 @@ private:
     // Reads the folder's entries whole before removing any, so removing
     // never disturbs the reading.
     void enter(const QByteArray& name) {
-        if (m_isCancelled && m_isCancelled())
+        if (m_removal.cancelled())
             throw Cancelled();
+        if (!m_folders.empty() && m_removal.roomForBranch() && handOver(name))
+            return;
         // A folder the walk is already inside (a bind mount of one above)
         // is not walked again.
         if (const int result = m_chain.push(name.constData())) {
             note(result == FolderChain::cycle ? ELOOP : result);
             return;
         }
-        Folder folder{name, {}, 0};
+        Folder folder{name, {}, 0, TransferWorkers::counter()};
         try {
             DirectoryReader reader(m_chain.fd(), m_buffer);
             DirectoryReader::Entry entry;
@@ -115,21 +155,46 @@ private:
         m_folders.push_back(std::move(folder));
     }
 
-    void note(int err) {
-        if (!m_firstError)
-            m_firstError = err;
+    // Gives the folder `name`, in the one the walk is in, to another
+    // thread; false when no descriptor is to spare for it.
+    bool handOver(const QByteArray& name) {
+        UniqueFd here(::fcntl(m_chain.fd(), F_DUPFD_CLOEXEC, 0));
+        if (!here.valid())
+            return false;
+        auto branch =
+            std::make_shared<Remover>(std::move(here), m_removal, m_removal.budget.chainOpen);
+        // A bind mount of a folder above is not walked again there either.
+        branch->m_chain.enclose(m_chain.insideUpTo(m_chain.size() - 1));
+        ++m_removal.branches;
+        Removal& removal = m_removal;
+        removal.workers->post(
+            [branch, name, &removal] {
+                try {
+                    branch->remove(name, DT_DIR);
+                } catch (const Cancelled&) {
+                    removal.stopped = true;
+                } catch (const Error& e) {
+                    removal.note(e.code());
+                }
+                branch->waitForBranches();
+                --removal.branches;
+            },
+            {m_folders.back().handedOver, m_branches});
+        return true;
     }
 
-    const std::function<bool()>& m_isCancelled;
+    void note(int err) { m_removal.note(err); }
+
+    Removal& m_removal;
+    TransferWorkers::Counter m_branches = TransferWorkers::counter();
     FolderChain m_chain;
     std::vector<Folder> m_folders;
     // One reading buffer for the whole walk, however deep.
     std::vector<char> m_buffer = std::vector<char>(32 * 1024);
-    int m_firstError = 0;
 };
-} // namespace
 
-void removeTreeAt(int folderFd, const QByteArray& name, const std::function<bool()>& isCancelled) {
+void removeOn(int folderFd, const QByteArray& name, const std::function<bool()>& isCancelled,
+              int threads) {
     // "a/b/.." names the folder a as the kernel resolves it: deleting it
     // would empty a and then fail on a name that is not a's own, and "/"
     // is everything. Refused as rm refuses them.
@@ -153,12 +218,42 @@ void removeTreeAt(int folderFd, const QByteArray& name, const std::function<bool
                                         : ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
     if (!start.valid())
         throw Error::posix(errno);
-    Remover remover(std::move(start), isCancelled);
-    remover.remove(name, DT_DIR);
-    remover.finish();
+    Removal removal(isCancelled, threads);
+    Remover remover(std::move(start), removal, FolderChain::shareOfLimit());
+    const auto run = [&] {
+        try {
+            remover.remove(name, DT_DIR);
+        } catch (const Cancelled&) {
+            removal.stopped = true;
+        } catch (const Error& e) {
+            removal.note(e.code());
+        }
+        remover.waitForBranches();
+    };
+    if (removal.workers) {
+        // On the removal's own threads, this one waiting.
+        const TransferWorkers::Counter done = TransferWorkers::counter();
+        removal.workers->post(run, {done});
+        removal.workers->waitFor(done, false);
+    } else {
+        run();
+    }
+    if (removal.stopped)
+        throw Cancelled();
+    if (const int err = removal.firstError.load())
+        throw Error::posix(err);
+}
+} // namespace
+
+void removeTreeAt(int folderFd, const QByteArray& name, const std::function<bool()>& isCancelled) {
+    removeOn(folderFd, name, isCancelled, 0);
 }
 
 void removeTree(const QByteArray& path, const std::function<bool()>& isCancelled) {
     // The path is the first name: relative to the working folder when not absolute.
-    removeTreeAt(AT_FDCWD, path, isCancelled);
+    removeOn(AT_FDCWD, path, isCancelled, 0);
+}
+
+void removeTree(const QByteArray& path, const std::function<bool()>& isCancelled, int threads) {
+    removeOn(AT_FDCWD, path, isCancelled, std::max(threads, 1));
 }

@@ -1,8 +1,10 @@
 #include "jobs/FileOperation.h"
 
 #include "base/Error.h"
+#include "files/EngineThreads.h"
 #include "files/StaleTemporaries.h"
 #include "jobs/ConflictAsker.h"
+#include "settings/Preferences.h"
 
 namespace {
 
@@ -51,8 +53,10 @@ FileOperation::Footprint FileOperation::footprint(const Job& job) {
     return {{}, std::get<Remove>(job).locations};
 }
 
-QStringList FileOperation::work(const Job& job, TaskContext& context, Prompter* prompter) {
+QStringList FileOperation::work(const Job& job, TaskContext& context, Prompter* prompter,
+                                int engineThreads) {
     TransferEngine engine;
+    engine.threads = EngineThreads::forSetting(engineThreads);
     ConflictAsker asker(context, prompter);
     const bool countsItems = std::holds_alternative<Remove>(job);
     // The engine asks after every chunk and every entry, from each of its
@@ -100,9 +104,13 @@ bool FileOperation::run(const Job& job, const QString& title, bool queued,
                         std::function<void()> completion, JobCenter& center) {
     const Footprint fp = footprint(job);
     Prompter* prompter = center.prompter();
+    // Read here: the store belongs to the main thread.
+    const int threads = Preferences::standard().value(QStringLiteral("engineThreads")).toInt();
     return center.start(
         title, fp.reads, fp.writes, queued,
-        [job, prompter](TaskContext& context) { return work(job, context, prompter); },
+        [job, prompter, threads](TaskContext& context) {
+            return work(job, context, prompter, threads);
+        },
         [completion = std::move(completion)](bool) {
             if (completion)
                 completion();

@@ -51,5 +51,7 @@ public:
 
     // The job's work, on its own thread; returns the error lines, then the
     // warning lines. Conflicts are asked through `prompter` on the main thread.
-    static QStringList work(const Job& job, TaskContext& context, Prompter* prompter);
+    // `engineThreads` is the setting of that name (0: every core).
+    static QStringList work(const Job& job, TaskContext& context, Prompter* prompter,
+                            int engineThreads = 0);
 };

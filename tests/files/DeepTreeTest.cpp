@@ -1,6 +1,7 @@
 // Trees far deeper than the longest path: removing and copying them must
 // neither exhaust the thread's stack nor the process's descriptors, and must
 // say where they stop.
+#include "EngineThreadsParam.h"
 #include "FsConditions.h"
 #include "files/TransferEngine.h"
 #include "kit/TempTree.h"
@@ -110,16 +111,20 @@ Shape shapeBelow(const QByteArray& root) {
     }
     return shape;
 }
+using DeepTreeEngine = EngineThreadsParam;
 } // namespace
+
+QUORVANE_ENGINE_THREADS(DeepTreeEngine);
 
 // The trees live on a tmpfs of their own, which goes with them in one unmount.
 
-TEST(DeepTree, RemoveTakesATreeDeeperThanAnyPathWithFewDescriptors) {
+TEST_P(DeepTreeEngine, RemoveTakesATreeDeeperThanAnyPathWithFewDescriptors) {
     TempTree tree{"mnt/"};
     ScopedMount mount(tree.path("mnt"), "size=256m");
     REQUIRE_MOUNT(mount);
     makeDeepTree(tree.path("mnt/deep"), depth);
     TransferEngine engine;
+    engine.threads = GetParam();
     {
         OpenFileLimit limit(64);
         ASSERT_TRUE(limit.ok());
@@ -129,13 +134,14 @@ TEST(DeepTree, RemoveTakesATreeDeeperThanAnyPathWithFewDescriptors) {
     EXPECT_FALSE(pathExists(tree.path("mnt/deep")));
 }
 
-TEST(DeepTree, CopyGoesDownToThePathLimitAndSaysSoOnce) {
+TEST_P(DeepTreeEngine, CopyGoesDownToThePathLimitAndSaysSoOnce) {
     TempTree tree{"mnt/"};
     ScopedMount mount(tree.path("mnt"), "size=256m");
     REQUIRE_MOUNT(mount);
     makeDeepTree(tree.path("mnt/src"), depth);
     const QByteArray destination = tree.path("mnt/dst");
     TransferEngine engine;
+    engine.threads = GetParam();
     {
         OpenFileLimit limit(64);
         ASSERT_TRUE(limit.ok());

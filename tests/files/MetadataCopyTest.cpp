@@ -1,3 +1,4 @@
+#include "EngineThreadsParam.h"
 #include "FsConditions.h"
 #include "files/TransferEngine.h"
 #include "files/UnkeptAttributes.h"
@@ -34,7 +35,10 @@ const unsigned char accessList[] = {
     2, 0,    0,    0,    1,    0,    6,    0, 0xff, 0xff, 0xff, 0xff, 2,    0,    4,
     0, 0xd2, 4,    0,    0,    4,    0,    4, 0,    0xff, 0xff, 0xff, 0xff, 0x10, 0,
     4, 0,    0xff, 0xff, 0xff, 0xff, 0x20, 0, 0,    0,    0xff, 0xff, 0xff, 0xff};
+using MetadataCopyEngine = EngineThreadsParam;
 } // namespace
+
+QUORVANE_ENGINE_THREADS(MetadataCopyEngine);
 
 TEST(UnkeptAttributes, OneLineNamesTheFirstItemAndCountsTheOthers) {
     const Location stick = Location::local("/media/stick");
@@ -64,7 +68,7 @@ TEST(UnkeptAttributes, OneLineNamesTheFirstItemAndCountsTheOthers) {
 // no room for is one warning for the run, never a failed item. Files unpacked
 // by the program carry their origin in a user attribute, so this is what an
 // unpacked file copied to a USB stick meets.
-TEST(MetadataCopy, AVolumeWithoutExtendedAttributesStillGetsTheData) {
+TEST_P(MetadataCopyEngine, AVolumeWithoutExtendedAttributesStillGetsTheData) {
     for (const char* type : {"ramfs", "vfat"}) {
         SCOPED_TRACE(type);
         TempTree tree{"tagged=keep me", "listed=access list", "plain=fine", "folder/inner=x",
@@ -90,6 +94,7 @@ TEST(MetadataCopy, AVolumeWithoutExtendedAttributesStillGetsTheData) {
         ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("tagged").constData(), times, 0), 0);
 
         TransferEngine engine;
+        engine.threads = GetParam();
         engine.transfer({pair(tree.path("tagged"), tree.path("mnt/tagged")),
                          pair(tree.path("listed"), tree.path("mnt/listed")),
                          pair(tree.path("plain"), tree.path("mnt/plain")),
@@ -130,7 +135,7 @@ TEST(MetadataCopy, AVolumeWithoutExtendedAttributesStillGetsTheData) {
     }
 }
 
-TEST(MetadataCopy, AnAttributeRefusedForAnotherReasonStillFailsTheItem) {
+TEST_P(MetadataCopyEngine, AnAttributeRefusedForAnotherReasonStillFailsTheItem) {
     TempTree tree{"big=data", "plain=fine", "ext4/"};
     LoopMount ext4(tree.path("ext4.img"), tree.path("ext4"), "ext4");
     REQUIRE_MOUNT(ext4);
@@ -143,6 +148,7 @@ TEST(MetadataCopy, AnAttributeRefusedForAnotherReasonStillFailsTheItem) {
               0);
 
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.transfer({pair(tree.path("big"), tree.path("ext4/big")),
                      pair(tree.path("plain"), tree.path("ext4/plain"))},
                     true);

@@ -1,5 +1,6 @@
 // The temporary ".NAME.XXXXXXXX.partial" file a copy is written to: made only
 // where nothing is, and locked for as long as the copy is at work on it.
+#include "EngineThreadsParam.h"
 #include "FsConditions.h"
 #include "base/Error.h"
 #include "files/ItemCopy.h"
@@ -39,7 +40,10 @@ bool isLocked(const QByteArray& path) {
     EXPECT_EQ(errno, EWOULDBLOCK);
     return true;
 }
+using PartialFileEngine = EngineThreadsParam;
 } // namespace
+
+QUORVANE_ENGINE_THREADS(PartialFileEngine);
 
 TEST(PartialFile, ACopyNeverWritesThroughWhatSitsAtItsName) {
     struct Row {
@@ -105,10 +109,11 @@ TEST(PartialFile, TheCopyIsLockedUntilItsDescriptorGoes) {
     EXPECT_FALSE(isLocked(made));
 }
 
-TEST(PartialFile, TheEngineHoldsTheLockWhileItCopiesAndNotAfter) {
+TEST_P(PartialFileEngine, TheEngineHoldsTheLockWhileItCopiesAndNotAfter) {
     const std::size_t size = 3 * 1024 * 1024;
     TempTree tree{"big#" + std::to_string(size), "dst/"};
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.useCloning = false;
     engine.reportInterval = 0;
     int seenLocked = 0;

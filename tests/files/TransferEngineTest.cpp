@@ -1,4 +1,5 @@
 #include "files/TransferEngine.h"
+#include "EngineThreadsParam.h"
 #include "FsConditions.h"
 #include "base/Error.h"
 #include "kit/TempTree.h"
@@ -82,7 +83,12 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::thread m_thread;
 };
+using TransferEngineTest = EngineThreadsParam;
+using TransferFaults = EngineThreadsParam;
 } // namespace
+
+QUORVANE_ENGINE_THREADS(TransferEngineTest);
+QUORVANE_ENGINE_THREADS(TransferFaults);
 
 TEST(TransferPlan, WhereTheSourcesGo) {
     struct Row {
@@ -138,9 +144,10 @@ TEST(TransferPlan, FileTargetCannotTakeSeveralSources) {
     EXPECT_EQ(tree.read("file"), "3");
 }
 
-TEST(TransferEngine, CopyIntoAFolderKeepsTheSource) {
+TEST_P(TransferEngineTest, CopyIntoAFolderKeepsTheSource) {
     TempTree tree{"doc.txt#5000", "dest/"};
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.transfer({pair(tree.path("doc.txt"), tree.path("dest/doc.txt"))}, false);
     EXPECT_THAT(engine.errors, IsEmpty());
     EXPECT_EQ(tree.read("dest/doc.txt"), TempTree::pattern(5000));
@@ -149,7 +156,7 @@ TEST(TransferEngine, CopyIntoAFolderKeepsTheSource) {
     EXPECT_EQ(engine.bytesTotal, 5000);
 }
 
-TEST(TransferEngine, RefusesTransfersThatWouldDestroyTheirSource) {
+TEST_P(TransferEngineTest, RefusesTransfersThatWouldDestroyTheirSource) {
     struct Row {
         const char* name;
         QByteArray source;
@@ -171,6 +178,7 @@ TEST(TransferEngine, RefusesTransfersThatWouldDestroyTheirSource) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
             TransferEngine engine;
+            engine.threads = GetParam();
             engine.onConflict = [](const Location&, const Location&) { return Choice::overwrite; };
             engine.transfer({pair(tree.path(row.source), tree.path(row.destination))}, move);
             EXPECT_EQ(engine.errors, QStringList{row.message});
@@ -182,10 +190,11 @@ TEST(TransferEngine, RefusesTransfersThatWouldDestroyTheirSource) {
     EXPECT_FALSE(tree.exists("folder/sub/folder"));
 }
 
-TEST(TransferEngine, FoldersMergeAndAskOncePerConflictingFile) {
+TEST_P(TransferEngineTest, FoldersMergeAndAskOncePerConflictingFile) {
     TempTree tree{"src/a=new a",   "src/b=new b",       "src/inner/c=new c",   "dst/a=old a",
                   "dst/only=kept", "dst/inner/c=old c", "dst/inner/d=kept too"};
     TransferEngine engine;
+    engine.threads = GetParam();
     QList<QByteArray> asked;
     engine.onConflict = [&](const Location& s, const Location&) {
         asked.append(s.lastComponent());
@@ -202,7 +211,7 @@ TEST(TransferEngine, FoldersMergeAndAskOncePerConflictingFile) {
     EXPECT_EQ(tree.read("dst/inner/d"), "kept too");
 }
 
-TEST(TransferEngine, SkippedSourcesStayInPlaceWhenMoving) {
+TEST_P(TransferEngineTest, SkippedSourcesStayInPlaceWhenMoving) {
     // Same file system (renames) and across file systems (copies).
     TempTree tree{"src/keep1=one",
                   "src/keep2=two",
@@ -214,6 +223,7 @@ TEST(TransferEngine, SkippedSourcesStayInPlaceWhenMoving) {
                   "dst/src/sub/keep3=other3",
                   "dst/lone=other5"};
     TransferEngine engine;
+    engine.threads = GetParam();
     int questions = 0;
     engine.onConflict = [&](const Location&, const Location&) {
         ++questions;
@@ -234,18 +244,20 @@ TEST(TransferEngine, SkippedSourcesStayInPlaceWhenMoving) {
     EXPECT_EQ(tree.read("dst/lone"), "other5");
 }
 
-TEST(TransferEngine, CancelBeforeTheStartCopiesNothing) {
+TEST_P(TransferEngineTest, CancelBeforeTheStartCopiesNothing) {
     TempTree tree{"src/a=1", "src/b=2", "dst/"};
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.isCancelled = [] { return true; };
     engine.transfer({pair(tree.path("src"), tree.path("dst/src"))}, false);
     EXPECT_THAT(engine.errors, IsEmpty());
     EXPECT_FALSE(tree.exists("dst/src"));
 }
 
-TEST(TransferEngine, ConflictAnswerCancelStopsSilently) {
+TEST_P(TransferEngineTest, ConflictAnswerCancelStopsSilently) {
     TempTree tree{"a=new", "b=new", "dst/a=old"};
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.onConflict = [](const Location&, const Location&) { return Choice::cancel; };
     engine.transfer(
         {pair(tree.path("a"), tree.path("dst/a")), pair(tree.path("b"), tree.path("dst/b"))}, true);
@@ -256,10 +268,11 @@ TEST(TransferEngine, ConflictAnswerCancelStopsSilently) {
     EXPECT_TRUE(tree.exists("b"));
 }
 
-TEST(TransferEngine, LargeFileReportsProgressInsideTheFile) {
+TEST_P(TransferEngineTest, LargeFileReportsProgressInsideTheFile) {
     const std::size_t size = 24 * 1024 * 1024;
     TempTree tree{"big#" + std::to_string(size), "dst/"};
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.reportInterval = 0;
     engine.useCloning = false;
     bool inside = false;
@@ -274,11 +287,12 @@ TEST(TransferEngine, LargeFileReportsProgressInsideTheFile) {
     EXPECT_TRUE(tree.read("dst/big") == TempTree::pattern(size));
 }
 
-TEST(TransferEngine, CancelInsideALargeFileKeepsTheOldDestination) {
+TEST_P(TransferEngineTest, CancelInsideALargeFileKeepsTheOldDestination) {
     const std::size_t size = 24 * 1024 * 1024;
     for (bool cloning : {false, true}) {
         TempTree tree{"big#" + std::to_string(size), "dst/big=the old content"};
         TransferEngine engine;
+        engine.threads = GetParam();
         engine.useCloning = cloning;
         engine.reportInterval = 0;
         engine.onConflict = [](const Location&, const Location&) { return Choice::overwrite; };
@@ -291,7 +305,7 @@ TEST(TransferEngine, CancelInsideALargeFileKeepsTheOldDestination) {
     }
 }
 
-TEST(TransferEngine, CopiesKeepMetadata) {
+TEST_P(TransferEngineTest, CopiesKeepMetadata) {
     for (bool cloning : {true, false}) {
         SCOPED_TRACE(cloning ? "cloning" : "plain copy");
         TempTree tree{"src/file#3000", "src/link->file", "src/fifo|", "dst/"};
@@ -315,6 +329,7 @@ TEST(TransferEngine, CopiesKeepMetadata) {
         ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("src").constData(), folderTimes, 0), 0);
 
         TransferEngine engine;
+        engine.threads = GetParam();
         engine.useCloning = cloning;
         engine.transfer({pair(tree.path("src"), tree.path("dst/src"))}, false);
         EXPECT_THAT(engine.errors, IsEmpty());
@@ -352,7 +367,7 @@ TEST(TransferEngine, CopiesKeepMetadata) {
     }
 }
 
-TEST(TransferEngine, SocketsBecomeAnErrorLine) {
+TEST_P(TransferEngineTest, SocketsBecomeAnErrorLine) {
     TempTree tree{"src/plain=ok", "dst/"};
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
@@ -362,6 +377,7 @@ TEST(TransferEngine, SocketsBecomeAnErrorLine) {
     memcpy(addr.sun_path, path.constData(), size_t(path.size()));
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.transfer({pair(tree.path("src"), tree.path("dst/src"))}, false);
     ::close(fd);
     EXPECT_EQ(engine.errors, QStringList{QStringLiteral("sock: a socket cannot be copied")});
@@ -369,10 +385,11 @@ TEST(TransferEngine, SocketsBecomeAnErrorLine) {
     EXPECT_TRUE(tree.exists("src/sock"));
 }
 
-TEST(TransferEngine, PreScanCountsEveryHardLink) {
+TEST_P(TransferEngineTest, PreScanCountsEveryHardLink) {
     TempTree tree{"src/one#1000", "dst/"};
     ASSERT_EQ(::link(tree.path("src/one").constData(), tree.path("src/two").constData()), 0);
     TransferEngine engine;
+    engine.threads = GetParam();
     qint64 firstTotal = -1;
     engine.onProgress = [&](const Location&, qint64, qint64 total) {
         if (firstTotal < 0)
@@ -384,7 +401,7 @@ TEST(TransferEngine, PreScanCountsEveryHardLink) {
     EXPECT_EQ(tree.read("dst/src/two"), TempTree::pattern(1000));
 }
 
-TEST(TransferEngine, OddNamesSurviveCopyMoveAndDelete) {
+TEST_P(TransferEngineTest, OddNamesSurviveCopyMoveAndDelete) {
     const QByteArray names[] = {QByteArray("caf\xe9"), QByteArray("new\nline"), QByteArray("-n"),
                                 QByteArray(255, 'L'), QByteArray(" lead and trail ")};
     for (bool move : {false, true}) {
@@ -392,6 +409,7 @@ TEST(TransferEngine, OddNamesSurviveCopyMoveAndDelete) {
         for (const QByteArray& name : names)
             tree.create("src/" + name.toStdString() + "=" + name.toHex().toStdString());
         TransferEngine engine;
+        engine.threads = GetParam();
         engine.transfer({pair(tree.path("src"), tree.path("dst/src"))}, move);
         EXPECT_THAT(engine.errors, IsEmpty());
         for (const QByteArray& name : names) {
@@ -400,6 +418,7 @@ TEST(TransferEngine, OddNamesSurviveCopyMoveAndDelete) {
         }
         // And a copy onto existing files of the same names, through temporary names.
         TransferEngine again;
+        again.threads = GetParam();
         again.onConflict = [](const Location&, const Location&) { return Choice::overwrite; };
         again.transfer({pair(tree.path("dst/src"), tree.path("src"))}, false);
         EXPECT_THAT(again.errors, IsEmpty());
@@ -408,6 +427,7 @@ TEST(TransferEngine, OddNamesSurviveCopyMoveAndDelete) {
         for (const QByteArray& name : names)
             doomed.append(at(tree.path("dst/src/" + name)));
         TransferEngine remover;
+        remover.threads = GetParam();
         remover.remove(doomed, false);
         EXPECT_THAT(remover.errors, IsEmpty());
         for (const QByteArray& name : names)
@@ -415,9 +435,10 @@ TEST(TransferEngine, OddNamesSurviveCopyMoveAndDelete) {
     }
 }
 
-TEST(TransferEngine, RemoveDeletesTreesAndGoesOnAfterAFailure) {
+TEST_P(TransferEngineTest, RemoveDeletesTreesAndGoesOnAfterAFailure) {
     TempTree tree{"a/b/c/d=1", "a/e=2", "gone/", "f=3", "link->a"};
     TransferEngine engine;
+    engine.threads = GetParam();
     QList<qint64> done;
     engine.onProgress = [&](const Location&, qint64 d, qint64 total) {
         EXPECT_EQ(total, 4);
@@ -435,10 +456,11 @@ TEST(TransferEngine, RemoveDeletesTreesAndGoesOnAfterAFailure) {
     EXPECT_EQ(done, (QList<qint64>{0, 1, 2, 3, 4}));
 }
 
-TEST(TransferEngine, RemoveRefusesDotAndDotDotAndTouchesNothing) {
+TEST_P(TransferEngineTest, RemoveRefusesDotAndDotDotAndTouchesNothing) {
     // "a/b/.." is the folder a to the kernel; deleting through it emptied a.
     TempTree tree{"a/b/c=1", "a/f=2"};
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.remove({at(tree.path("a/b/..")), at(tree.path("a/b/../")), at(tree.path("a/.")),
                    at(tree.path("a/b/./"))},
                   false);
@@ -450,9 +472,10 @@ TEST(TransferEngine, RemoveRefusesDotAndDotDotAndTouchesNothing) {
     EXPECT_TRUE(tree.exists("a/f"));
 }
 
-TEST(TransferEngine, VanishedSourceGivesALineAndTouchesNothingElse) {
+TEST_P(TransferEngineTest, VanishedSourceGivesALineAndTouchesNothingElse) {
     TempTree tree{"a=1", "c=3", "dst/"};
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.transfer({pair(tree.path("a"), tree.path("dst/a")),
                      pair(tree.path("b"), tree.path("dst/b")),
                      pair(tree.path("c"), tree.path("dst/c"))},
@@ -463,9 +486,10 @@ TEST(TransferEngine, VanishedSourceGivesALineAndTouchesNothingElse) {
     EXPECT_FALSE(tree.exists("dst/b"));
 }
 
-TEST(TransferEngine, OverwritingAFolderWithAFileReplacesItOnlyOnceCopied) {
+TEST_P(TransferEngineTest, OverwritingAFolderWithAFileReplacesItOnlyOnceCopied) {
     TempTree tree{"file=new", "dst/file/inside=old"};
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.onConflict = [](const Location&, const Location&) { return Choice::overwrite; };
     engine.transfer({pair(tree.path("file"), tree.path("dst/file"))}, true);
     EXPECT_THAT(engine.errors, IsEmpty());
@@ -475,13 +499,14 @@ TEST(TransferEngine, OverwritingAFolderWithAFileReplacesItOnlyOnceCopied) {
 
 // The fault cases below run on real small, read-only or foreign file systems.
 
-TEST(TransferFaults, FullFileSystemWhileOverwritingKeepsTheOldFile) {
+TEST_P(TransferFaults, FullFileSystemWhileOverwritingKeepsTheOldFile) {
     TempTree tree{"big#2000000", "mnt/"};
     ScopedMount mount(tree.path("mnt"), "size=1m");
     REQUIRE_MOUNT(mount);
     writeFile(tree.path("mnt/big"), "precious old bytes");
     for (bool cloning : {true, false}) {
         TransferEngine engine;
+        engine.threads = GetParam();
         engine.useCloning = cloning;
         engine.onConflict = [](const Location&, const Location&) { return Choice::overwrite; };
         engine.transfer({pair(tree.path("big"), tree.path("mnt/big"))}, false);
@@ -492,6 +517,7 @@ TEST(TransferFaults, FullFileSystemWhileOverwritingKeepsTheOldFile) {
     }
     // The same as a move: the source must survive as well.
     TransferEngine mover;
+    mover.threads = GetParam();
     mover.onConflict = [](const Location&, const Location&) { return Choice::overwrite; };
     mover.transfer({pair(tree.path("big"), tree.path("mnt/big"))}, true);
     EXPECT_EQ(mover.errors.size(), 1);
@@ -499,11 +525,12 @@ TEST(TransferFaults, FullFileSystemWhileOverwritingKeepsTheOldFile) {
     EXPECT_EQ(readFile(tree.path("mnt/big")), "precious old bytes");
 }
 
-TEST(TransferFaults, FullFileSystemDuringACrossDeviceMoveRemovesOnlyFinishedSources) {
+TEST_P(TransferFaults, FullFileSystemDuringACrossDeviceMoveRemovesOnlyFinishedSources) {
     TempTree tree{"src/a#300000", "src/b#900000", "src/c#300000", "src/d/e#200000", "mnt/"};
     ScopedMount mount(tree.path("mnt"), "size=1m");
     REQUIRE_MOUNT(mount);
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.transfer({pair(tree.path("src"), tree.path("mnt/src"))}, true);
     EXPECT_FALSE(engine.errors.isEmpty());
     const std::pair<const char*, std::size_t> files[] = {
@@ -524,13 +551,14 @@ TEST(TransferFaults, FullFileSystemDuringACrossDeviceMoveRemovesOnlyFinishedSour
     EXPECT_THAT(partialsBelow(tree.path()), IsEmpty());
 }
 
-TEST(TransferFaults, CancelInsideACrossDeviceFolderMove) {
+TEST_P(TransferFaults, CancelInsideACrossDeviceFolderMove) {
     const std::size_t big = 24 * 1024 * 1024;
     TempTree tree{"src/1-small#1000", "src/2-big#" + std::to_string(big), "src/3-after#1000",
                   "mnt/"};
     ScopedMount mount(tree.path("mnt"), "size=64m");
     REQUIRE_MOUNT(mount);
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.reportInterval = 0;
     CancelFromOutside canceller(engine, 1000 + 8 * 1024 * 1024);
     engine.transfer({pair(tree.path("src"), tree.path("mnt/src"))}, true);
@@ -549,13 +577,14 @@ TEST(TransferFaults, CancelInsideACrossDeviceFolderMove) {
     EXPECT_THAT(partialsBelow(tree.path()), IsEmpty());
 }
 
-TEST(TransferFaults, CrossDeviceMoveCarriesFilesWithTheirMetadata) {
+TEST_P(TransferFaults, CrossDeviceMoveCarriesFilesWithTheirMetadata) {
     TempTree tree{"src/f#4000", "src/sub/g=x", "src/l->f", "mnt/"};
     ScopedMount mount(tree.path("mnt"), "size=4m");
     REQUIRE_MOUNT(mount);
     const struct timespec times[2] = {{1000, 0}, {1234567890, 5}};
     ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("src/f").constData(), times, 0), 0);
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.transfer({pair(tree.path("src"), tree.path("mnt/src"))}, true);
     EXPECT_THAT(engine.errors, IsEmpty());
     EXPECT_FALSE(tree.exists("src"));
@@ -565,7 +594,7 @@ TEST(TransferFaults, CrossDeviceMoveCarriesFilesWithTheirMetadata) {
     EXPECT_EQ(statOf(tree.path("mnt/src/f")).st_mtim.tv_sec, 1234567890);
 }
 
-TEST(TransferFaults, CrossDeviceMoveKeepsFolderDates) {
+TEST_P(TransferFaults, CrossDeviceMoveKeepsFolderDates) {
     // Taking the entries out changes a folder's dates: they must be read before.
     TempTree tree{"src/f=1", "src/sub/g=2", "src/sub/h=3", "mnt/"};
     ScopedMount mount(tree.path("mnt"), "size=4m");
@@ -575,6 +604,7 @@ TEST(TransferFaults, CrossDeviceMoveKeepsFolderDates) {
     ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("src/sub").constData(), inner, 0), 0);
     ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("src").constData(), outer, 0), 0);
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.transfer({pair(tree.path("src"), tree.path("mnt/src"))}, true);
     EXPECT_THAT(engine.errors, IsEmpty());
     EXPECT_FALSE(tree.exists("src"));
@@ -590,13 +620,14 @@ TEST(TransferFaults, CrossDeviceMoveKeepsFolderDates) {
     }
 }
 
-TEST(TransferFaults, UnwritableDestinationLeavesSourcesAndOneLineEach) {
+TEST_P(TransferFaults, UnwritableDestinationLeavesSourcesAndOneLineEach) {
     TempTree tree{"a=1", "folder/b=2", "mnt/"};
     ScopedMount mount(tree.path("mnt"), "size=1m");
     REQUIRE_MOUNT(mount);
     ASSERT_TRUE(mount.remountReadOnly());
     for (bool move : {false, true}) {
         TransferEngine engine;
+        engine.threads = GetParam();
         engine.transfer({pair(tree.path("a"), tree.path("mnt/a")),
                          pair(tree.path("folder"), tree.path("mnt/folder"))},
                         move);
@@ -612,11 +643,12 @@ TEST(TransferFaults, UnwritableDestinationLeavesSourcesAndOneLineEach) {
     }
 }
 
-TEST(TransferFaults, ClosedFolderLeavesSourcesAndOneLineEach) {
+TEST_P(TransferFaults, ClosedFolderLeavesSourcesAndOneLineEach) {
     TempTree tree{"a=1", "b=2", "dst/"};
     ASSERT_EQ(::chmod(tree.path("dst").constData(), 0555), 0);
     PermissionsBind bind;
     TransferEngine engine;
+    engine.threads = GetParam();
     engine.transfer(
         {pair(tree.path("a"), tree.path("dst/a")), pair(tree.path("b"), tree.path("dst/b"))}, true);
     EXPECT_EQ(engine.errors, (QStringList{QStringLiteral("a: Permission denied"),
@@ -625,12 +657,13 @@ TEST(TransferFaults, ClosedFolderLeavesSourcesAndOneLineEach) {
     EXPECT_EQ(tree.read("b"), "2");
 }
 
-TEST(TransferFaults, UnreadableSourceFolderIsOneLineAndLeavesNoEmptyCopy) {
+TEST_P(TransferFaults, UnreadableSourceFolderIsOneLineAndLeavesNoEmptyCopy) {
     TempTree tree{"src/a=1", "src/locked/b=2", "dst/"};
     ASSERT_EQ(::chmod(tree.path("src/locked").constData(), 0), 0);
     for (bool move : {false, true}) {
         PermissionsBind bind;
         TransferEngine engine;
+        engine.threads = GetParam();
         engine.transfer({pair(tree.path("src"), tree.path("dst/src"))}, move);
         EXPECT_EQ(engine.errors, QStringList{QStringLiteral("locked: Permission denied")});
         EXPECT_FALSE(pathExists(tree.path("dst/src/locked")));
@@ -639,7 +672,7 @@ TEST(TransferFaults, UnreadableSourceFolderIsOneLineAndLeavesNoEmptyCopy) {
     }
 }
 
-TEST(TransferEngine, CloningOnACopyOnWriteFileSystemSharesTheData) {
+TEST_P(TransferEngineTest, CloningOnACopyOnWriteFileSystemSharesTheData) {
     TempTree tree{"vol/"};
     LoopMount volume(tree.path("vol.img"), tree.path("vol"), "btrfs");
     REQUIRE_MOUNT(volume);
@@ -649,6 +682,7 @@ TEST(TransferEngine, CloningOnACopyOnWriteFileSystemSharesTheData) {
     ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("vol/src").constData(), times, 0), 0);
 
     TransferEngine engine;
+    engine.threads = GetParam();
     // A clone is one request: no part of the data is ever reported as copied.
     engine.reportInterval = 0;
     bool partly = false;
@@ -676,7 +710,7 @@ TEST(TransferEngine, CloningOnACopyOnWriteFileSystemSharesTheData) {
     EXPECT_TRUE(map->fm_extents[0].fe_flags & FIEMAP_EXTENT_SHARED);
 }
 
-TEST(TransferFaults, UnreadableFolderNeverReplacesAFile) {
+TEST_P(TransferFaults, UnreadableFolderNeverReplacesAFile) {
     TempTree tree{"src/locked/inner=1", "src/open/inner=2", "dst/locked=the file", "dst/open=old",
                   "mnt/"};
     ScopedMount mount(tree.path("mnt"), "size=1m");
@@ -698,6 +732,7 @@ TEST(TransferFaults, UnreadableFolderNeverReplacesAFile) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TransferEngine engine;
+        engine.threads = GetParam();
         engine.onConflict = [](const Location&, const Location&) { return Choice::overwrite; };
         engine.transfer({pair(tree.path("src/locked"), row.destination)}, row.move);
         EXPECT_EQ(engine.errors, QStringList{QStringLiteral("locked: Permission denied")});
@@ -707,6 +742,7 @@ TEST(TransferFaults, UnreadableFolderNeverReplacesAFile) {
     }
     // A readable folder does replace the file.
     TransferEngine mover;
+    mover.threads = GetParam();
     mover.onConflict = [](const Location&, const Location&) { return Choice::overwrite; };
     mover.transfer({pair(tree.path("src/open"), tree.path("dst/open"))}, true);
     EXPECT_THAT(mover.errors, IsEmpty());

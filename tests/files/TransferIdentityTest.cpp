@@ -1,5 +1,6 @@
 // A second path to the same file (a bind mount, a hard link) must not get past
 // the refusals that keep a transfer from destroying its own source.
+#include "EngineThreadsParam.h"
 #include "FsConditions.h"
 #include "files/TransferEngine.h"
 #include "kit/TempTree.h"
@@ -24,9 +25,12 @@ std::set<std::pair<std::string, std::string>> contentsBelow(const QByteArray& ro
                                                  : std::string("/"));
     return found;
 }
+using TransferIdentity = EngineThreadsParam;
 } // namespace
 
-TEST(TransferIdentity, ASecondPathToTheSameItemIsRefusedBeforeAnythingIsWritten) {
+QUORVANE_ENGINE_THREADS(TransferIdentity);
+
+TEST_P(TransferIdentity, ASecondPathToTheSameItemIsRefusedBeforeAnythingIsWritten) {
     TempTree tree{"x/f=data", "x/d/g=inside", "x/d/sub/h=deep", "bx/"};
     ASSERT_EQ(::link(tree.path("x/f").constData(), tree.path("x/twin").constData()), 0);
     ScopedBindMount bind(tree.path("x"), tree.path("bx"));
@@ -57,6 +61,7 @@ TEST(TransferIdentity, ASecondPathToTheSameItemIsRefusedBeforeAnythingIsWritten)
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + (move ? " (move)" : " (copy)"));
             TransferEngine engine;
+            engine.threads = GetParam();
             engine.onConflict = [](const Location&, const Location&) {
                 return TransferEngine::ConflictChoice::overwrite;
             };
@@ -72,18 +77,20 @@ TEST(TransferIdentity, ASecondPathToTheSameItemIsRefusedBeforeAnythingIsWritten)
     EXPECT_THAT(partialsBelow(tree.path()), IsEmpty());
 }
 
-TEST(TransferIdentity, ADifferentNameOnTheSameMountIsAnOrdinaryCopy) {
+TEST_P(TransferIdentity, ADifferentNameOnTheSameMountIsAnOrdinaryCopy) {
     // The bind mount is one file system: a copy into it under another name is
     // no refusal, and a move there carries the item over.
     TempTree tree{"x/d/g=inside", "bx/"};
     ScopedBindMount bind(tree.path("x"), tree.path("bx"));
     REQUIRE_MOUNT(bind);
     TransferEngine copier;
+    copier.threads = GetParam();
     copier.transfer({{Location::local(tree.path("x/d")), Location::local(tree.path("bx/e"))}},
                     false);
     EXPECT_THAT(copier.errors, IsEmpty());
     EXPECT_EQ(tree.read("x/e/g"), "inside");
     TransferEngine mover;
+    mover.threads = GetParam();
     mover.transfer({{Location::local(tree.path("x/e")), Location::local(tree.path("bx/moved"))}},
                    true);
     EXPECT_THAT(mover.errors, IsEmpty());

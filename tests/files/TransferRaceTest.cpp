@@ -1,6 +1,7 @@
 // A hostile user who shares the folders of a transfer swaps a folder in it for
 // a link to a folder of theirs while the walk runs. Nothing outside the two
 // trees may then be read, written or removed.
+#include "EngineThreadsParam.h"
 #include "FsConditions.h"
 #include "files/TransferEngine.h"
 #include "kit/TempTree.h"
@@ -111,7 +112,7 @@ int filesStartingWith(const QByteArray& root, const std::string& prefix) {
 // Two small file systems: `disk` holds the source side, the victim's folder
 // (the same file names, other content) and a link to it; `other` a second
 // file system for moves across file systems.
-class TransferRace : public testing::Test {
+class TransferRace : public EngineThreadsParam {
 protected:
     void SetUp() override {
         if (!m_disk.ok() || !m_other.ok())
@@ -145,6 +146,7 @@ protected:
         {
             Swapper swapper(m_tree.path(swapped), m_tree.path("disk/alias"));
             TransferEngine engine;
+            engine.threads = GetParam();
             engine.onConflict = [](const Location&, const Location&) {
                 return TransferEngine::ConflictChoice::overwrite;
             };
@@ -168,7 +170,9 @@ protected:
 };
 } // namespace
 
-TEST_F(TransferRace, CopyWithASourceFolderSwappedForALink) {
+QUORVANE_ENGINE_THREADS(TransferRace);
+
+TEST_P(TransferRace, CopyWithASourceFolderSwappedForALink) {
     REQUIRE_MOUNT(m_disk);
     for (int run = 0; run < runs && !HasFailure(); ++run) {
         reset({"disk/src/sub"}, {});
@@ -178,7 +182,7 @@ TEST_F(TransferRace, CopyWithASourceFolderSwappedForALink) {
     EXPECT_GT(m_swaps, 0);
 }
 
-TEST_F(TransferRace, MoveAcrossFileSystemsWithASourceFolderSwappedForALink) {
+TEST_P(TransferRace, MoveAcrossFileSystemsWithASourceFolderSwappedForALink) {
     REQUIRE_MOUNT(m_disk);
     REQUIRE_MOUNT(m_other);
     for (int run = 0; run < runs && !HasFailure(); ++run) {
@@ -189,7 +193,7 @@ TEST_F(TransferRace, MoveAcrossFileSystemsWithASourceFolderSwappedForALink) {
     EXPECT_GT(m_swaps, 0);
 }
 
-TEST_F(TransferRace, CopyWithADestinationFolderSwappedForALink) {
+TEST_P(TransferRace, CopyWithADestinationFolderSwappedForALink) {
     REQUIRE_MOUNT(m_disk);
     for (int run = 0; run < runs && !HasFailure(); ++run) {
         reset({"disk/src/sub"}, {"disk/dst/src/sub"});

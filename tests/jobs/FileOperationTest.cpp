@@ -147,6 +147,44 @@ TEST_F(FileOperationTest, OverwriteAllAndSkipAllAreAskedOnceAndHoldForTheWholeJo
     }
 }
 
+// The same with the conflicts spread over folders that the engine's threads
+// copy side by side: still one question, and its answer holds for them all.
+TEST_F(FileOperationTest, OverwriteAllAndSkipAllHoldAcrossTheEngineThreads) {
+    struct Row {
+        const char* answer;
+        const char* expected;
+    };
+    for (int threads : {1, 4}) {
+        for (const Row row : {Row{"Overwrite All", "new"}, Row{"Skip All", "old"}}) {
+            SCOPED_TRACE(std::string(row.answer) + " on " + std::to_string(threads));
+            TempTree tree;
+            for (int i = 0; i < 8; ++i) {
+                const std::string n = std::to_string(i);
+                tree.create(
+                    {"src/d" + n + "/f=new", "src/d" + n + "/g=more", "dst/src/d" + n + "/f=old"});
+            }
+            prompter.shown.clear();
+            prompter.answers = {QString::fromUtf8(row.answer)};
+            const FileOperation::Job job =
+                FileOperation::CopyInto{{at(tree.path("src"))}, at(tree.path("dst")), true};
+            bool ended = false;
+            ASSERT_TRUE(center.start(
+                QStringLiteral("test job"), {}, {}, false,
+                [&](TaskContext& context) {
+                    return FileOperation::work(job, context, &prompter, threads);
+                },
+                [&ended](bool) { ended = true; }));
+            ASSERT_TRUE(waitUntil([&] { return ended; }));
+            EXPECT_EQ(prompter.shown.size(), 1u);
+            for (int i = 0; i < 8; ++i) {
+                const QByteArray folder = "dst/src/d" + QByteArray::number(i);
+                EXPECT_EQ(tree.read(folder + "/f"), row.expected) << i;
+                EXPECT_EQ(tree.read(folder + "/g"), "more") << i;
+            }
+        }
+    }
+}
+
 TEST_F(FileOperationTest, AConflictQuestionClosedWithoutAnAnswerCancelsTheJob) {
     TempTree tree({"src/a=new", "src/b=new", "dst/a=old", "dst/b=old"});
     prompter.answers = {QString()}; // closed without pressing a button
@@ -499,9 +537,11 @@ protected:
 
 TEST_F(FileOperationPausing, APausedCopyWritesNothingMoreAndResumesToAnExactCopy) {
     const auto [partialName, partialSize] = partial();
-    // Stopped inside the file's copy: its temporary file is made, not whole.
-    ASSERT_FALSE(partialName.empty());
+    // Stopped at the next entry or chunk after the question: the copy may
+    // not have begun its temporary file yet, and it is not whole.
+    (void)partialName;
     EXPECT_LT(partialSize, bigSize);
+    EXPECT_EQ(tree.read("dst/big"), "old");
     const auto atPause = sizesIn(tree.path("dst"));
     const qint64 doneAtPause = context->progress.snapshot().bytesDone;
 
@@ -523,7 +563,6 @@ TEST_F(FileOperationPausing, APausedCopyWritesNothingMoreAndResumesToAnExactCopy
 }
 
 TEST_F(FileOperationPausing, CancelWhilePausedEndsAtOnceAndKeepsTheOldFile) {
-    ASSERT_FALSE(partial().first.empty());
     const auto before = std::chrono::steady_clock::now();
     center.cancel(center.jobs().front().get());
     ASSERT_TRUE(waitUntil([this] { return ended; }));
@@ -539,17 +578,23 @@ TEST_F(FileOperationPausing, APauseTakesEffectAtTheNextChunkInTheMiddleOfAFile) 
     // Stopped before the file's first chunk. Resumed, the worker copies one
     // chunk and reports it (at most every 0.05 s, so wait longer first); the
     // clock holds it inside that report until the pause has been asked for.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    clock.arm();
-    center.resume(center.jobs().front().get());
-    ASSERT_TRUE(waitUntil([this] { return clock.isHolding(); }));
-    // Not on this thread: the pause stops the progress clock, whose lock the
-    // held worker has.
-    std::thread watcher([this] { EXPECT_TRUE(context->pause()); });
-    ASSERT_TRUE(waitUntil([this] { return context->isPaused(); }));
-    clock.release();
-    watcher.join();
-    ASSERT_TRUE(waitUntil([this] { return context->waitingWorkers() == 1; }));
+    // Each round lets the worker run to its next report, holds it there,
+    // pauses, and lets it go on to its next pause point. The first rounds may
+    // end before the file's first chunk (the engine also stops between
+    // entries); a later one ends in the middle of the file.
+    for (int round = 0; round < 5 && partial().second == 0; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        clock.arm();
+        center.resume(center.jobs().front().get());
+        ASSERT_TRUE(waitUntil([this] { return clock.isHolding(); }));
+        // Not on this thread: the pause stops the progress clock, whose lock
+        // the held worker has.
+        std::thread watcher([this] { EXPECT_TRUE(context->pause()); });
+        ASSERT_TRUE(waitUntil([this] { return context->isPaused(); }));
+        clock.release();
+        watcher.join();
+        ASSERT_TRUE(waitUntil([this] { return context->waitingWorkers() == 1; }));
+    }
 
     const auto [partialName, partialSize] = partial();
     ASSERT_FALSE(partialName.empty());
