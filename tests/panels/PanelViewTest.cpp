@@ -3,6 +3,7 @@
 
 #include "panels/FolderSizeQueue.h"
 #include "panels/PanelModel.h"
+#include "panels/ui/ElidedLabel.h"
 #include "panels/ui/FileCellDelegate.h"
 #include "panels/ui/MarkColor.h"
 #include "panels/ui/PanelTableView.h"
@@ -453,5 +454,28 @@ TEST_F(PanelTest, TheNameColumnTakesTheWidthButNeverShrinksPastReadable) {
     showAt(900);
     header->resizeSection(PanelModel::dateColumn, header->sectionSize(PanelModel::dateColumn) + 50);
     EXPECT_EQ(header->sectionSize(0), table->viewport()->width() - others());
+    view->hide();
+}
+
+// A status line too long for a narrow panel is shortened in the middle, so
+// its start (the counts) and its end (the free space) both stay in view.
+TEST_F(PanelTest, AStatusLineTooLongForThePanelIsShortenedInTheMiddle) {
+    tree.create({"a", "b"});
+    open(tree.path());
+    auto* status = view->findChild<ElidedLabel*>(QStringLiteral("status"));
+    ASSERT_NE(status, nullptr);
+    view->resize(900, 300);
+    view->show();
+    QCoreApplication::processEvents();
+    const QString whole = panel->statusText();
+    EXPECT_EQ(status->text(), whole);
+    EXPECT_EQ(status->shownText(), whole);
+    status->resize(status->fontMetrics().horizontalAdvance(whole) / 2, status->height());
+    const QString shown = status->shownText();
+    EXPECT_NE(shown, whole);
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(shown.front(), whole.front());
+    EXPECT_EQ(shown.back(), whole.back());
+    EXPECT_EQ(status->text(), whole) << "the text itself stays whole";
     view->hide();
 }

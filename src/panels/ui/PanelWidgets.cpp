@@ -2,6 +2,7 @@
 
 #include "panels/PanelController.h"
 #include "panels/PanelModel.h"
+#include "panels/ui/ElidedLabel.h"
 #include "panels/ui/FileCellDelegate.h"
 #include "panels/ui/PanelTableView.h"
 
@@ -103,7 +104,8 @@ QLabel* makeNoticeBar(QWidget* parent) {
 }
 
 QLabel* makeStatusLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new ElidedLabel(parent);
+    label->setObjectName(QStringLiteral("status"));
     QFont font = label->font();
     font.setPointSize(11);
     label->setFont(font);
