@@ -42,15 +42,7 @@ FolderSize FolderSizer::measure(const Location& location, bool dedupeHardLinks,
     }
     WorkPool pool(plan.threads);
     HardLinkSet links;
-    // A cancel seen by one worker drops what the others have queued.
-    const CancelQuery cancelled = [&pool, &isCancelled] {
-        if (pool.cancelled())
-            return true;
-        if (!isCancelled())
-            return false;
-        pool.cancel();
-        return true;
-    };
+    const CancelQuery cancelled = pool.cancelQuery(isCancelled);
     std::vector<std::unique_ptr<FolderSizer>> sizers;
     for (int i = 0; i < plan.threads; ++i)
         sizers.push_back(std::make_unique<FolderSizer>(dedupeHardLinks, cancelled, plan.maxOpen));

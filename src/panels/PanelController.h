@@ -244,6 +244,9 @@ private:
     void listingStarted(int stream, const std::optional<QByteArray>& select);
     void listingContinued(QList<FileItem> items, bool incomplete, bool last);
     void placeCursor(int row);
+    // After the rows were rebuilt: the cursor on `select` when it is listed,
+    // else on `fallbackRow` (kept within the rows), and the status line.
+    void settleCursor(const std::optional<QByteArray>& select, int fallbackRow);
     void updateStatus();
     void showLoading(const Location& url, const QString& timing);
     void startWatching();

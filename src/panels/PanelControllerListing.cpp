@@ -80,6 +80,10 @@ void PanelController::rebuild(const std::optional<QByteArray>& select, int fallb
     m_model->setShowHidden(m_showHidden);
     m_model->setParentRow(parentRow());
     m_model->rebuild();
+    settleCursor(select, fallbackRow);
+}
+
+void PanelController::settleCursor(const std::optional<QByteArray>& select, int fallbackRow) {
     int row = fallbackRow;
     if (select) {
         const int found = m_model->rowOf(*select);
@@ -98,21 +102,12 @@ void PanelController::applyRows(std::vector<int> rows, const std::optional<QByte
     // so that the view keeps its scroll position and the cursor its item.
     if (!m_pendingListing && parent.has_value() == m_model->hasParentRow() &&
         int(rows.size()) == m_model->itemRowCount()) {
-        const int row = m_model->reorder(std::move(rows), m_cursorRow);
-        placeCursor(m_model->count() > 0 ? std::clamp(row, 0, m_model->count() - 1) : -1);
-        updateStatus();
+        settleCursor(std::nullopt, m_model->reorder(std::move(rows), m_cursorRow));
         return;
     }
     if (m_pendingListing)
         m_model->setListing(*std::exchange(m_pendingListing, std::nullopt));
     m_model->setParentRow(std::move(parent));
     m_model->setRows(std::move(rows));
-    int row = fallbackRow;
-    if (select) {
-        const int found = m_model->rowOf(*select);
-        if (found >= 0)
-            row = found;
-    }
-    placeCursor(m_model->count() > 0 ? std::clamp(row, 0, m_model->count() - 1) : -1);
-    updateStatus();
+    settleCursor(select, fallbackRow);
 }

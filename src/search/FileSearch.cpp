@@ -484,15 +484,7 @@ QStringList FileSearch::run(const IsCancelled& isCancelled, const Visit& visitin
         return Walk(*this, isCancelled, visiting, found).start();
 
     WorkPool pool(plan.threads);
-    // A cancel seen by one worker drops what the others have queued.
-    const IsCancelled cancelled = [&pool, &isCancelled] {
-        if (pool.cancelled())
-            return true;
-        if (!isCancelled())
-            return false;
-        pool.cancel();
-        return true;
-    };
+    const IsCancelled cancelled = pool.cancelQuery(isCancelled);
     // One call at a time; none once the search is cancelled, so a caller
     // that cancels on a match gets no other after it.
     std::mutex calls;

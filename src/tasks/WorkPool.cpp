@@ -80,6 +80,17 @@ void WorkPool::startWorkers() {
     }
 }
 
+std::function<bool()> WorkPool::cancelQuery(std::function<bool()> outer) {
+    return [this, outer = std::move(outer)] {
+        if (cancelled())
+            return true;
+        if (!outer())
+            return false;
+        cancel();
+        return true;
+    };
+}
+
 void WorkPool::cancel() {
     m_cancelled.store(true);
     for (const auto& queue : m_queues) {

@@ -46,6 +46,10 @@ public:
     // Drops the queued tasks and lets run() return once the running ones end.
     void cancel();
     bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    // A cancel query for the tasks: true once the pool is cancelled, and a
+    // cancel seen through `outer` by any worker cancels the pool, which
+    // drops what the others have queued.
+    std::function<bool()> cancelQuery(std::function<bool()> outer);
     void run();
 
     // The worker running the calling thread's task, 0 to threads() - 1; -1
