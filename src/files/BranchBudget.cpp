@@ -20,9 +20,13 @@ BranchBudget BranchBudget::of(int threads, std::size_t trunk, std::size_t chains
     spare = spare / 2 - trunk;
     const auto cost = [&](std::size_t chain) { return chains * chain + extra; };
     const std::size_t count = std::size_t(threads);
+    // A chain shorter than this reopens its folders so often on a deep tree
+    // (each from the nearest one still open) that one thread is faster.
+    constexpr std::size_t shortestChain = 8;
     std::size_t chain = FolderChain::defaultMaxOpen / 2;
     if (spare / cost(chain) < count)
-        chain = std::max<std::size_t>((spare / count - std::min(spare / count, extra)) / chains, 3);
+        chain = std::max<std::size_t>((spare / count - std::min(spare / count, extra)) / chains,
+                                      shortestChain);
     budget.chainOpen = chain;
     budget.maxBranches = int(std::min(count * 2, spare / cost(chain)));
     return budget;

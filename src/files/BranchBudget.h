@@ -11,7 +11,7 @@
 // a deep tree. No branches at all on one thread or when nothing is to spare.
 struct BranchBudget {
     int maxBranches = 0;
-    std::size_t chainOpen = 3;
+    std::size_t chainOpen = 8;
 
     static BranchBudget of(int threads, std::size_t trunk, std::size_t chains, std::size_t extra);
 };

@@ -5,6 +5,7 @@
 #include "files/BranchBudget.h"
 #include "files/DirectoryReader.h"
 #include "files/FolderChain.h"
+#include "files/HandedFolder.h"
 #include "files/TransferWorkers.h"
 
 #include <algorithm>
@@ -130,7 +131,10 @@ private:
     void enter(const QByteArray& name) {
         if (m_removal.cancelled())
             throw Cancelled();
-        if (!m_folders.empty() && m_removal.roomForBranch() && handOver(name))
+        // Deep down, a tree is a chain with little beside it to share, and
+        // every branch carries the folders above it: nothing is handed over.
+        if (!m_folders.empty() && m_depthAbove + m_chain.size() < HandedFolder::deepest &&
+            m_removal.roomForBranch() && handOver(name))
             return;
         // A folder the walk is already inside (a bind mount of one above)
         // is not walked again.
@@ -165,6 +169,7 @@ private:
             std::make_shared<Remover>(std::move(here), m_removal, m_removal.budget.chainOpen);
         // A bind mount of a folder above is not walked again there either.
         branch->m_chain.enclose(m_chain.insideUpTo(m_chain.size() - 1));
+        branch->m_depthAbove = m_depthAbove + m_chain.size();
         ++m_removal.branches;
         Removal& removal = m_removal;
         removal.workers->post(
@@ -187,6 +192,8 @@ private:
 
     Removal& m_removal;
     TransferWorkers::Counter m_branches = TransferWorkers::counter();
+    // The folders between the removal's start and this walk's first one.
+    std::size_t m_depthAbove = 0;
     FolderChain m_chain;
     std::vector<Folder> m_folders;
     // One reading buffer for the whole walk, however deep.
