@@ -7,6 +7,10 @@
 
 #include <sys/resource.h>
 
+namespace {
+constexpr std::size_t shortestChain = 16;
+} // namespace
+
 WalkPlan WalkPlan::make(int wanted, std::size_t perThread) {
     WalkPlan plan;
     plan.threads = std::max(1, wanted > 0 ? wanted : WorkPool::threadCount());
@@ -17,16 +21,18 @@ WalkPlan WalkPlan::make(int wanted, std::size_t perThread) {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return plan;
     const std::size_t room = std::size_t(limit.rlim_cur / 2);
-    // A thread needs a chain of at least 4 (the start, the deepest and two
-    // between, so coming back up seldom means a walk down from the start),
-    // its own descriptors and one for a folder handed to it.
-    const std::size_t least = 4 + perThread + 1;
+    // A thread needs a chain of at least 16, its own descriptors and one for
+    // a folder handed to it. A shorter chain reopens its folders from the
+    // nearest one still open at every step back up, which on a deep tree
+    // costs more than the other threads win (30,000 levels under a limit of
+    // 64 took minutes on five threads with chains of 4): one thread then.
+    const std::size_t least = shortestChain + perThread + 1;
     plan.threads = int(std::min<std::size_t>(std::size_t(plan.threads), room / least));
     if (plan.threads <= 1) {
         plan.threads = 1;
         return plan;
     }
     const std::size_t each = room / std::size_t(plan.threads) - perThread - 1;
-    plan.maxOpen = std::clamp<std::size_t>(each, 4, FolderChain::defaultMaxOpen);
+    plan.maxOpen = std::clamp<std::size_t>(each, shortestChain, FolderChain::defaultMaxOpen);
     return plan;
 }
