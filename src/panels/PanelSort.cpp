@@ -1,5 +1,7 @@
 #include "panels/PanelSort.h"
 
+#include "base/NaturalOrder.h"
+
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QLocale>
@@ -23,16 +25,7 @@ int sign(qint64 a, qint64 b) {
 } // namespace
 
 QCollator& PanelSort::collator() {
-    thread_local QCollator instance = [] {
-        QLocale locale = QLocale::system();
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        QCollator c(locale);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(true);
-        return c;
-    }();
-    return instance;
+    return NaturalOrder::collator();
 }
 
 void PanelSort::sort(std::vector<int>& rows, const QList<FileItem>& items,

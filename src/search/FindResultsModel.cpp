@@ -1,6 +1,7 @@
 #include "search/FindResultsModel.h"
 
 #include "base/ByteCountFormatter.h"
+#include "base/NaturalOrder.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -13,22 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-// Natural order of this thread's locale (a collator is not thread-safe). Qt's
-// collator in the C locale compares code points and ignores numeric mode, so
-// that locale gets the root rules instead.
-QCollator& collator() {
-    thread_local QCollator instance = [] {
-        QLocale locale = QLocale::system();
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        QCollator c(locale);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(true);
-        return c;
-    }();
-    return instance;
-}
-
 int sign(qint64 a, qint64 b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
@@ -69,7 +54,7 @@ bool FindResultsModel::before(const Key& a, const Key& b) const {
 void FindResultsModel::append(const QList<Location>& found) {
     if (found.isEmpty())
         return;
-    QCollator& c = collator();
+    QCollator& c = NaturalOrder::collator();
     const int old = int(m_results.size());
     const int added = int(found.size());
     m_keys.reserve(old + added);

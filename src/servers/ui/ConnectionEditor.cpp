@@ -13,12 +13,12 @@
 #include <QMessageBox>
 
 namespace {
-QLineEdit* field(const char* name, const QString& text, int width,
-                 const QString& placeholder = {}) {
+// `hint`: the grey text an empty field shows.
+QLineEdit* field(const char* name, const QString& text, int width, const QString& hint = {}) {
     auto* edit = new QLineEdit(text);
     edit->setObjectName(QLatin1String(name));
     edit->setFixedWidth(width);
-    edit->setPlaceholderText(placeholder);
+    edit->setPlaceholderText(hint);
     return edit;
 }
 } // namespace
