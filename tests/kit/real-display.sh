@@ -7,7 +7,7 @@
 # same moment never share one); and openbox managing it. `$state` is the
 # path for QUORVANE_INTROSPECT. The program's process goes in `$pid` so that
 # the cleanup ends it; a script that needs more cleaning defines
-# `session_cleanup`, which runs first.
+# `session_cleanup`, which runs once the program has ended.
 #
 # Helpers: fail MESSAGE (with the state file and the logs), eventually
 # COMMAND... (polls for 60 s: the machine may be busy), expect_line LINE and
@@ -19,14 +19,21 @@ pid=
 session_wm=
 session_xvfb=
 
-session_end() {
-    if declare -F session_cleanup >/dev/null; then
-        session_cleanup || true
-    fi
-    for p in $pid $session_wm $session_xvfb; do
+session_stop() {
+    for p in "$@"; do
         kill "$p" 2>/dev/null || true
         wait "$p" 2>/dev/null || true
     done
+}
+
+# The program ends before the script's own cleanup: a folder it still holds
+# open cannot be unmounted, and the removal below would then meet a mount.
+session_end() {
+    session_stop $pid
+    if declare -F session_cleanup >/dev/null; then
+        session_cleanup || true
+    fi
+    session_stop $session_wm $session_xvfb
     [ -n "${work:-}" ] && rm -rf "$work"
 }
 

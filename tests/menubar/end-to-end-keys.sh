@@ -21,7 +21,7 @@ if [ "${1:-}" != --private-mounts ]; then
 fi
 exe=$2
 source "$(dirname "$0")/../kit/real-display.sh"
-session_cleanup() { umount "$root/to" 2>/dev/null || true; }
+session_cleanup() { umount --lazy "$root/to" 2>/dev/null || true; }
 display_session menubar-e2e
 root=$work
 
