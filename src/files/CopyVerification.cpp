@@ -55,9 +55,13 @@ void CopyVerification::readBack(int fd, const QByteArray& name, const Checksum& 
                                 const std::function<bool()>& stillWanted) {
     if (auto* hook = beforeReadBack.load())
         hook(fd);
-    // Dirty pages cannot be dropped: they go to the disk first. A file
-    // system that cannot sync (some FUSE ones) is read back from memory.
-    if (::fdatasync(fd) != 0 && errno != EINVAL && errno != ENOSYS && errno != EROFS)
+    // Dirty pages cannot be dropped: they go to the disk first (the copy
+    // started that). A file that cannot be written out this way (some FUSE
+    // file systems) is read back from memory.
+    if (::sync_file_range(fd, 0, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+        errno != EINVAL && errno != ENOSYS && errno != ESPIPE)
         throw Error::posix(errno);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -19,13 +19,17 @@ struct XXH3_state_s;
 // summed again. The checksum (128-bit XXH3) finds accidental damage, not a
 // forgery, which nobody between our write and our read could plant anyway.
 //
-// Before the read back the new file is written out (fdatasync) and its pages
-// dropped from the page cache (posix_fadvise DONTNEED), so the read comes
-// from the device rather than from the memory we wrote from. That finds what
-// went wrong on the way to the disk and on the disk as the kernel sees it. It
-// cannot see past a device's own cache, nor past a server's on a network
-// file system, and where the page cache is the storage (tmpfs) or the file
-// system keeps a cache of its own the read back is from memory.
+// Before the read back the new file's pages are written out and waited for
+// (sync_file_range), then dropped from the page cache (posix_fadvise
+// DONTNEED), so the read comes from the device rather than from the memory we
+// wrote from. That finds what went wrong on the way to the disk and on the
+// disk as the kernel sees it. It cannot see past a device's own cache, nor
+// past a server's on a network file system; where the page cache is the
+// storage (tmpfs) or the file system keeps a cache of its own, or someone
+// else has the file mapped, the read back is from memory. The copy is not
+// made durable (no fdatasync: its journal commit and cache flush per file
+// made trees of small files several times slower), no more than an
+// unverified one is.
 class CopyVerification {
 public:
     // A running checksum of the bytes of a file in order.

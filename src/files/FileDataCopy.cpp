@@ -118,11 +118,14 @@ void FileDataCopy::copy(int in, int out, qint64 size, const Progress& progress) 
         throw Cancelled();
 }
 
-void FileDataCopy::sum(const char* data, std::size_t size, qint64 offset) {
+void FileDataCopy::sum(int out, const char* data, std::size_t size, qint64 offset) {
     if (!checksum)
         return;
     checksum->addZeros(offset - checksum->length());
     checksum->add(data, size);
+    // The read back must wait for the data to be on the disk: writing it out
+    // starts now, while the copy goes on, rather than all at the end.
+    (void)::sync_file_range(out, offset, qint64(size), SYNC_FILE_RANGE_WRITE);
 }
 
 qint64 FileDataCopy::copyRange(int in, int out, qint64 offset, qint64 end,
@@ -168,7 +171,7 @@ qint64 FileDataCopy::copyRange(int in, int out, qint64 offset, qint64 end,
         if (n == 0)
             return offset;
         writeAll(out, m_buffer.data(), std::size_t(n), offset);
-        sum(m_buffer.data(), std::size_t(n), offset);
+        sum(out, m_buffer.data(), std::size_t(n), offset);
         offset += n;
         if (!progress(offset))
             throw Cancelled();
@@ -190,7 +193,7 @@ void FileDataCopy::copyToTheEnd(int in, int out, const Progress& progress) {
         if (n == 0)
             return;
         writeAll(out, m_buffer.data(), std::size_t(n), -1);
-        sum(m_buffer.data(), std::size_t(n), copied);
+        sum(out, m_buffer.data(), std::size_t(n), copied);
         copied += n;
         if (!progress(copied))
             throw Cancelled();

@@ -45,8 +45,9 @@ private:
     // first, to the same place in `out`; returns where it stopped.
     qint64 copyRange(int in, int out, qint64 offset, qint64 end, const Progress& progress);
     void copyToTheEnd(int in, int out, const Progress& progress);
-    // Sums `size` bytes read at `offset`, the zeros of a skipped hole first.
-    void sum(const char* data, std::size_t size, qint64 offset);
+    // Sums `size` bytes read at `offset` and written to `out`, the zeros of
+    // a skipped hole first.
+    void sum(int out, const char* data, std::size_t size, qint64 offset);
 
     // Per file: whether the kernel's copy is still to be tried, and whether
     // it has copied anything (after which a failure is a real one).
