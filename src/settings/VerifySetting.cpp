@@ -7,7 +7,7 @@ const Settings::Option& VerifySetting::option() {
         QStringLiteral("verifyCopies"), QStringLiteral("Verify copied files"),
         QStringLiteral("Copies and moves read each file back from the disk and compare it with "
                        "the original before it takes its name; a file that differs is reported "
-                       "and the original of a move is kept. Slower, most on large files."),
+                       "and the original of a move is kept. Copying takes longer."),
         false};
     return verify;
 }
