@@ -53,6 +53,7 @@ CommandMenu filesMenu(bool forWindow) {
                          separator(),
                          item("Reveal in File Manager", Qt::Key_R, cmd | shift, "revealInFinder"),
                          item("Copy Path", Qt::Key_C, cmd | shift, "copyPath"),
+                         item("Properties…", Qt::Key_Return, opt, "showProperties"),
                      }};
     if (forWindow) {
         menu.entries << separator()

@@ -25,6 +25,7 @@
 #include "window/ui/MarkCommands.h"
 #include "window/ui/MenuBuilder.h"
 #include "window/ui/MultiRenameCommand.h"
+#include "window/ui/PropertiesCommand.h"
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/OpenWithCommands.h"
 #include "window/ui/PackCommands.h"
@@ -86,6 +87,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
     MultiRenameCommand::install(*m_router);
+    PropertiesCommand::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
     m_preview = std::make_unique<PreviewController>([this] { return active(); },
                                                     [this](PanelController* panel) -> QWidget* {
