@@ -182,3 +182,27 @@ TEST(AttributeJob, ARefusedItemGetsItsLineAndTheOthersAreChanged) {
 }
 
 } // namespace
+
+namespace {
+
+// A new owner clears set-user-ID, as the kernel does on chown; the mode
+// asked for beside it must not bring the bit back from the old mode.
+TEST(AttributeJob, AnOwnerChangeKeepsTheKernelsClearedSetUserID) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "gives a file to another owner, which takes root";
+    TempTree tree({"tool=x"});
+    setMode(tree, "tool", 04755);
+    AttributeChange change;
+    change.owner = 4242;
+    change.group = 4243;
+    change.mode = {0020, 0};
+    TaskContext context;
+    EXPECT_EQ(AttributeJob::perform({tree.path("tool")}, change, context), QStringList());
+    struct stat st;
+    ASSERT_EQ(::lstat(tree.path("tool").constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(4242));
+    EXPECT_EQ(st.st_gid, gid_t(4243));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0775));
+}
+
+} // namespace

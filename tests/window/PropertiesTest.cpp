@@ -101,7 +101,7 @@ TEST_F(PropertiesTest, AltReturnShowsTheCursorItemWithGridAndOctalInStep) {
     ASSERT_NE(properties, nullptr);
     EXPECT_EQ(field<QLabel>(properties, "name")->text(), QString::fromUtf8("\uFFFD-name.txt"));
     EXPECT_EQ(field<QLabel>(properties, "type")->text(), QStringLiteral("File"));
-    EXPECT_TRUE(field<QLabel>(properties, "size")->text().contains(QStringLiteral("(3 bytes)")));
+    EXPECT_TRUE(field<QLabel>(properties, "size")->text().startsWith(QStringLiteral("3 bytes")));
     auto* octal = field<QLineEdit>(properties, "octal");
     EXPECT_EQ(octal->text(), QStringLiteral("0640"));
     EXPECT_FALSE(field<QPushButton>(properties, "applyButton")->isEnabled());

@@ -33,8 +33,9 @@ QString dateText(const QDateTime& time) {
 }
 
 QString bytesText(qint64 bytes) {
-    return ByteCountFormatter::format(bytes) + QStringLiteral(" (") + QLocale().toString(bytes) +
-           QStringLiteral(" bytes)");
+    const QString exact = QLocale().toString(bytes) + QStringLiteral(" bytes");
+    const QString shortened = ByteCountFormatter::format(bytes);
+    return shortened == exact ? exact : shortened + QStringLiteral(" (") + exact + QLatin1Char(')');
 }
 
 QString shownName(const QByteArray& path) {
