@@ -20,7 +20,7 @@ QString shown(const QByteArray& path) {
 }
 
 QString failure(const QString& what, const QByteArray& path, int err) {
-    return QStringLiteral("Could not ") + what + QStringLiteral(" of ") + shown(path) +
+    return QStringLiteral("Could not ") + what + QLatin1Char(' ') + shown(path) +
            QStringLiteral(": ") + Error::posix(err).description();
 }
 
@@ -40,7 +40,7 @@ public:
         struct stat st;
         if (!folderFd.valid() || name.isEmpty() ||
             ::fstatat(folderFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            m_lines << failure(QStringLiteral("read the attributes"), path,
+            m_lines << failure(QStringLiteral("read the attributes of"), path,
                                name.isEmpty() ? EINVAL : errno);
             return;
         }
@@ -64,11 +64,11 @@ private:
         if (owner != st.st_uid || group != st.st_gid) {
             if (::fchownat(folderFd, entry, m_change.owner ? owner : uid_t(-1),
                            m_change.group ? group : gid_t(-1), AT_SYMLINK_NOFOLLOW) != 0) {
-                m_lines << failure(QStringLiteral("change the owner or group"), path, errno);
+                m_lines << failure(QStringLiteral("change the owner or group of"), path, errno);
             } else if (::fstatat(folderFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 // Looked at again: a new owner clears set-user-ID and
                 // set-group-ID, and the mode below must not bring them back.
-                m_lines << failure(QStringLiteral("read the attributes"), path, errno);
+                m_lines << failure(QStringLiteral("read the attributes of"), path, errno);
                 return false;
             }
         }
@@ -89,7 +89,7 @@ private:
             // EOPNOTSUPP: the name became a link after it was examined.
             m_lines << (errno == EOPNOTSUPP
                             ? linkSkipped(path)
-                            : failure(QStringLiteral("change the permissions"), path, errno));
+                            : failure(QStringLiteral("change the permissions of"), path, errno));
             return true;
         }
         st.st_mode = (st.st_mode & ~mode_t(07777)) | wanted;
@@ -151,7 +151,7 @@ private:
         struct stat st;
         if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) // removed meanwhile: nothing left to change
-                m_lines << failure(QStringLiteral("read the attributes"), path, errno);
+                m_lines << failure(QStringLiteral("read the attributes of"), path, errno);
             return;
         }
         if (!S_ISDIR(st.st_mode)) {

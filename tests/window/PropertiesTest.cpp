@@ -161,4 +161,34 @@ TEST_F(PropertiesTest, MixedModesChangeOnlyTheBitsTheUserChanged) {
     EXPECT_EQ(modeOf("left/unmarked"), mode_t(0600));
 }
 
+// A folder's size comes from the background; Apply with "Also the files
+// inside" gives them the shown mode, execute only where they had one.
+TEST_F(PropertiesTest, AFolderIsMeasuredAndChangedWithWhatItHolds) {
+    tree.create({"left/box/sub/", "left/box/a#10", "left/box/sub/run#5"});
+    setMode("left/box", 0700);
+    setMode("left/box/sub", 0700);
+    setMode("left/box/a", 0600);
+    setMode("left/box/sub/run", 0700);
+    openActive();
+    cursorOn(window->left(), "box");
+    PropertiesWindow* properties = pressAltReturn();
+    ASSERT_NE(properties, nullptr);
+    auto* size = field<QLabel>(properties, "size");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return size->text() == QStringLiteral("15 bytes in 2 files, 2 folders"); }, 10000))
+        << size->text().toStdString();
+    auto* octal = field<QLineEdit>(properties, "octal");
+    octal->selectAll();
+    QTest::keyClicks(octal, QStringLiteral("755"));
+    // On its box: the row is wider than the box and its text.
+    auto* intoFiles = field<QCheckBox>(properties, "intoFiles");
+    QTest::mouseClick(intoFiles, Qt::LeftButton, {}, QPoint(6, intoFiles->height() / 2));
+    ASSERT_TRUE(intoFiles->isChecked());
+    applyAndWait(properties);
+    EXPECT_EQ(modeOf("left/box"), mode_t(0755));
+    EXPECT_EQ(modeOf("left/box/sub"), mode_t(0700)) << "the folders inside were not asked for";
+    EXPECT_EQ(modeOf("left/box/a"), mode_t(0644));
+    EXPECT_EQ(modeOf("left/box/sub/run"), mode_t(0755));
+}
+
 } // namespace
