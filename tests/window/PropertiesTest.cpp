@@ -146,6 +146,8 @@ TEST_F(PropertiesTest, MixedModesChangeOnlyTheBitsTheUserChanged) {
     EXPECT_EQ(state(properties, "othersRead"), Qt::Unchecked);
     auto* octal = field<QLineEdit>(properties, "octal");
     EXPECT_EQ(octal->text(), QStringLiteral("0???"));
+    EXPECT_FALSE(field<QPushButton>(properties, "applyButton")->isEnabled())
+        << properties->change().mode.on << " " << properties->change().mode.off;
 
     // Others' read on for all; group read from mixed to clear; the rest stays.
     QTest::mouseClick(field<QCheckBox>(properties, "othersRead"), Qt::LeftButton);
