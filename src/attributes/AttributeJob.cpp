@@ -32,6 +32,7 @@ public:
 
     void item(const QByteArray& path) {
         m_context.checkCancelled();
+        m_context.status(QString::fromUtf8(path));
         const qsizetype slash = path.lastIndexOf('/');
         const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray("/");
         const QByteArray name = path.mid(slash + 1);

@@ -142,7 +142,8 @@ void PropertiesWindow::load() {
         anyFolder = anyFolder || facts.isFolder();
     }
     m_grid->setModes(modes);
-    m_grid->setEnabled(!modes.isEmpty());
+    m_hasModes = !modes.isEmpty();
+    m_grid->setEnabled(m_hasModes && !m_running);
     m_intoFolders->setVisible(anyFolder);
     m_intoFiles->setVisible(anyFolder);
     updateApply();
@@ -334,6 +335,7 @@ void PropertiesWindow::setRunning(bool running) {
     if (!running) {
         m_owner->setEnabled(m_owner->count() > 1);
         m_group->setEnabled(m_group->count() > 1);
+        m_grid->setEnabled(m_hasModes);
     }
     updateApply();
 }

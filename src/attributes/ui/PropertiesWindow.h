@@ -55,6 +55,7 @@ private:
     QList<ItemFacts> m_facts;
     JobCenter& m_center;
     bool m_running = false;
+    bool m_hasModes = false;    // links alone have none to show
     const Job* m_job = nullptr; // only compared, never followed
     std::shared_ptr<std::atomic<bool>> m_stopSizing;
     std::thread m_sizer;
