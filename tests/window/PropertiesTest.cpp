@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -191,6 +192,37 @@ TEST_F(PropertiesTest, AFolderIsMeasuredAndChangedWithWhatItHolds) {
     EXPECT_EQ(modeOf("left/box/sub"), mode_t(0700)) << "the folders inside were not asked for";
     EXPECT_EQ(modeOf("left/box/a"), mode_t(0644));
     EXPECT_EQ(modeOf("left/box/sub/run"), mode_t(0755));
+}
+
+// Root picks the new owner and group from the lists; the others' items keep
+// their mode.
+TEST_F(PropertiesTest, RootGivesAnItemToTheOwnerAndGroupChosen) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root gives items away";
+    tree.create({"left/mine=x"});
+    setMode("left/mine", 0640);
+    openActive();
+    cursorOn(window->left(), "mine");
+    PropertiesWindow* properties = pressAltReturn();
+    ASSERT_NE(properties, nullptr);
+    auto* owner = field<QComboBox>(properties, "owner");
+    auto* group = field<QComboBox>(properties, "group");
+    ASSERT_TRUE(owner->isEnabled());
+    const int nobody = owner->findData(65534u);
+    ASSERT_GE(nobody, 0) << "no user 65534 on this system";
+    owner->setCurrentIndex(nobody);
+    ASSERT_GT(group->count(), 1);
+    const int other = group->currentIndex() == 0 ? 1 : 0;
+    const unsigned wantedGroup = group->itemData(other).toUInt();
+    group->setCurrentIndex(other);
+    applyAndWait(properties);
+    struct stat st;
+    ASSERT_EQ(::lstat(tree.path("left/mine").constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(65534));
+    EXPECT_EQ(st.st_gid, gid_t(wantedGroup));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(owner->currentText(), owner->itemText(0)); // read back: now the item's own
+    EXPECT_TRUE(owner->currentText().endsWith(QStringLiteral("(65534)")));
 }
 
 } // namespace
