@@ -1,5 +1,6 @@
 #include "attributes/AttributeJob.h"
 
+#include "base/Error.h"
 #include "kit/TempTree.h"
 #include "tasks/TaskContext.h"
 
@@ -203,6 +204,30 @@ TEST(AttributeJob, AnOwnerChangeKeepsTheKernelsClearedSetUserID) {
     EXPECT_EQ(st.st_uid, uid_t(4242));
     EXPECT_EQ(st.st_gid, gid_t(4243));
     EXPECT_EQ(st.st_mode & 07777, mode_t(0775));
+}
+
+// Cancel stops the walk at the next entry: what was changed stays changed,
+// the rest is left as it was.
+TEST(AttributeJob, CancelStopsTheWalkBetweenEntries) {
+    TempTree tree({"top/a=1", "top/b=2"});
+    for (const char* path : {"top/a", "top/b"})
+        setMode(tree, path, 0600);
+    AttributeChange change;
+    change.files = true;
+    change.filesMode = {0044, 0};
+    TaskContext context;
+    QByteArray first;
+    context.onStatus = [&](const QString& current) {
+        if (current.endsWith(QStringLiteral("/a")) || current.endsWith(QStringLiteral("/b"))) {
+            first = current.toUtf8();
+            context.cancel();
+        }
+    };
+    EXPECT_THROW(AttributeJob::perform({tree.path("top")}, change, context), Cancelled);
+    ASSERT_FALSE(first.isEmpty());
+    const QByteArray other = first.endsWith("/a") ? "top/b" : "top/a";
+    EXPECT_EQ(modeOf(first), mode_t(0644)) << first.constData();
+    EXPECT_EQ(modeOf(tree.path(other)), mode_t(0600)) << other.constData();
 }
 
 } // namespace
