@@ -65,8 +65,6 @@ FolderListing::FolderListing(const QByteArray& directory)
 void FolderListing::fill(FileItem* items, qsizetype count) const {
     for (qsizetype i = 0; i < count; ++i) {
         FileItem& item = items[i];
-        item.url = m_folder.appending(item.name);
-        item.isHidden = item.name.startsWith('.') || m_hidden.contains(item.name);
         struct stat st;
         if (::fstatat(m_fd.get(), item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
@@ -92,6 +90,8 @@ bool FolderListing::read(QList<FileItem>& items, qsizetype limit) {
         }
         FileItem item;
         item.name = m_reader.name(entry);
+        item.url = m_folder.appending(item.name);
+        item.isHidden = item.name.startsWith('.') || m_hidden.contains(item.name);
         items.append(std::move(item));
     }
     const qsizetype count = items.size() - first;
@@ -99,6 +99,9 @@ bool FolderListing::read(QList<FileItem>& items, qsizetype limit) {
     // The names come from one reader; their attributes, one fstatat or two
     // each on the open folder, are independent, and on a large folder they
     // are most of the listing's time, so a large part is split across cores.
+    // Only the system calls: the names and paths are allocated above, on
+    // this thread, since memory taken from the malloc arenas of many threads
+    // made the whole listing slower than on one.
     const int threads = int(std::min<qsizetype>(WorkPool::threadCount(), count / entriesPerThread));
     if (threads < 2) {
         fill(start, count);

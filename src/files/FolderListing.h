@@ -36,7 +36,7 @@ public:
     static constexpr qsizetype entriesPerThread = 1024;
 
 private:
-    // Reads the attributes of items whose names are set.
+    // Reads the attributes of items whose names and paths are set.
     void fill(FileItem* items, qsizetype count) const;
 
     UniqueFd m_fd;
