@@ -24,20 +24,24 @@ void createChecksums(const CommandRun& run) {
     QList<QByteArray> items;
     for (const FileItem& item : panel->operationItems())
         items << item.name;
-    CreateChecksumsDialog dialog(folder.path(), items, run.context.window());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const ChecksumRequest request = dialog.request();
+    auto* dialog = new CreateChecksumsDialog(folder.path(), items, run.context.window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<PanelController> shown(panel);
     QPointer<PanelController> other(run.other);
-    ChecksumJobs::startCreation(run.context.jobCenter(), request,
-                                [shown, other, folder, request](const QList<QByteArray>& written) {
-                                    std::optional<QByteArray> select;
-                                    if (!request.onePerFile && written.contains(request.fileName))
-                                        select = request.fileName;
-                                    reloadShowing(shown, folder, select);
-                                    reloadShowing(other, folder);
-                                });
+    JobCenter* center = &run.context.jobCenter();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, center, shown, other, folder] {
+        const ChecksumRequest request = dialog->request();
+        ChecksumJobs::startCreation(
+            *center, request, [shown, other, folder, request](const QList<QByteArray>& written) {
+                std::optional<QByteArray> select;
+                if (!request.onePerFile && written.contains(request.fileName))
+                    select = request.fileName;
+                reloadShowing(shown, folder, select);
+                reloadShowing(other, folder);
+            });
+    });
+    // Window-modal without a nested event loop: the job starts from the signal.
+    dialog->open();
 }
 
 bool hasFileAtCursor(const CommandRun& run) {
