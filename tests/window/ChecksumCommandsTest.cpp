@@ -89,7 +89,10 @@ TEST_F(ChecksumCommandsTest, CreatesOneFileForTheMarkedItemsThroughTheDialog) {
     auto* algorithm = child<QComboBox>(dialog, "algorithm");
     algorithm->setCurrentIndex(algorithm->findText(u("MD5")));
     EXPECT_EQ(name->text(), u("left.md5"));
-    QTest::mouseClick(button(dialog, u("Create")), Qt::LeftButton);
+    // Return in the name field creates, as in any dialog.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClick(name, Qt::Key_Return);
     ASSERT_TRUE(waitForJobs());
     const auto md5 = [](const char* text) {
         return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().toStdString();

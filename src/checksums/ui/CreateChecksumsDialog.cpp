@@ -54,6 +54,9 @@ CreateChecksumsDialog::CreateChecksumsDialog(const QByteArray& folder,
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     m_create = buttons->addButton(QStringLiteral("Create"), QDialogButtonBox::AcceptRole);
+    // Cancel would otherwise take the default once it had the focus, and
+    // Return in the name would then cancel.
+    buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
     m_create->setDefault(true);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -63,11 +66,16 @@ CreateChecksumsDialog::CreateChecksumsDialog(const QByteArray& folder,
     connect(m_oneFile, &QRadioButton::toggled, this, &CreateChecksumsDialog::update);
     connect(m_fileName, &QLineEdit::textChanged, this, &CreateChecksumsDialog::update);
 
-    // The name without its extension is selected, ready to be typed over.
-    const QString name = m_fileName->text();
-    m_fileName->setSelection(0, int(name.size() - m_extension.size()));
-    m_fileName->setFocus();
     update();
+}
+
+void CreateChecksumsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Once shown, else the dialog gives the focus to a widget of its own
+    // choice. The name without its extension is selected, ready to be typed
+    // over.
+    m_fileName->setFocus();
+    m_fileName->setSelection(0, int(m_fileName->text().size() - m_extension.size()));
 }
 
 ChecksumRequest CreateChecksumsDialog::request() const {

@@ -21,6 +21,9 @@ public:
 
     ChecksumRequest request() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void algorithmChanged();
     void update();
