@@ -92,6 +92,7 @@ TEST_F(ChecksumVerificationTest, GivesTheVerdictsOfTheToolsOnTheSameFile) {
          "SHA256 (a) = " + a + "\nSHA256(a) = " + a + "\nSHA256 (a)=" + a + "\nSHA256  (a) = " + a +
              "\nSHA256 (a) = " + a + "0\nSHA256 (b c) = " + a + "\n\\SHA256 (new\\nline) = " +
              hex("N") + "\nMD5 (a) = " + md5 + "\nSHA256 (a = " + a + "\n"},
+        {"a hash and a blank, first", "sha256", "sha256sum", a + " \n" + a + "  a\n"},
         {"reversed lines settle the file", "sha256", "sha256sum",
          a + " a\n" + a + "  a\n" + a + " *a\n" + a + " b c\n"},
         {"b2sum's own lengths", "b2", "b2sum",
