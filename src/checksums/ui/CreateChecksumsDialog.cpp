@@ -20,8 +20,8 @@ CreateChecksumsDialog::CreateChecksumsDialog(const QByteArray& folder,
         items.size() == 1
             ? QStringLiteral("\u201C") + QString::fromUtf8(items.first()) + QStringLiteral("\u201D")
             : QString::number(items.size()) + QStringLiteral(" items");
-    auto* intro = new QLabel(QStringLiteral("Checksums of ") + what +
-                             QStringLiteral(" (the files in folders too)"));
+    // Folders among them are listed with every file inside.
+    auto* intro = new QLabel(QStringLiteral("Checksums of ") + what);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
