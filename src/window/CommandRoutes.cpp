@@ -37,6 +37,7 @@ QHash<QString, CommandRoute> makeTable() {
         {QStringLiteral("createChecksums"), writingTheFolder()},
         // Only reads: an archive's unpacked copy can be verified too.
         {QStringLiteral("verifyChecksums"), desktop},
+        {QStringLiteral("showProperties"), writingTheFolder()},
         {QStringLiteral("newFolder"), writingTheFolder(true)},
         {QStringLiteral("trashFiles"), writingTheFolder(true)},
         {QStringLiteral("deleteFiles"), writingTheFolder(true)},
