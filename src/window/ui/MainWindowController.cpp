@@ -24,6 +24,7 @@
 #include "window/ui/MainWindow.h"
 #include "window/ui/MarkCommands.h"
 #include "window/ui/MenuBuilder.h"
+#include "window/ui/CompareCommands.h"
 #include "window/ui/MultiRenameCommand.h"
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/OpenWithCommands.h"
@@ -86,6 +87,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
     MultiRenameCommand::install(*m_router);
+    CompareCommands::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
     m_preview = std::make_unique<PreviewController>([this] { return active(); },
                                                     [this](PanelController* panel) -> QWidget* {
