@@ -91,6 +91,10 @@ TEST(MenuMnemonics, CommandsMenuItems) {
                                                {"", "", std::nullopt},
                                                {"Swap Panels", "s", 0},
                                                {"Target = Source", "t", 0},
+                                               {"", "", std::nullopt},
+                                               {"Compare Panels", "m", 2},
+                                               {"Compare Panels by Content", "e", 6},
+                                               {"Synchronize Folders…", "y", 1},
                                            });
 }
 
