@@ -106,8 +106,9 @@ TEST(Mirror, leavesWhatChangedSinceTheComparison) {
 // temporary file behind.
 TEST(Mirror, cancelLeavesEveryFileWholeAndNoTemporaries) {
     TempTree tree{"left/", "right/"};
-    const int count = 24;
-    const std::size_t size = 3 * 1024 * 1024;
+    // Large enough that the first progress report comes long before the end.
+    const int count = 8;
+    const std::size_t size = 32 * 1024 * 1024;
     QByteArrayList names;
     for (int i = 0; i < count; ++i) {
         const std::string name = "f" + std::to_string(i);
