@@ -31,6 +31,14 @@ bool differ(const FileItem& a, const FileItem& b,
     return std::llabs(a.modified->msecsTo(*b.modified)) > tolerance;
 }
 
+QString noneDiffers() {
+    return QStringLiteral("Nothing differs from the other panel");
+}
+
+QString differsPrefix() {
+    return QStringLiteral("Differs from the other panel: ");
+}
+
 } // namespace
 
 namespace PanelComparison {
@@ -70,8 +78,12 @@ QByteArrayList contentCandidates(const QList<FileItem>& left, const QList<FileIt
 
 QString notice(int differing, int shown) {
     if (differing == 0)
-        return QStringLiteral("Nothing differs from the other panel");
-    return QStringLiteral("Differs from the other panel: %1 of %2").arg(differing).arg(shown);
+        return noneDiffers();
+    return differsPrefix() + QStringLiteral("%1 of %2").arg(differing).arg(shown);
+}
+
+bool isNotice(const QString& text) {
+    return text == noneDiffers() || text.startsWith(differsPrefix());
 }
 
 } // namespace PanelComparison

@@ -29,4 +29,6 @@ Result compare(const QList<FileItem>& left, const QList<FileItem>& right,
 QByteArrayList contentCandidates(const QList<FileItem>& left, const QList<FileItem>& right);
 // The notice under one panel: "Differs from the other panel: 3 of 10".
 QString notice(int differing, int shown);
+// Whether a panel's notice is one of these.
+bool isNotice(const QString& text);
 } // namespace PanelComparison

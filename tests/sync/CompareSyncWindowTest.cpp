@@ -101,6 +101,8 @@ TEST_F(CompareSyncTest, synchronizeWindowMirrorsWithARowLeftAlone) {
     setTime(tree.path("left/a"), 100);
     setTime(tree.path("right/a"), 0);
     openActive();
+    press(Qt::Key_F2, Qt::ShiftModifier);
+    EXPECT_FALSE(window->right()->noticeText().isEmpty());
     press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     SyncWindow* sync = syncWindow();
     ASSERT_NE(sync, nullptr);
@@ -133,6 +135,7 @@ TEST_F(CompareSyncTest, synchronizeWindowMirrorsWithARowLeftAlone) {
     ASSERT_TRUE(done.wait(20000) || done.count() == 1);
     EXPECT_EQ(listTree(tree.path("right")), (QByteArrayList{"a", "keep.txt", "sub/", "sub/b"}));
     EXPECT_EQ(read("right/a"), "new");
+    EXPECT_TRUE(window->right()->noticeText().isEmpty());
     // The window compares again: only the row left alone is still there.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !sync->isComparing() && sync->rows().size() == 1; }, 20000));

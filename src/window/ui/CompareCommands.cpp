@@ -103,8 +103,12 @@ void synchronize(const CommandRun& run) {
     QPointer<PanelController> shownRight(rightPanel);
     QObject::connect(window, &SyncWindow::synchronized, window, [shownLeft, shownRight] {
         for (PanelController* panel : {shownLeft.data(), shownRight.data()}) {
-            if (panel && !panel->isLoading())
-                panel->reload();
+            if (!panel || panel->isLoading())
+                continue;
+            // Marks of a comparison made before are out of date now.
+            if (PanelComparison::isNotice(panel->noticeText()))
+                panel->markExactly({}, QString());
+            panel->reload();
         }
     });
     window->show();
