@@ -90,6 +90,33 @@ SyncTree read(const QByteArray& root, const SyncFilter& filter, TaskContext& con
     return std::move(reader.tree);
 }
 
+namespace {
+// Whether the folder `inner` is `outer` or lies below it, walking up by "..".
+bool inside(const QByteArray& inner, const struct stat& outer) {
+    UniqueFd folder(::open(inner.constData(), folderFlags & ~O_NOFOLLOW));
+    struct stat st {};
+    while (folder.valid() && ::fstat(folder.get(), &st) == 0) {
+        if (st.st_dev == outer.st_dev && st.st_ino == outer.st_ino)
+            return true;
+        struct stat up {};
+        UniqueFd parent(::openat(folder.get(), "..", folderFlags));
+        if (!parent.valid() || ::fstat(parent.get(), &up) != 0 ||
+            (up.st_dev == st.st_dev && up.st_ino == st.st_ino))
+            return false; // the root
+        folder = std::move(parent);
+    }
+    return false;
+}
+} // namespace
+
+bool nested(const QByteArray& a, const QByteArray& b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(a.constData(), &sa) != 0 || ::stat(b.constData(), &sb) != 0)
+        return false;
+    return inside(a, sb) || inside(b, sa);
+}
+
 int openBelow(const QByteArray& root, const QByteArray& relative, int flags) {
     const QList<QByteArray> names = relative.split('/');
     UniqueFd folder(::open(root.constData(), folderFlags));

@@ -18,6 +18,12 @@ namespace LocalTree {
 // the root or a folder inside cannot be read.
 SyncTree read(const QByteArray& root, const SyncFilter& filter, TaskContext& context);
 
+// Whether one of the two folders is the other or lies inside it, told by
+// device and inode (a link or a bind mount makes two paths one folder), so
+// that a mirror never copies a tree into itself. False when either cannot be
+// opened: reading it then says why.
+bool nested(const QByteArray& a, const QByteArray& b);
+
 // Opens `relative` ("a/b", "" for the root itself) below `root` one name at a
 // time with O_NOFOLLOW: the last name with `flags`, those before it as
 // folders. -1 with errno on failure.

@@ -293,6 +293,9 @@ namespace SyncRun {
 
 QStringList perform(const SyncRows& rows, const SyncSide& left, const SyncSide& right,
                     TaskContext& context, Prompter* prompter) {
+    if (left.isLocal() && right.isLocal() &&
+        LocalTree::nested(left.location.path(), right.location.path()))
+        return {QStringLiteral("The two folders must not be the same or lie inside one another.")};
     std::optional<RemoteSession::Batch> leftBatch;
     std::optional<RemoteSession::Batch> rightBatch;
     if (!left.isLocal())

@@ -20,7 +20,9 @@ class TaskContext;
 // still holds items the filter left out is kept and reported. An item that
 // changed since the comparison is not replaced without asking the conflict
 // question, and not deleted at all. Per-item failures are error lines; the
-// run goes on.
+// run goes on. Two local folders of which one is, or holds, the other (by
+// device and inode) are refused with one line: a mirror would copy a tree
+// into itself.
 namespace SyncRun {
 QStringList perform(const SyncRows& rows, const SyncSide& left, const SyncSide& right,
                     TaskContext& context, Prompter* prompter = nullptr);

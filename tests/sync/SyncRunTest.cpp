@@ -146,6 +146,38 @@ TEST(Mirror, cancelLeavesEveryFileWholeAndNoTemporaries) {
     }
 }
 
+// One folder inside the other, or the same folder by another path, would
+// have a mirror copy a tree into itself and delete what it copies.
+TEST(Mirror, refusesFoldersInsideOneAnother) {
+    TempTree tree{"left/", "left/a=A", "left/inner/", "alias->left", "other/"};
+    const QByteArray left = tree.path("left");
+    struct Case {
+        QByteArray a;
+        QByteArray b;
+        bool nested;
+    };
+    for (const Case& c :
+         {Case{left, tree.path("left/inner"), true}, Case{tree.path("left/inner"), left, true},
+          Case{left, tree.path("alias"), true}, Case{tree.path("alias/inner"), left, true},
+          Case{left, tree.path("other"), false}}) {
+        EXPECT_EQ(LocalTree::nested(c.a, c.b), c.nested)
+            << c.a.constData() << " " << c.b.constData();
+    }
+    SyncRows rows;
+    SyncRow row;
+    row.path = "a";
+    row.right = SyncEntry{};
+    row.difference = SyncRow::Difference::rightOnly;
+    row.action = SyncAction::deleteRight;
+    rows << row;
+    TaskContext context;
+    EXPECT_EQ(SyncRun::perform(rows, localSide(tree.path("left/inner")),
+                               localSide(tree.path("alias")), context)
+                  .size(),
+              1);
+    EXPECT_TRUE(tree.exists("left/a"));
+}
+
 TEST(SyncPlanTest, previewCountsItemsAndBytesPerDirection) {
     TempTree tree{"left/",  "left/a#1000",  "left/b#24", "left/onlyLeft/",
                   "right/", "right/c#5000", "right/b#24"};

@@ -232,6 +232,8 @@ std::optional<SyncSide> SyncWindow::sideFrom(const QLineEdit* edit, const SyncSi
 
 void SyncWindow::compare() {
     stopComparing();
+    m_rows.clear();
+    showRows();
     QString problem;
     const std::optional<SyncSide> left = sideFrom(m_leftEdit, m_left, problem);
     const std::optional<SyncSide> right =
@@ -240,10 +242,14 @@ void SyncWindow::compare() {
         m_status->setText(problem);
         return;
     }
+    if (left->isLocal() && right->isLocal() &&
+        LocalTree::nested(left->location.path(), right->location.path())) {
+        m_status->setText(QStringLiteral("The two folders must not be the same or lie inside one "
+                                         "another."));
+        return;
+    }
     m_comparedLeft = *left;
     m_comparedRight = *right;
-    m_rows.clear();
-    showRows();
     const SyncFilter filter(m_include->text(), m_exclude->text());
     const bool byContent = m_compareBy->isEnabled() && m_compareBy->currentIndex() == 1;
     // Server times come to the minute, or only the day for older files.
