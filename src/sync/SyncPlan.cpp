@@ -71,8 +71,13 @@ Summary summarize(const SyncRows& rows) {
 }
 
 QString describe(const Summary& summary) {
+    const QString unchanged =
+        summary.unchanged == 1 ? QStringLiteral("1 item left as it is")
+                               : QStringLiteral("%1 items left as they are").arg(summary.unchanged);
     if (summary.isEmpty())
-        return QStringLiteral("Nothing to do.");
+        return summary.unchanged == 0
+                   ? QStringLiteral("Nothing to do.")
+                   : QStringLiteral("Nothing to do; ") + unchanged + QLatin1Char('.');
     QStringList parts;
     if (summary.copiesRight > 0)
         parts << QStringLiteral("copy %1 (%2) to the right")
@@ -88,7 +93,7 @@ QString describe(const Summary& summary) {
     QString text = parts.join(QStringLiteral(", "));
     text[0] = text[0].toUpper();
     if (summary.unchanged > 0)
-        text += QStringLiteral("; %1 left as they are").arg(items(summary.unchanged));
+        text += QStringLiteral("; ") + unchanged;
     return text + QLatin1Char('.');
 }
 

@@ -127,7 +127,7 @@ TEST_F(CompareSyncTest, synchronizeWindowMirrorsWithARowLeftAlone) {
     QTest::keyClick(table, Qt::Key_Space);
     EXPECT_EQ(table->item(keepRow, 2)->text(), QStringLiteral("Leave"));
     EXPECT_EQ(preview->text(), QStringLiteral("Copy 3 items (4 bytes) to the right, delete 1 item "
-                                              "on the right; 1 item left as they are."));
+                                              "on the right; 1 item left as it is."));
 
     QSignalSpy done(sync, &SyncWindow::synchronized);
     QTest::mouseClick(sync->findChild<QPushButton*>(QStringLiteral("synchronize")), Qt::LeftButton);

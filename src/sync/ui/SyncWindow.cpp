@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -185,7 +187,11 @@ SyncWindow::SyncWindow(const SyncSide& left, const SyncSide& right, JobCenter& c
     bottom->addWidget(m_syncButton);
     bottom->addWidget(close);
     layout->addLayout(bottom);
-    resize(820, 560);
+    // Within the screen at any scale factor.
+    QSize size(820, 560);
+    if (const QScreen* shown = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(shown->availableGeometry().size() * 0.9);
+    resize(size);
 
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(250);
