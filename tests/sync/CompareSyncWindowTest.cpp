@@ -5,12 +5,14 @@
 
 #include "panels/PanelController.h"
 #include "panels/PanelModel.h"
+#include "servers/RemoteSession.h"
 #include "sync/ui/SyncWindow.h"
 #include "window/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -140,6 +142,22 @@ TEST_F(CompareSyncTest, synchronizeWindowMirrorsWithARowLeftAlone) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !sync->isComparing() && sync->rows().size() == 1; }, 20000));
     EXPECT_EQ(sync->rows()[0].path, "keep.txt");
+}
+
+// A server folder offers only size and time, and the window says why.
+TEST_F(CompareSyncTest, aServerFolderIsComparedBySizeAndTimeOnly) {
+    const std::shared_ptr<RemoteSession> session =
+        RemoteSession::create(RemoteSession::Proto::sftp, QStringLiteral("127.0.0.1"), 2222,
+                              QStringLiteral("someone"), QString());
+    const SyncSide server{session->url("/srv/data"), session};
+    SyncWindow onServer(localSide(tree.path("left")), server, center);
+    EXPECT_FALSE(onServer.findChild<QComboBox*>(QStringLiteral("compareBy"))->isEnabled());
+    EXPECT_NE(onServer.findChild<QLabel*>(QStringLiteral("serverNote")), nullptr);
+    EXPECT_TRUE(onServer.findChild<QLineEdit*>(QStringLiteral("rightFolder"))->isReadOnly());
+
+    SyncWindow local(localSide(tree.path("left")), localSide(tree.path("right")), center);
+    EXPECT_TRUE(local.findChild<QComboBox*>(QStringLiteral("compareBy"))->isEnabled());
+    EXPECT_EQ(local.findChild<QLabel*>(QStringLiteral("serverNote")), nullptr);
 }
 
 } // namespace

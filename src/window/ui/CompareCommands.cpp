@@ -39,7 +39,11 @@ void markResult(const CommandRun& run, const QList<FileItem>& left, const QList<
 void compareBySizeAndTime(const CommandRun& run) {
     const QList<FileItem> left = shownItems(*run.context.left());
     const QList<FileItem> right = shownItems(*run.context.right());
-    markResult(run, left, right, PanelComparison::compare(left, right));
+    // A server's listing gives times to the minute.
+    const bool bothLocal =
+        run.context.left()->currentURL().isLocal() && run.context.right()->currentURL().isLocal();
+    markResult(run, left, right,
+               PanelComparison::compare(left, right, std::nullopt, bothLocal ? 2000 : 60000));
 }
 
 void compareByContent(const CommandRun& run) {
