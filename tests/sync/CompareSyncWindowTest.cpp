@@ -134,7 +134,7 @@ TEST_F(CompareSyncTest, synchronizeWindowMirrorsWithARowLeftAlone) {
     QSignalSpy done(sync, &SyncWindow::synchronized);
     QTest::mouseClick(sync->findChild<QPushButton*>(QStringLiteral("synchronize")), Qt::LeftButton);
     ASSERT_TRUE(waitForJobs());
-    ASSERT_TRUE(done.wait(20000) || done.count() == 1);
+    ASSERT_TRUE(done.count() == 1 || done.wait(20000));
     EXPECT_EQ(listTree(tree.path("right")), (QByteArrayList{"a", "keep.txt", "sub/", "sub/b"}));
     EXPECT_EQ(read("right/a"), "new");
     EXPECT_TRUE(window->right()->noticeText().isEmpty());
