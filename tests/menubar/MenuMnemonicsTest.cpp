@@ -68,6 +68,7 @@ TEST(MenuMnemonics, FilesMenuItems) {
                                             {"", "", std::nullopt},
                                             {"Reveal in File Manager", "i", 7},
                                             {"Copy Path", "o", 1},
+                                            {"Properties…", "s", 9},
                                             {"", "", std::nullopt},
                                             {"Quit", "q", 0},
                                         });
@@ -92,8 +93,12 @@ TEST(MenuMnemonics, CommandsMenuItems) {
                                                {"Swap Panels", "s", 0},
                                                {"Target = Source", "t", 0},
                                                {"", "", std::nullopt},
+                                               // C, F and r are taken
+                                               {"Create Checksum File…", "e", 2},
+                                               {"Verify Checksum File", "v", 0},
+                                               {"", "", std::nullopt},
                                                {"Compare Panels", "m", 2},
-                                               {"Compare Panels by Content", "e", 6},
+                                               {"Compare Panels by Content", "n", 10},
                                                {"Synchronize Folders…", "y", 1},
                                            });
 }
