@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -177,6 +178,9 @@ public:
     void unmarkAll();
     void invertMarks();
     void mark(const QString& pattern, bool on);
+    // Marks exactly the listed items named in `names` (a comparison's
+    // result) and says `notice` under the table until another folder shows.
+    void markExactly(const QSet<QByteArray>& names, const QString& notice);
     QString suggestedPattern() const;
     // What file commands act on: the marked rows, else the cursor item (none on "..").
     QList<FileItem> operationItems() const;

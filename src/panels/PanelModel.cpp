@@ -242,6 +242,15 @@ void PanelModel::mark(const QString& pattern, bool on) {
     allRowsChanged();
 }
 
+void PanelModel::markExactly(const QSet<QByteArray>& names) {
+    clearMarks();
+    for (int index : m_rows) {
+        if (names.contains(std::as_const(m_all)[index].name))
+            setMarked(index, true);
+    }
+    allRowsChanged();
+}
+
 void PanelModel::clearMarks() {
     m_marked.assign(m_marked.size(), 0);
     m_markedCount = 0;

@@ -27,6 +27,16 @@ QHash<QString, CommandRoute> makeTable() {
     CommandRoute find;
     find.usesOther = true;
     find.serverRefusal = CommandRoute::localFoldersOnly(QStringLiteral("Find"));
+    // Both panels' folders are read, wherever they are.
+    CommandRoute compare;
+    compare.usesOther = true;
+    compare.onServer = true;
+    CommandRoute compareContents;
+    compareContents.usesOther = true;
+    compareContents.serverRefusal =
+        CommandRoute::localFoldersOnly(QStringLiteral("Compare by Content"));
+    // Either folder may be written, one of them on a server.
+    CommandRoute synchronize = towardsTheOther(QStringLiteral("Synchronize"), true, true);
     // These run a local program on the folder, or ask the desktop about it.
     const CommandRoute desktop;
     return {
@@ -49,6 +59,9 @@ QHash<QString, CommandRoute> makeTable() {
         {QStringLiteral("openWith"), desktop},
         {QStringLiteral("openTerminal"), desktop},
         {QStringLiteral("calculateFolderSizes"), desktop},
+        {QStringLiteral("comparePanels"), compare},
+        {QStringLiteral("comparePanelsByContent"), compareContents},
+        {QStringLiteral("synchronizeFolders"), synchronize},
     };
 }
 } // namespace

@@ -96,6 +96,10 @@ TEST(MenuMnemonics, CommandsMenuItems) {
                                                // C, F and r are taken
                                                {"Create Checksum File…", "e", 2},
                                                {"Verify Checksum File", "v", 0},
+                                               {"", "", std::nullopt},
+                                               {"Compare Panels", "m", 2},
+                                               {"Compare Panels by Content", "n", 10},
+                                               {"Synchronize Folders…", "y", 1},
                                            });
 }
 

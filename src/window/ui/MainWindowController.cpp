@@ -19,6 +19,7 @@
 #include "window/ui/ChecksumCommands.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRouter.h"
+#include "window/ui/CompareCommands.h"
 #include "window/ui/Dialogs.h"
 #include "window/ui/FileCommands.h"
 #include "window/ui/FunctionBar.h"
@@ -90,6 +91,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     MultiRenameCommand::install(*m_router);
     ChecksumCommands::install(*m_router);
     PropertiesCommand::install(*m_router);
+    CompareCommands::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
     m_preview = std::make_unique<PreviewController>([this] { return active(); },
                                                     [this](PanelController* panel) -> QWidget* {
