@@ -150,6 +150,18 @@ public:
     // previous order (and, after a reload, the previous listing).
     bool isSorting() const;
 
+    // --- Flat view (PanelControllerFlat.cpp) ------------------------------
+    // Every file below the current folder in one list (FlatListing): rows
+    // named by their path below it, read in the background like a large
+    // folder (isLoading(), Escape keeps what was read), marked, sorted and
+    // acted on like any rows; commands reach the real files. Showing any
+    // folder, this one included, ends it. Only local folders outside an
+    // archive have one.
+    bool isFlat() const { return m_flat; }
+    bool canShowFlat() const;
+    // Turns the flat view on, or back to the folder's own list.
+    void toggleFlat();
+
     // --- Tabs --------------------------------------------------------------
     const QList<Tab>& tabs() const { return m_tabState.tabs(); }
     int tabIndex() const { return m_tabState.index(); }
@@ -259,6 +271,8 @@ private:
     std::optional<QByteArray> cursorName() const;
     std::optional<FileItem> parentRow() const;
     void setStatus(const QString& text);
+    void showFlat();
+    void reloadFlat(const std::optional<QByteArray>& select);
 
     QString m_id;
     Preferences* m_defaults;
@@ -285,6 +299,7 @@ private:
     PanelArchives m_archives;
     std::optional<FileItem> m_renaming;
     bool m_showHidden = false;
+    bool m_flat = false;
     bool m_active = false;
     FolderWatcher* m_watcher;
 

@@ -116,10 +116,13 @@ CommandMenu showMenu() {
         withLinuxKeys(item("Show Hidden Files", Qt::Key_Period, cmd | shift, "toggleHidden"),
                       {Qt::ControlModifier | Qt::Key_H});
     hidden.checkable = true;
+    CommandEntry flat = item("Flat View", Qt::Key_B, cmd, "flatView");
+    flat.checkable = true;
     return {QStringLiteral("Show"),
             {
                 item("Refresh", Qt::Key_R, cmd, "refresh"),
                 hidden,
+                flat,
                 separator(),
                 item("New Tab", Qt::Key_T, cmd, "newTab"),
                 item("Close Tab", Qt::Key_W, cmd, "closeTab"),
