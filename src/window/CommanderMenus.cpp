@@ -122,7 +122,6 @@ CommandMenu showMenu() {
             {
                 item("Refresh", Qt::Key_R, cmd, "refresh"),
                 hidden,
-                flat,
                 separator(),
                 item("New Tab", Qt::Key_T, cmd, "newTab"),
                 item("Close Tab", Qt::Key_W, cmd, "closeTab"),
@@ -130,6 +129,8 @@ CommandMenu showMenu() {
                 item("Previous Tab", Qt::Key_Tab, ctrl | shift, "previousTab"),
                 separator(),
                 item("Equal Panel Widths", Qt::Key_E, cmd | shift, "equalPanels"),
+                separator(),
+                flat,
             }};
 }
 
