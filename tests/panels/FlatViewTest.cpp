@@ -5,7 +5,11 @@
 #include "base/Error.h"
 #include "kit/Eventually.h"
 #include "panels/PanelModel.h"
+#include "panels/ui/InPlaceRename.h"
 #include "panels/ui/PanelTableView.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 #include <QThreadPool>
 
@@ -151,4 +155,26 @@ TEST_F(FlatViewTest, HiddenRowsFollowTheSettingAndMarksSpanTheTree) {
     for (const FileItem& item : panel->operationItems())
         paths << item.url.path();
     EXPECT_EQ(paths, (QList<QByteArray>{tree.path("src/lib/util.c"), tree.path("src/main.c")}));
+}
+
+// The in-place rename of a row edits the file's own name and keeps the file
+// in its folder; the cursor follows it to its new row.
+TEST_F(FlatViewTest, RenameInPlaceChangesOnlyTheLastPart) {
+    tree.create({"sub/deeper/report.txt=R"});
+    open(tree.path());
+    flat();
+    cursorTo("sub/deeper/report.txt");
+    panel->beginRename();
+    QLineEdit* field = InPlaceRename::of(view.get())->editor();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), u("report.txt"));
+    EXPECT_EQ(field->selectedText(), u("report"));
+    QTest::keyClicks(field, u("notes"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(tree.read("sub/deeper/notes.txt"), "R");
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(u("\n")).toStdString();
+    ASSERT_TRUE(
+        eventually([&] { return !panel->isLoading() && rowOf("sub/deeper/notes.txt") > 0; }));
+    EXPECT_TRUE(panel->isFlat());
+    EXPECT_EQ(cursorName(), QByteArray("sub/deeper/notes.txt"));
 }
