@@ -54,7 +54,8 @@ class Preferences;
 // PanelController.cpp (wiring, delegate, status, watching, sorting, view
 // requests), PanelControllerNavigation.cpp, PanelControllerListing.cpp (a
 // large folder arriving in batches, rows ordered on a worker),
-// PanelControllerTabs.cpp and PanelControllerMarks.cpp.
+// PanelControllerTabs.cpp, PanelControllerMarks.cpp and
+// PanelControllerFlat.cpp (the flat view).
 //
 // A large local folder is shown as soon as its first entries are read: the
 // rest arrive in batches while the panel is loading (isLoading()), appended
