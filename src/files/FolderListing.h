@@ -33,6 +33,10 @@ public:
     bool read(QList<FileItem>& items, qsizetype limit);
     bool atEnd() const { return m_atEnd; }
 
+    // A part of at least twice this many entries has its attributes read on
+    // more than one thread.
+    static constexpr qsizetype entriesPerThread = 1024;
+
     // The names a folder's ".hidden" file lists, one per line (the desktop
     // convention for hiding entries without renaming them). A missing or
     // unreadable file hides nothing.
@@ -43,6 +47,9 @@ public:
     static void describe(FileItem& item, const struct stat& st, int dirFd, const char* name);
 
 private:
+    // Reads the attributes of items whose names and paths are set.
+    void fill(FileItem* items, qsizetype count) const;
+
     UniqueFd m_fd;
     Location m_folder;
     QSet<QByteArray> m_hidden;

@@ -197,7 +197,7 @@ void PanelLoader::continueLocal(const Location& location, Reader reader, QList<F
             while (more) {
                 if (context->isCancelled())
                     return;
-                more = reader(part.items, 256);
+                more = reader(part.items, 4 * FolderListing::entriesPerThread);
                 if (inBatches && more && since.elapsed() >= batchMs) {
                     deliver(std::move(part), false);
                     part = Result{location, {}, std::nullopt, false};
