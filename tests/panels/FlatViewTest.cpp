@@ -125,7 +125,9 @@ TEST_F(FlatViewTest, EscapeStopsTheWalkAndKeepsTheFlatView) {
 // A folder that may not be read: the notice names it, and the rest of the
 // tree is listed.
 TEST_F(FlatViewTest, AFolderThatCannotBeReadIsNamedInTheNotice) {
-    // Before any worker starts: workers take this thread's capabilities.
+    // Workers take the capabilities of the thread that starts them: the
+    // pool's threads (which waitForDone removes) are made again after this.
+    QThreadPool::globalInstance()->waitForDone();
     PermissionsBind bind;
     tree.create({"a.txt", "locked/secret", "sub/b.txt"});
     ASSERT_EQ(::chmod(tree.path("locked").constData(), 0), 0);
