@@ -7,6 +7,7 @@
 #include "panels/PanelModel.h"
 #include "panels/ui/PanelTableView.h"
 #include "panels/ui/PanelView.h"
+#include "preview/ui/PreviewController.h"
 #include "tasks/TaskContext.h"
 #include "window/CommandRules.h"
 #include "window/ui/CommandRegistry.h"
@@ -144,4 +145,17 @@ TEST_F(FlatViewCommandTest, OfferedOnLocalFoldersOnlyAndCheckedWhileOn) {
     };
     for (const Row& row : rules)
         EXPECT_EQ(CommandRules::isEnabled(u(row.command), row.panel), row.enabled) << row.command;
+}
+
+// F3 shows the real file of the cursor row.
+TEST_F(FlatViewCommandTest, ViewShowsTheRealFile) {
+    tree.create({"left/a/x.txt=X", "left/b/x.txt=other"});
+    open();
+    flatLeft();
+    cursorOn(window->left(), "b/x.txt");
+    ASSERT_TRUE(perform("viewFile"));
+    ASSERT_TRUE(window->preview().isOpen());
+    ASSERT_TRUE(window->preview().previewURL().has_value());
+    EXPECT_EQ(window->preview().previewURL()->path(), tree.path("left/b/x.txt"));
+    ASSERT_TRUE(perform("viewFile"));
 }
