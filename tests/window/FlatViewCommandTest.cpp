@@ -159,3 +159,25 @@ TEST_F(FlatViewCommandTest, ViewShowsTheRealFile) {
     EXPECT_EQ(window->preview().previewURL()->path(), tree.path("left/b/x.txt"));
     ASSERT_TRUE(perform("viewFile"));
 }
+
+// Alt+F5 on rows of two folders packs them under their paths below the
+// panel's folder, so the archive keeps where each file lay.
+TEST_F(FlatViewCommandTest, PackKeepsThePathsBelowTheFolder) {
+    tree.create({"left/a/x.txt=X", "left/b/deep/y=Y", "left/c/not=N", "out/"});
+    open();
+    flatLeft();
+    markInLeft({"a/x.txt", "b/deep/y"});
+    {
+        AlertScript script;
+        script.type(QString::fromUtf8(tree.path("right/flat.zip")), u("Pack"));
+        ASSERT_TRUE(perform("packFiles"));
+        ASSERT_TRUE(waitForJobs());
+        EXPECT_EQ(script.seen.size(), 1) << script.seen.join(u("\n")).toStdString();
+    }
+    TaskContext context;
+    Archiver::unpack(Location::local(tree.path("right/flat.zip")),
+                     Location::local(tree.path("out")), std::nullopt, context);
+    EXPECT_EQ(read("out/a/x.txt"), "X");
+    EXPECT_EQ(read("out/b/deep/y"), "Y");
+    EXPECT_FALSE(exists("out/c"));
+}
