@@ -55,7 +55,8 @@ class Preferences;
 // PanelController.cpp (wiring, delegate, status, watching, sorting, view
 // requests), PanelControllerNavigation.cpp, PanelControllerListing.cpp (a
 // large folder arriving in batches, rows ordered on a worker),
-// PanelControllerTabs.cpp and PanelControllerMarks.cpp.
+// PanelControllerTabs.cpp, PanelControllerMarks.cpp and
+// PanelControllerFlat.cpp (the flat view).
 //
 // A large local folder is shown as soon as its first entries are read: the
 // rest arrive in batches while the panel is loading (isLoading()), appended
@@ -150,6 +151,18 @@ public:
     // The rows are being ordered on a worker; until then they keep their
     // previous order (and, after a reload, the previous listing).
     bool isSorting() const;
+
+    // --- Flat view (PanelControllerFlat.cpp) ------------------------------
+    // Every file below the current folder in one list (FlatListing): rows
+    // named by their path below it, read in the background like a large
+    // folder (isLoading(), Escape keeps what was read), marked, sorted and
+    // acted on like any rows; commands reach the real files. Showing any
+    // folder, this one included, ends it. Only local folders outside an
+    // archive have one.
+    bool isFlat() const { return m_flat; }
+    bool canShowFlat() const;
+    // Turns the flat view on, or back to the folder's own list.
+    void toggleFlat();
 
     // --- Tabs --------------------------------------------------------------
     const QList<Tab>& tabs() const { return m_tabState.tabs(); }
@@ -263,6 +276,8 @@ private:
     std::optional<QByteArray> cursorName() const;
     std::optional<FileItem> parentRow() const;
     void setStatus(const QString& text);
+    void showFlat();
+    void reloadFlat(const std::optional<QByteArray>& select);
 
     QString m_id;
     Preferences* m_defaults;
@@ -289,6 +304,7 @@ private:
     PanelArchives m_archives;
     std::optional<FileItem> m_renaming;
     bool m_showHidden = false;
+    bool m_flat = false;
     bool m_active = false;
     FolderWatcher* m_watcher;
 

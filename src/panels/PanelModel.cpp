@@ -364,7 +364,8 @@ const LinkState& PanelModel::linkState(const FileItem& item) const {
         return none;
     auto found = m_links.find(item.name);
     if (found == m_links.end())
-        found = m_links.insert(item.name, LinkState::read(item.url.parent().path(), item.name));
+        found = m_links.insert(item.name,
+                               LinkState::read(item.url.parent().path(), item.url.lastComponent()));
     return *found;
 }
 

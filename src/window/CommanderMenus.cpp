@@ -127,6 +127,8 @@ CommandMenu showMenu() {
         withLinuxKeys(item("Show Hidden Files", Qt::Key_Period, cmd | shift, "toggleHidden"),
                       {Qt::ControlModifier | Qt::Key_H});
     hidden.checkable = true;
+    CommandEntry flat = item("Flat View", Qt::Key_B, cmd, "flatView");
+    flat.checkable = true;
     return {QStringLiteral("Show"),
             {
                 item("Refresh", Qt::Key_R, cmd, "refresh"),
@@ -138,6 +140,8 @@ CommandMenu showMenu() {
                 item("Previous Tab", Qt::Key_Tab, ctrl | shift, "previousTab"),
                 separator(),
                 item("Equal Panel Widths", Qt::Key_E, cmd | shift, "equalPanels"),
+                separator(),
+                flat,
             }};
 }
 

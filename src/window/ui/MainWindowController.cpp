@@ -22,6 +22,7 @@
 #include "window/ui/CompareCommands.h"
 #include "window/ui/Dialogs.h"
 #include "window/ui/FileCommands.h"
+#include "window/ui/FlatViewCommand.h"
 #include "window/ui/FunctionBar.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MarkCommands.h"
@@ -85,6 +86,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     NavigationCommands::install(m_commands, *m_context);
     MarkCommands::install(m_commands, *m_context);
     UtilityCommands::install(m_commands, *m_router);
+    FlatViewCommand::install(m_commands, *m_context);
     OpenWithCommands::install(*m_router);
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
@@ -108,9 +110,12 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_commands.setEnabledRule([this](const QString& command) {
         return CommandRules::isEnabled(
             command, {active()->currentURL().isLocal(),
-                      [this] { return ServerCommands::onEjectableVolume(*m_context); }});
+                      [this] { return ServerCommands::onEjectableVolume(*m_context); },
+                      active()->isInsideArchive(), active()->isFlat()});
     });
     m_commands.setCheckedRule([this](const QString& command) {
+        if (command == QLatin1String("flatView"))
+            return active()->isFlat();
         return command == QLatin1String("toggleHidden") &&
                Settings::isOn(Settings::showHidden, *m_defaults);
     });
