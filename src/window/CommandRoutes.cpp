@@ -27,6 +27,15 @@ QHash<QString, CommandRoute> makeTable() {
     CommandRoute find;
     find.usesOther = true;
     find.serverRefusal = CommandRoute::localFoldersOnly(QStringLiteral("Find"));
+    // A link is made in the other panel's folder and leads to a local item.
+    CommandRoute link;
+    link.usesOther = true;
+    link.writesOther = true;
+    Alert linkRefusal;
+    linkRefusal.message = QStringLiteral("Links are made between local folders");
+    linkRefusal.informativeText =
+        QStringLiteral("Both panels must show local folders to create a link.");
+    link.serverRefusal = linkRefusal;
     // These run a local program on the folder, or ask the desktop about it.
     const CommandRoute desktop;
     return {
@@ -34,6 +43,7 @@ QHash<QString, CommandRoute> makeTable() {
         {QStringLiteral("moveFiles"), towardsTheOther(QStringLiteral("Move"), true, true)},
         {QStringLiteral("renameFile"), writingTheFolder(true)},
         {QStringLiteral("multiRename"), writingTheFolder()},
+        {QStringLiteral("createLink"), link},
         {QStringLiteral("newFolder"), writingTheFolder(true)},
         {QStringLiteral("trashFiles"), writingTheFolder(true)},
         {QStringLiteral("deleteFiles"), writingTheFolder(true)},

@@ -53,6 +53,7 @@ CommandMenu filesMenu(bool forWindow) {
                          separator(),
                          item("Reveal in File Manager", Qt::Key_R, cmd | shift, "revealInFinder"),
                          item("Copy Path", Qt::Key_C, cmd | shift, "copyPath"),
+                         item("Create Link…", Qt::Key_F5, cmd | shift, "createLink"),
                      }};
     if (forWindow) {
         menu.entries << separator()
@@ -97,6 +98,7 @@ CommandMenu commandsMenu() {
                 separator(),
                 item("Swap Panels", Qt::Key_U, cmd, "swapPanels"),
                 item("Target = Source", Qt::Key_Equal, cmd, "targetEqualsSource"),
+                item("Command Line", Qt::Key_E, cmd, "focusCommandLine"),
             }};
 }
 
