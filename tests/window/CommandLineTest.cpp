@@ -8,10 +8,12 @@
 #include "panels/ui/PanelView.h"
 #include "settings/CommandLineSetting.h"
 #include "settings/Preferences.h"
+#include "settings/ui/SettingsWindowController.h"
 #include "window/CommandLineAction.h"
 #include "window/ui/CommandLineBar.h"
 #include "window/ui/MainWindow.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -269,8 +271,13 @@ TEST_F(CommandLineTest, CtrlEAndEscape) {
     EXPECT_TRUE(table()->hasFocus());
     EXPECT_FALSE(bar->isVisible());
 
-    CommandLineSetting::setShown(true, Preferences::standard());
+    // The settings window's checkbox shows it for good.
+    SettingsWindowController settings(Preferences::standard());
+    ASSERT_NE(settings.commandLine(), nullptr);
+    EXPECT_FALSE(settings.commandLine()->isChecked());
+    settings.commandLine()->click();
     EXPECT_TRUE(bar->isVisible());
+    table()->setFocus();
     QTest::keyClick(table(), Qt::Key_B);
     EXPECT_TRUE(field->text().isEmpty());
     ASSERT_TRUE(window->left()->cursorItem());
