@@ -68,6 +68,7 @@ TEST(MenuMnemonics, FilesMenuItems) {
                                             {"", "", std::nullopt},
                                             {"Reveal in File Manager", "i", 7},
                                             {"Copy Path", "o", 1},
+                                            {"Create Link…", "a", 3},
                                             {"", "", std::nullopt},
                                             {"Quit", "q", 0},
                                         });
@@ -91,6 +92,7 @@ TEST(MenuMnemonics, CommandsMenuItems) {
                                                {"", "", std::nullopt},
                                                {"Swap Panels", "s", 0},
                                                {"Target = Source", "t", 0},
+                                               {"Command Line", "m", 2},
                                            });
 }
 

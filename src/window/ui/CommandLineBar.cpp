@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "panels/PanelController.h"
+#include "panels/ui/ElidedLabel.h"
 #include "platform/ui/Desktop.h"
 #include "settings/CommandLineSetting.h"
 #include "tasks/ShellQuote.h"
@@ -31,7 +32,7 @@ CommandLineBar::CommandLineBar(CommandContext& context, Preferences& preferences
     : QWidget(parent)
     , m_context(context)
     , m_preferences(preferences)
-    , m_prompt(new QLabel)
+    , m_prompt(new ElidedLabel)
     , m_field(new QLineEdit) {
     setObjectName(QStringLiteral("commandLine"));
     m_field->setObjectName(QStringLiteral("commandLineField"));
@@ -48,6 +49,13 @@ CommandLineBar::CommandLineBar(CommandContext& context, Preferences& preferences
     }
     activePanelChanged();
     applySettings();
+}
+
+void CommandLineBar::resizeEvent(QResizeEvent* event) {
+    // A deep folder must leave the field room to type in: the prompt takes
+    // at most a third, shortened in the middle.
+    m_prompt->setMaximumWidth(width() / 3);
+    QWidget::resizeEvent(event);
 }
 
 QString CommandLineBar::prompt() const {
