@@ -42,7 +42,7 @@ public:
     void activePanelChanged();
 
     // Return in the field: `command` in the active panel's folder. Kept in
-    // the history (ShellQuote's rules of what is kept).
+    // the history (CommandLineSetting::remember says what is kept).
     void run(const QString& command);
     // `command` in a terminal window in `folder`; failures in an alert.
     static void runInTerminal(const QByteArray& folder, const QString& command, QWidget* window);
