@@ -95,8 +95,8 @@ TEST_F(LinkCommandTest, NothingToLinkOnTheParentRow) {
 // Ctrl+Shift+F5 in the table; a server folder in the other panel is refused
 // with a sentence rather than a link into nowhere.
 TEST_F(LinkCommandTest, KeyAndServerRefusal) {
-    const CommandEntry* entry =
-        CommanderMenus::entryTitled(CommanderMenus::mainMenu(), u("Create Link…"));
+    const QList<CommandMenu> menus = CommanderMenus::mainMenu();
+    const CommandEntry* entry = CommanderMenus::entryTitled(menus, u("Create Link…"));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->command, u("createLink"));
     EXPECT_EQ(entry->key, int(Qt::Key_F5));
