@@ -44,6 +44,10 @@ QHash<QString, CommandRoute> makeTable() {
         {QStringLiteral("renameFile"), writingTheFolder(true)},
         {QStringLiteral("multiRename"), writingTheFolder()},
         {QStringLiteral("createLink"), link},
+        {QStringLiteral("createChecksums"), writingTheFolder()},
+        // Only reads: an archive's unpacked copy can be verified too.
+        {QStringLiteral("verifyChecksums"), desktop},
+        {QStringLiteral("showProperties"), writingTheFolder()},
         {QStringLiteral("newFolder"), writingTheFolder(true)},
         {QStringLiteral("trashFiles"), writingTheFolder(true)},
         {QStringLiteral("deleteFiles"), writingTheFolder(true)},

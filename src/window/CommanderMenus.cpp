@@ -53,6 +53,7 @@ CommandMenu filesMenu(bool forWindow) {
                          separator(),
                          item("Reveal in File Manager", Qt::Key_R, cmd | shift, "revealInFinder"),
                          item("Copy Path", Qt::Key_C, cmd | shift, "copyPath"),
+                         item("Properties…", Qt::Key_Return, opt, "showProperties"),
                          item("Create Link…", Qt::Key_F5, cmd | shift, "createLink"),
                      }};
     if (forWindow) {
@@ -99,6 +100,11 @@ CommandMenu commandsMenu() {
                 item("Swap Panels", Qt::Key_U, cmd, "swapPanels"),
                 item("Target = Source", Qt::Key_Equal, cmd, "targetEqualsSource"),
                 item("Command Line", Qt::Key_E, cmd, "focusCommandLine"),
+                separator(),
+                // No keys: none is what users of such programs know them by,
+                // and the free ones are better kept for commands used daily.
+                item("Create Checksum File…", 0, 0, "createChecksums"),
+                item("Verify Checksum File", 0, 0, "verifyChecksums"),
             }};
 }
 
@@ -210,6 +216,9 @@ QList<CommandEntry> panelContextEntries(bool local) {
     entries << item("Copy Path", 0, 0, "copyPath") << item("Rename", 0, 0, "renameFile");
     entries << (local ? item("Move to Trash", 0, 0, "trashFiles")
                       : item("Delete…", 0, 0, "trashFiles"));
+    // Last, where the desktop's file managers keep it.
+    if (local)
+        entries << item("Properties…", 0, 0, "showProperties");
     return entries;
 }
 

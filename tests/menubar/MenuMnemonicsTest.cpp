@@ -68,6 +68,7 @@ TEST(MenuMnemonics, FilesMenuItems) {
                                             {"", "", std::nullopt},
                                             {"Reveal in File Manager", "i", 7},
                                             {"Copy Path", "o", 1},
+                                            {"Properties…", "s", 9},
                                             {"Create Link…", "a", 3},
                                             {"", "", std::nullopt},
                                             {"Quit", "q", 0},
@@ -93,6 +94,10 @@ TEST(MenuMnemonics, CommandsMenuItems) {
                                                {"Swap Panels", "s", 0},
                                                {"Target = Source", "t", 0},
                                                {"Command Line", "m", 2},
+                                               {"", "", std::nullopt},
+                                               // C, F and r are taken
+                                               {"Create Checksum File…", "e", 2},
+                                               {"Verify Checksum File", "v", 0},
                                            });
 }
 

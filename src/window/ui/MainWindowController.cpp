@@ -16,6 +16,7 @@
 #include "window/WindowPlacement.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/BrowseCommands.h"
+#include "window/ui/ChecksumCommands.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandLineBar.h"
 #include "window/ui/CommandRouter.h"
@@ -30,6 +31,7 @@
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/OpenWithCommands.h"
 #include "window/ui/PackCommands.h"
+#include "window/ui/PropertiesCommand.h"
 #include "window/ui/RemoteFileCommands.h"
 #include "window/ui/ServerCommands.h"
 #include "window/ui/UtilityCommands.h"
@@ -90,6 +92,8 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     PackCommands::install(*m_router);
     MultiRenameCommand::install(*m_router);
     LinkCommand::install(*m_router);
+    ChecksumCommands::install(*m_router);
+    PropertiesCommand::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
     m_preview = std::make_unique<PreviewController>([this] { return active(); },
                                                     [this](PanelController* panel) -> QWidget* {
