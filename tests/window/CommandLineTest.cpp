@@ -260,7 +260,7 @@ TEST_F(CommandLineTest, HistoryIsKeptAndWalked) {
 // goes back to the panel (and hides it again). Letters typed in the panel
 // go to its quick search, never to the command line.
 TEST_F(CommandLineTest, CtrlEAndEscape) {
-    tree.create({"left/apple", "left/banana"});
+    tree.create({"left/apple", "left/banana", "left/a b"});
     openShown();
     CommandLineSetting::setShown(false, Preferences::standard());
     EXPECT_FALSE(bar->isVisible());
@@ -282,6 +282,15 @@ TEST_F(CommandLineTest, CtrlEAndEscape) {
     EXPECT_TRUE(field->text().isEmpty());
     ASSERT_TRUE(window->left()->cursorItem());
     EXPECT_EQ(window->left()->cursorItem()->name, QByteArray("banana"));
+
+    // From the panel, Ctrl+Return puts the name in and leaves the focus
+    // there; Ctrl+Shift+Return the path.
+    cursorOn(window->left(), "a b");
+    QTest::keyClick(table(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(table(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(field->text(), u("'a b' '") + QFile::decodeName(tree.path("left/a b")) + u("' "));
+    EXPECT_TRUE(table()->hasFocus());
+    EXPECT_EQ(window->left()->currentURL().path(), tree.path("left"));
 }
 
 // Return on a program asks; "Run" runs it in a terminal in its folder,

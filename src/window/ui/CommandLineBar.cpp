@@ -191,12 +191,28 @@ void CommandLineBar::walkHistory(int by) {
     m_field->setText(next == m_history.size() ? m_draft : m_history[next]);
 }
 
+void CommandLineBar::watchTable(QWidget* table) {
+    table->installEventFilter(this);
+}
+
 bool CommandLineBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_field ||
-        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = significant(key);
+    if (watched != m_field) {
+        // A panel's table: there Ctrl+Return was only Return again.
+        if (!isReturn(key) || !(modifiers & Qt::ControlModifier) ||
+            (modifiers & ~(Qt::ControlModifier | Qt::ShiftModifier)))
+            return QWidget::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress) {
+            if (isHidden())
+                focusField();
+            insertWord(modifiers & Qt::ShiftModifier);
+        }
+        event->accept();
+        return true;
+    }
     const bool ours =
         (isReturn(key) && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier ||
                            modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) ||

@@ -31,6 +31,10 @@ public:
     QLineEdit* field() const { return m_field; }
     QString prompt() const;
 
+    // Ctrl+Return and Ctrl+Shift+Return in a panel's table put the cursor
+    // item's name or path into the field too, the focus staying in the
+    // panel while the bar is shown (else they visit the field, as Ctrl+E).
+    void watchTable(QWidget* table);
     // Ctrl+E: shows the bar and puts the focus in the field.
     void focusField();
     // Escape: the focus back to the active panel, the bar hidden again when

@@ -125,6 +125,8 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     stack->setSpacing(2);
     stack->addWidget(m_split, 1);
     stack->addWidget(m_commandLine);
+    m_commandLine->watchTable(m_leftView->tableView());
+    m_commandLine->watchTable(m_rightView->tableView());
     stack->addWidget(m_jobsStrip);
     auto* barRow = new QHBoxLayout;
     barRow->setContentsMargins(4, 0, 4, 0); // 8 narrower than the window, centred
