@@ -54,6 +54,7 @@ CommandMenu filesMenu(bool forWindow) {
                          item("Reveal in File Manager", Qt::Key_R, cmd | shift, "revealInFinder"),
                          item("Copy Path", Qt::Key_C, cmd | shift, "copyPath"),
                          item("Properties…", Qt::Key_Return, opt, "showProperties"),
+                         item("Create Link…", Qt::Key_F5, cmd | shift, "createLink"),
                      }};
     if (forWindow) {
         menu.entries << separator()
@@ -99,6 +100,7 @@ CommandMenu commandsMenu() {
             separator(),
             item("Swap Panels", Qt::Key_U, cmd, "swapPanels"),
             item("Target = Source", Qt::Key_Equal, cmd, "targetEqualsSource"),
+            item("Command Line", Qt::Key_E, cmd, "focusCommandLine"),
             separator(),
             // No keys: none is what users of such programs know them by,
             // and the free ones are better kept for commands used daily.
