@@ -36,6 +36,14 @@ public:
     // Copies a server file to a local file, replacing what is there.
     virtual void get(const QByteArray& path, const QByteArray& localPath,
                      TaskContext& ctx) const = 0;
+    // Whether getTree is there: the protocol's client fetches a folder tree
+    // in one command.
+    virtual bool getsTrees() const { return false; }
+    // Copies a server folder tree (regular files and folders; links are left
+    // out) to a local path that does not exist yet. A file that could not be
+    // fetched fails the whole call, with what was fetched left there.
+    virtual void getTree(const QByteArray& path, const QByteArray& localPath,
+                         TaskContext& ctx) const;
     // Several gets or puts in order, each reported to `done` as it ends:
     // with null once its file is whole, or with its error. A transport that
     // can have the next under way while one ends does so; by default they go

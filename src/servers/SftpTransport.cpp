@@ -244,6 +244,14 @@ void SftpTransport::get(const QByteArray& path, const QByteArray& localPath,
     run("get " + quoted(path) + ' ' + quoted(localPath) + '\n', ctx);
 }
 
+void SftpTransport::getTree(const QByteArray& path, const QByteArray& localPath,
+                            TaskContext& ctx) const {
+    // The client fetches the files of a recursive get with the attributes
+    // its folder listing brought: no lookup of each name and no stat of each
+    // file before its open, two round trips a file fewer than a get each.
+    run("get -r " + quoted(path) + ' ' + quoted(localPath) + '\n', ctx);
+}
+
 void SftpTransport::getEach(const QList<FileCopy>& files, TaskContext& ctx,
                             const Done& done) const {
     if (m_client)

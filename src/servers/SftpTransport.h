@@ -24,6 +24,9 @@ public:
     QByteArray connect(TaskContext& ctx) const override;
     QList<RemoteEntry> list(const QByteArray& path, TaskContext& ctx) const override;
     void get(const QByteArray& path, const QByteArray& localPath, TaskContext& ctx) const override;
+    bool getsTrees() const override { return true; }
+    void getTree(const QByteArray& path, const QByteArray& localPath,
+                 TaskContext& ctx) const override;
     void getEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const override;
     void putEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const override;
     void put(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx) const override;
