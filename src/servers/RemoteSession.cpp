@@ -522,6 +522,9 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
         ctx.progress.setBytesDone(ctx.progress.snapshot().bytesDone + st.st_size);
         return;
     }
+    // The folders already there, which a file of the same name must not be
+    // put into (a put onto a folder's name lands inside it).
+    QList<QByteArray> folders;
     try {
         withLogin([&](const RemoteTransport& t) { t.makeFolder(path, ctx); });
     } catch (const Error& e) {
@@ -529,6 +532,9 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
         // upload here instead of failing once for every item inside.
         if (!e.isPosix(EEXIST))
             throw;
+        for (const RemoteEntry& entry : list(path, ctx))
+            if (entry.isDirectory)
+                folders.append(entry.name);
     }
     ctx.checkCancelled();
     // The files go to the transport together, so that the next is under way
@@ -547,6 +553,10 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
         if (::lstat(from.constData(), &entry) != 0)
             continue; // vanished since the folder was read
         if (!S_ISDIR(entry.st_mode)) {
+            if (folders.contains(name)) {
+                copyFiles();
+                throw Error::posix(EISDIR, shown(to));
+            }
             files.append({from, to});
             sizes.append(entry.st_size);
             continue;

@@ -84,7 +84,8 @@ public:
     void download(const QByteArray& path, bool isDirectory, const QByteArray& localTarget,
                   TaskContext& ctx, const StagedTree::OnConflict& onConflict = {});
     // Copies a local file or folder tree (hidden entries included) to a
-    // server path; a folder merges into an existing one.
+    // server path; a folder merges into an existing one, and a file onto a
+    // folder's name fails with POSIX EISDIR.
     void upload(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx);
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx);
     // Removes a file, or a folder with everything in it, depth first. A link

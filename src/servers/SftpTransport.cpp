@@ -303,6 +303,10 @@ void SftpTransport::eachLine(const QList<FileCopy>& files, bool get, TaskContext
 
 void SftpTransport::put(const QByteArray& localPath, const QByteArray& path,
                         TaskContext& ctx) const {
+    // The client puts a file onto a folder's name inside that folder; a
+    // file never merges into a folder.
+    if (isFolder(path, ctx))
+        throw Error::posix(EISDIR, QString::fromUtf8(path));
     run("put " + quoted(localPath) + ' ' + quoted(path) + '\n', ctx);
 }
 
