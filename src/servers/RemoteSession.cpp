@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QUrl>
 
+#include <numeric>
 #include <type_traits>
 
 #include <cerrno>
@@ -56,6 +57,60 @@ QList<QByteArray> localNames(const QByteArray& folder) {
     if (!fd.valid())
         throw Error::posix(errno, shown(folder));
     return readDirectoryNames(fd.get());
+}
+
+// What a local folder tree holds, for an upload as one recursive put.
+struct LocalTree {
+    qint64 bytes = 0;
+    // Links, which a recursive put leaves out: each is put on its own, as
+    // the walk does, which sends what it leads to.
+    QList<QByteArray> linkSources;
+    QList<QByteArray> linkTargets;
+    QList<qint64> linkSizes;
+    // Whether the tree goes as one put: small files only (a large one is
+    // sent alone, with its progress shown), not too much in all (the
+    // progress moves once the put is done), nothing the put cannot send.
+    bool whole = true;
+};
+
+// The most a tree sent as one put may hold, and the deepest it may be (the
+// client's own limit).
+constexpr qint64 wholeTreeBytes = 64 << 20;
+constexpr int wholeTreeDepth = 60;
+
+void scanLocalTree(const QByteArray& folder, const QByteArray& path, int depth, qint64 largeFile,
+                   LocalTree& tree) {
+    if (depth > wholeTreeDepth) {
+        tree.whole = false;
+        return;
+    }
+    for (const QByteArray& name : localNames(folder)) {
+        if (!tree.whole)
+            return;
+        const QByteArray from = PathNames::joined(folder, name);
+        struct stat st {};
+        if (::lstat(from.constData(), &st) != 0)
+            continue; // vanished since the folder was read
+        if (S_ISDIR(st.st_mode)) {
+            scanLocalTree(from, PathNames::joined(path, name), depth + 1, largeFile, tree);
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (::stat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                tree.whole = false;
+                return;
+            }
+            tree.linkSources.append(from);
+            tree.linkTargets.append(PathNames::joined(path, name));
+            tree.linkSizes.append(st.st_size);
+        } else if (!S_ISREG(st.st_mode)) {
+            tree.whole = false;
+            return;
+        }
+        tree.bytes += st.st_size;
+        if (st.st_size >= largeFile || tree.bytes > wholeTreeBytes)
+            tree.whole = false;
+    }
 }
 
 std::optional<qint64> sizeOf(const QByteArray& path) {
@@ -537,6 +592,8 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
                 folders.append(entry.name);
     }
     ctx.checkCancelled();
+    if (transport()->putsTrees() && uploadWhole(localPath, path, ctx))
+        return;
     // The files go to the transport together, so that the next is under way
     // while one ends; each folder is made before what is inside it.
     QList<FileCopy> files;
@@ -565,6 +622,30 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
         upload(from, to, ctx);
     }
     copyFiles();
+}
+
+bool RemoteSession::uploadWhole(const QByteArray& localPath, const QByteArray& path,
+                                TaskContext& ctx) {
+    LocalTree tree;
+    scanLocalTree(localPath, path, 0, largeFileSize, tree);
+    if (!tree.whole)
+        return false;
+    try {
+        withLogin([&](const RemoteTransport& t) { t.putTree(localPath, path, ctx); });
+    } catch (const Error& e) {
+        // Which file failed the walk finds out file by file, stopping there
+        // as it does; a local failure is the upload's own.
+        if (e.domain() == Error::posixDomain)
+            throw;
+        return false;
+    }
+    const qint64 links = std::accumulate(tree.linkSizes.cbegin(), tree.linkSizes.cend(), qint64(0));
+    ctx.progress.setBytesDone(ctx.progress.snapshot().bytesDone + tree.bytes - links);
+    QList<FileCopy> files;
+    for (qsizetype i = 0; i < tree.linkSources.size(); ++i)
+        files.append({tree.linkSources[i], tree.linkTargets[i]});
+    uploadFiles(files, tree.linkSizes, ctx);
+    return true;
 }
 
 void RemoteSession::uploadFiles(const QList<FileCopy>& files, const QList<qint64>& sizes,

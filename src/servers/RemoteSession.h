@@ -159,6 +159,10 @@ private:
     // temporary file; the first failure ends them.
     void downloadFiles(const QList<FileCopy>& files, TaskContext& ctx,
                        const StagedTree::OnConflict& onConflict);
+    // What a local folder holds into the server folder made for it, through
+    // the transport's tree put; false when the tree is not one to send
+    // whole, or the put failed (the walk then tells which file it was).
+    bool uploadWhole(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx);
     // Local files (not folders) to server paths, together; the first
     // failure ends them.
     void uploadFiles(const QList<FileCopy>& files, const QList<qint64>& sizes, TaskContext& ctx);

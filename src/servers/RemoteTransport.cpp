@@ -16,6 +16,10 @@ void RemoteTransport::getTree(const QByteArray&, const QByteArray&, TaskContext&
     throw Error::posix(ENOTSUP);
 }
 
+void RemoteTransport::putTree(const QByteArray&, const QByteArray&, TaskContext&) const {
+    throw Error::posix(ENOTSUP);
+}
+
 Error RemoteTransport::folderExists(const QByteArray& path) {
     return Error::posix(EEXIST, QString::fromUtf8(path));
 }

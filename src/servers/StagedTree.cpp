@@ -57,7 +57,9 @@ qint64 StagedTree::settle(const QList<Node>& listing, const OnConflict& onConfli
         throw Error::posix(errno, shown(m_root));
     if (::mkdir(m_target.constData(), 0777) != 0 && errno != EEXIST)
         throw Error::posix(errno, shown(m_target));
-    const UniqueFd to(openFolder(AT_FDCWD, m_target));
+    // The target itself may be a link to a folder, as the walk took it;
+    // nothing inside it is followed.
+    const UniqueFd to(::open(m_target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!to.valid())
         throw Error::posix(errno, shown(m_target));
     return settleFolder(from.get(), to.get(), listing, {}, onConflict, arriving, ctx);

@@ -570,14 +570,19 @@ TEST(RemoteSftpTree, OddNamesTravelByteExactBothWays) {
     for (const QByteArray& folder : {QByteArray("up"), QByteArray("up/sub [dir] \"x\"")})
         for (const QByteArray& name : oddNames)
             ASSERT_TRUE(writeFile(local.path(folder + '/' + name), name + "\n" + folder));
+    // A link goes up as what it leads to, and comes back as a file.
+    ASSERT_EQ(::symlink("plain", local.path("up/link").constData()), 0);
     remote->upload(local.path("up"), scratch.path("up"), ctx);
     remote->download(scratch.path("up"), true, local.path("down"), ctx);
 
     QByteArrayList expected = oddNames;
     expected.append("sub [dir] \"x\"");
+    expected.append("link");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(localNames(scratch.local("up")), expected);
     EXPECT_EQ(localNames(local.path("down")), expected);
+    EXPECT_EQ(readAll(scratch.local("up/link")), readAll(local.path("up/plain")));
+    EXPECT_EQ(readAll(local.path("down/link")), readAll(local.path("up/plain")));
     for (const QByteArray& folder : {QByteArray(), QByteArray("/sub [dir] \"x\"")}) {
         for (const QByteArray& name : oddNames) {
             SCOPED_TRACE(name.toStdString());
