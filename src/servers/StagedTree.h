@@ -45,8 +45,8 @@ public:
     // Moves the items of `listing` (the root's children) that arrived into
     // the target, which is made when missing, folders merging into folders
     // there. A file onto a folder or a folder onto a file fails with the
-    // item's path; a listed file that did not arrive fails too. Returns the
-    // bytes of the files moved.
+    // item's path; a listed item that is not there (gone from the server
+    // since its listing) is left out. Returns the bytes of the files moved.
     qint64 settle(const QList<Node>& listing, const OnConflict& onConflict,
                   const Arriving& arriving, TaskContext& ctx);
 
