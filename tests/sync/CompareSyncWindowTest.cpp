@@ -131,8 +131,15 @@ TEST_F(CompareSyncTest, synchronizeWindowMirrorsWithARowLeftAlone) {
     EXPECT_EQ(preview->text(), QStringLiteral("Copy 3 items (4 bytes) to the right, delete 1 item "
                                               "on the right; 1 item left as it is."));
 
+    // From the keyboard: Tab leaves the table for Synchronize, Space presses it.
     QSignalSpy done(sync, &SyncWindow::synchronized);
-    QTest::mouseClick(sync->findChild<QPushButton*>(QStringLiteral("synchronize")), Qt::LeftButton);
+    sync->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sync));
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Tab);
+    auto* synchronize = sync->findChild<QPushButton*>(QStringLiteral("synchronize"));
+    ASSERT_EQ(QApplication::focusWidget(), synchronize);
+    QTest::keyClick(synchronize, Qt::Key_Space);
     ASSERT_TRUE(waitForJobs());
     ASSERT_TRUE(done.count() == 1 || done.wait(20000));
     EXPECT_EQ(listTree(tree.path("right")), (QByteArrayList{"a", "keep.txt", "sub/", "sub/b"}));

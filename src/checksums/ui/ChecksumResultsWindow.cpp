@@ -41,6 +41,8 @@ ChecksumResultsWindow::ChecksumResultsWindow(const QString& checksumFile,
     layout->addWidget(m_summary);
 
     m_results = new QTableWidget(int(report.results.size()), 2);
+    // Tab goes on to the next control, not to the next cell.
+    m_results->setTabKeyNavigation(false);
     m_results->setObjectName(QStringLiteral("results"));
     m_results->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Result")});
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -106,6 +106,8 @@ void MultiRenameWindow::buildFields() {
     masks->addRow(QStringLiteral("C&ase:"), m_caseChange);
 
     m_preview = new QTableWidget(0, 3);
+    // Tab goes on to the next control, not to the next cell.
+    m_preview->setTabKeyNavigation(false);
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->setHorizontalHeaderLabels(
         {QStringLiteral("Old Name"), QStringLiteral("New Name"), QStringLiteral("Problem")});

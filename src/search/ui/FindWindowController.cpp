@@ -189,6 +189,8 @@ void FindWindowController::buildView() {
     layout->addSpacing(12);
 
     m_table = new QTableView(this);
+    // Tab goes on to the next control, not to the next cell.
+    m_table->setTabKeyNavigation(false);
     m_table->setModel(m_model);
     m_table->setItemDelegate(new ResultCellDelegate(m_table));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);

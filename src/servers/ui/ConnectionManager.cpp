@@ -26,6 +26,8 @@ ConnectionManager::ConnectionManager(ConnectionStore store, QWidget* parent)
     row->setAlignment(Qt::AlignTop);
 
     m_table = new QTableWidget(0, 2);
+    // Tab goes on to the next control, not to the next cell.
+    m_table->setTabKeyNavigation(false);
     m_table->setObjectName(QStringLiteral("connections"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Address")});
     m_table->setColumnWidth(0, 190);

@@ -21,6 +21,8 @@ NetworkBrowserWindow::NetworkBrowserWindow(QWidget* parent)
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(10);
     m_table = new QTableWidget(0, 3);
+    // Tab goes on to the next control, not to the next cell.
+    m_table->setTabKeyNavigation(false);
     m_table->setObjectName(QStringLiteral("servers"));
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Address")});

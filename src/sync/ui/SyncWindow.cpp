@@ -155,6 +155,9 @@ SyncWindow::SyncWindow(const SyncSide& left, const SyncSide& right, JobCenter& c
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->setWordWrap(false);
+    // Tab leaves the table for the buttons below instead of walking its
+    // cells: rows are changed with the arrow keys, not edited.
+    m_table->setTabKeyNavigation(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
     m_table->setContextMenuPolicy(Qt::ActionsContextMenu);

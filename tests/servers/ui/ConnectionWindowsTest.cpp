@@ -395,3 +395,23 @@ TEST(NetworkBrowserWindow, LiveAvahiServersAppearResolveAndGo) {
     EXPECT_EQ(chosen->host, QStringLiteral("quorvane-test.local"));
     EXPECT_EQ(chosen->port, 1445);
 }
+
+// Tab leaves a window's table for the next control, as in every other list
+// of the desktop, instead of walking the table's cells.
+TEST(ConnectionWindows, TabLeavesTheTable) {
+    ConnectionStore store = ConnectionStore::standard();
+    store.setAll({sample("nas"), sample("other")});
+    ConnectionManager manager(store);
+    NetworkBrowserWindow browser;
+    for (QWidget* window : {static_cast<QWidget*>(&manager), static_cast<QWidget*>(&browser)}) {
+        QTableWidget* table = window->findChild<QTableWidget*>();
+        ASSERT_NE(table, nullptr);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), table) << window->metaObject()->className();
+        window->hide();
+    }
+}
