@@ -54,7 +54,8 @@ class Preferences;
 // PanelController.cpp (wiring, delegate, status, watching, sorting, view
 // requests), PanelControllerNavigation.cpp, PanelControllerListing.cpp (a
 // large folder arriving in batches, rows ordered on a worker),
-// PanelControllerTabs.cpp and PanelControllerMarks.cpp.
+// PanelControllerTabs.cpp, PanelControllerMarks.cpp and
+// PanelControllerFilter.cpp.
 //
 // A large local folder is shown as soon as its first entries are read: the
 // rest arrive in batches while the panel is loading (isLoading()), appended
@@ -78,6 +79,7 @@ public:
         copy,       // put the operation items on the clipboard
         editPath,   // focus the path field with its text selected
         showPlaces, // open the places menu
+        filter,     // open the quick filter's field with the focus in it
     };
     Q_ENUM(ViewRequest)
 
@@ -178,6 +180,19 @@ public:
     void invertMarks();
     void mark(const QString& pattern, bool on);
     QString suggestedPattern() const;
+    // --- Quick filter (PanelControllerFilter.cpp) ---------------------------
+    // Keeps only the rows whose names match `text` (PanelFilter); empty text
+    // shows every row again. The cursor stays on its item while it is shown,
+    // else goes to the first shown item. Marks on the rows it hides stay but
+    // count for nothing (PanelModel): commands act on the marked rows in
+    // sight only. The filter stays through reloads of the folder and goes
+    // when the panel shows another.
+    void setFilter(const QString& text);
+    void clearFilter() { setFilter(QString()); }
+    QString filterText() const;
+    // Opens the filter's field (ViewRequest::filter).
+    void beginFilter();
+
     // What file commands act on: the marked rows, else the cursor item (none on "..").
     QList<FileItem> operationItems() const;
     QList<FileItem> galleryItems() const;
@@ -231,6 +246,8 @@ Q_SIGNALS:
     void tabsChanged();
     void activeChanged(bool active);
     void viewRequested(PanelController::ViewRequest request);
+    // The quick filter's text changed (empty: no filter).
+    void filterChanged(const QString& text);
 
 private:
     void loadTab();
@@ -259,6 +276,8 @@ private:
     std::optional<QByteArray> cursorName() const;
     std::optional<FileItem> parentRow() const;
     void setStatus(const QString& text);
+    // On the way to another folder: the rows it gets are not filtered.
+    void dropFilterFor(const Location& url);
 
     QString m_id;
     Preferences* m_defaults;

@@ -127,6 +127,8 @@ CommandMenu showMenu() {
                 item("Previous Tab", Qt::Key_Tab, ctrl | shift, "previousTab"),
                 separator(),
                 item("Equal Panel Widths", Qt::Key_E, cmd | shift, "equalPanels"),
+                separator(),
+                item("Quick Filter", Qt::Key_S, cmd, "quickFilter"),
             }};
 }
 

@@ -74,6 +74,7 @@ TEST(CommandTable, KeySequencesMapModifiersOntoThisKeyboard) {
         {"Settings…", "Ctrl+,"},
         {"Show Hidden Files", "Ctrl+Shift+."},
         {"Multi-Rename…", "Ctrl+M"},
+        {"Quick Filter", "Ctrl+S"},
     };
     for (const auto& [title, sequence] : rows) {
         const CommandEntry* entry = find(menus, QString::fromUtf8(title));
