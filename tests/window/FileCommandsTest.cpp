@@ -98,6 +98,8 @@ TEST_F(FileCommandsTest, CopyWithAQuickFilterTakesOnlyTheMarkedRowsItShows) {
     EXPECT_EQ(read("right/b.txt"), "B");
     EXPECT_FALSE(exists("right/c.md"));
     EXPECT_FALSE(exists("right/d.md"));
+    // The hidden mark was not acted on, nor dropped with the copied ones.
+    EXPECT_EQ(window->left()->model()->marks(), QSet<QByteArray>{"c.md"});
 }
 
 TEST_F(FileCommandsTest, MoveOfTheCursorItemTitlesItByName) {
