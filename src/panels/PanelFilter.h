@@ -7,9 +7,10 @@
 // text keeps the names that contain it; text holding "*" or "?" is a
 // wildcard pattern the whole name must match (fnmatch rules with case
 // folding, as the mark prompts use, so "*" also matches a leading dot).
-// Both ignore case. Names are bytes: a name that is not valid UTF-8 is
-// compared byte for byte with the text in the file-name encoding, ASCII
-// letters folded, so that its readable part can still be found.
+// Both ignore case. Plain text is looked for in the name as the panel shows
+// it, so a name that is not valid UTF-8 is found by its readable part, and
+// by the replacement character its other bytes are shown as; a pattern is
+// matched against the name's bytes, like the mark prompts' patterns.
 // An empty text filters nothing.
 class PanelFilter {
 public:
@@ -23,8 +24,6 @@ public:
 
 private:
     QString m_text;
-    // The text in the file-name encoding: the pattern, or the folded bytes
-    // looked for in names that are not UTF-8.
-    QByteArray m_bytes;
+    QByteArray m_pattern; // the text in the file-name encoding
     bool m_wildcard = false;
 };

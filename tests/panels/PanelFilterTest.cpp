@@ -25,9 +25,10 @@ TEST(PanelFilter, PlainTextIsFoundAnywhereAndPatternsMatchTheWholeName) {
         {"a\\b", "a\\b", true},
         // Letters outside ASCII fold too.
         {"é", "CAFÉ.txt", true},
-        // A name that is not UTF-8: its ASCII part is found, ignoring case.
+        // A name that is not UTF-8: found by what the panel shows of it.
         {"CAF", QByteArray("caf\xe9.txt"), true},
         {"é", QByteArray("caf\xe9.txt"), false},
+        {"caf\xef\xbf\xbd.", QByteArray("caf\xe9.txt"), true},
         {"*.TXT", QByteArray("caf\xe9.txt"), true},
         {"caf?.txt", QByteArray("caf\xe9.txt"), true},
         {"", "anything", true},
