@@ -27,12 +27,12 @@ report() {
         "$what" "$ours" "$reference" "$theirs" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')" "$goal"
 }
 
-# enter_workspace NAME: a fresh BENCH_ROOT (default $TMPDIR/NAME), removed when
-# the script ends, becomes the working folder.
+# enter_workspace NAME: a fresh folder NAME-XXXXXXXX inside BENCH_ROOT (which
+# picks the file system; default $TMPDIR), removed when the script ends,
+# becomes the working folder. Its own folder each time: two runs at once, or
+# another user's, never remove each other's trees.
 enter_workspace() {
-    BENCH_ROOT=${BENCH_ROOT:-${TMPDIR:-/tmp}/$1}
-    rm -rf "$BENCH_ROOT"
-    mkdir -p "$BENCH_ROOT"
+    BENCH_ROOT=$(mktemp -d "${BENCH_ROOT:-${TMPDIR:-/tmp}}/$1-XXXXXXXX")
     trap 'rm -rf "$BENCH_ROOT"' EXIT
     cd "$BENCH_ROOT"
 }

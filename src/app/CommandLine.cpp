@@ -3,7 +3,7 @@
 namespace {
 
 // The first "--help" or "--version" among the window's options, read the way
-// the window reads them (see AppDelegate::openCommandLineFolder).
+// the window reads them (see AppDelegate::openCommandLineFolders).
 CommandLine::Mode informationMode(const QByteArrayList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QByteArray& argument = arguments[i];

@@ -18,7 +18,7 @@ QByteArray helpText() {
 
 Without a mode, quorvane opens its window: two panels side by side, each
 with a cursor, marks, tabs and history, worked with the keyboard. The first
-FOLDER that exists is shown in the left panel.
+FOLDER that exists is shown in the left panel, the second in the right.
 
 Modes (each prints plain lines to standard output and exits):
       --selftest         run the built-in self-check in temporary folders:

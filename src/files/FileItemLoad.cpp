@@ -3,8 +3,11 @@
 #include "files/DirectoryReader.h"
 #include "files/FileItem.h"
 #include "files/FolderListing.h"
+#include "tasks/WorkPool.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -59,36 +62,63 @@ FolderListing::FolderListing(const QByteArray& directory)
     m_hidden = hiddenNames(m_fd.get());
 }
 
+void FolderListing::fill(FileItem* items, qsizetype count) const {
+    for (qsizetype i = 0; i < count; ++i) {
+        FileItem& item = items[i];
+        struct stat st;
+        if (::fstatat(m_fd.get(), item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        item.isSymlink = S_ISLNK(st.st_mode);
+        item.isDirectory = S_ISDIR(st.st_mode);
+        item.size = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? qint64(st.st_size) : 0;
+        item.modified = modificationTime(st);
+        struct stat target;
+        if (item.isSymlink && ::fstatat(m_fd.get(), item.name.constData(), &target, 0) == 0)
+            item.isDirectory = S_ISDIR(target.st_mode);
+    }
+}
+
 bool FolderListing::read(QList<FileItem>& items, qsizetype limit) {
+    const qsizetype first = items.size();
     DirectoryReader::Entry entry;
-    for (qsizetype n = 0; n < limit; ++n) {
+    bool more = true;
+    while (items.size() - first < limit) {
         if (m_atEnd || !m_reader.next(entry)) {
             m_atEnd = true;
-            return false;
+            more = false;
+            break;
         }
         FileItem item;
         item.name = m_reader.name(entry);
         item.url = m_folder.appending(item.name);
-        item.isHidden = entry.name[0] == '.' || m_hidden.contains(item.name);
-        struct stat st;
-        if (::fstatat(m_fd.get(), entry.name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            item.isSymlink = S_ISLNK(st.st_mode);
-            item.isDirectory = S_ISDIR(st.st_mode);
-            item.size = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? qint64(st.st_size) : 0;
-            item.modified = modificationTime(st);
-            struct stat target;
-            if (item.isSymlink && ::fstatat(m_fd.get(), entry.name, &target, 0) == 0)
-                item.isDirectory = S_ISDIR(target.st_mode);
-        }
+        item.isHidden = item.name.startsWith('.') || m_hidden.contains(item.name);
         items.append(std::move(item));
     }
-    return true;
+    const qsizetype count = items.size() - first;
+    FileItem* const start = items.data() + first;
+    // The names come from one reader; their attributes, one fstatat or two
+    // each on the open folder, are independent, and on a large folder they
+    // are most of the listing's time, so a large part is split across cores.
+    // Only the system calls: the names and paths are allocated above, on
+    // this thread, since memory taken from the malloc arenas of many threads
+    // made the whole listing slower than on one.
+    const int threads = int(std::min<qsizetype>(WorkPool::threadCount(), count / entriesPerThread));
+    if (threads < 2) {
+        fill(start, count);
+        return more;
+    }
+    WorkPool pool(threads);
+    const qsizetype share = (count + threads - 1) / threads;
+    for (qsizetype from = 0; from < count; from += share)
+        pool.add([this, start, from, n = std::min(share, count - from)] { fill(start + from, n); });
+    pool.run();
+    return more;
 }
 
 QList<FileItem> FileItem::load(const QByteArray& directory) {
     FolderListing listing(directory);
     QList<FileItem> items;
-    while (listing.read(items, 4096)) {
+    while (listing.read(items, 16 * FolderListing::entriesPerThread)) {
     }
     return items;
 }

@@ -31,7 +31,14 @@ public:
     bool read(QList<FileItem>& items, qsizetype limit);
     bool atEnd() const { return m_atEnd; }
 
+    // A part of at least twice this many entries has its attributes read on
+    // more than one thread.
+    static constexpr qsizetype entriesPerThread = 1024;
+
 private:
+    // Reads the attributes of items whose names and paths are set.
+    void fill(FileItem* items, qsizetype count) const;
+
     UniqueFd m_fd;
     Location m_folder;
     QSet<QByteArray> m_hidden;

@@ -184,7 +184,7 @@ void PanelLoader::continueLocal(const Location& location, std::shared_ptr<Folder
             while (more) {
                 if (context->isCancelled())
                     return;
-                more = listing->read(part.items, 256);
+                more = listing->read(part.items, 4 * FolderListing::entriesPerThread);
                 if (inBatches && more && since.elapsed() >= batchMs) {
                     deliver(std::move(part), false);
                     part = Result{location, {}, std::nullopt, false};

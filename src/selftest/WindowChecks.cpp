@@ -15,10 +15,10 @@ void addWindowChecks(SelfTest& test) {
                                QStringLiteral("Files Mark Commands Net Show Configuration"),
                            QStringLiteral("menus: ") + titles.join(u' '));
                  const std::pair<const char*, const char*> shortcuts[] = {
-                     {"Previous Tab", "\u2303\u21e7\u21e5"},
-                     {"Rename", "\u21e7F6"},
-                     {"Calculate Folder Sizes", "\u2325\u21e7\u21a9"},
-                     {"Parent Folder", "\u2318\u2191"},
+                     {"Previous Tab", "Ctrl+Shift+Tab"},
+                     {"Rename", "Shift+F6"},
+                     {"Calculate Folder Sizes", "Alt+Shift+Return"},
+                     {"Parent Folder", "Ctrl+Up"},
                  };
                  for (const auto& [title, text] : shortcuts) {
                      const CommandEntry* entry =

@@ -6,17 +6,17 @@ namespace {
 QString keyText(int key) {
     switch (key) {
     case Qt::Key_Tab:
-        return QStringLiteral("\u21e5");
+        return QStringLiteral("Tab");
     case Qt::Key_Return:
-        return QStringLiteral("\u21a9");
+        return QStringLiteral("Return");
     case Qt::Key_Up:
-        return QStringLiteral("\u2191");
+        return QStringLiteral("Up");
     case Qt::Key_Down:
-        return QStringLiteral("\u2193");
+        return QStringLiteral("Down");
     case Qt::Key_Left:
-        return QStringLiteral("\u2190");
+        return QStringLiteral("Left");
     case Qt::Key_Right:
-        return QStringLiteral("\u2192");
+        return QStringLiteral("Right");
     default:
         break;
     }
@@ -31,15 +31,15 @@ namespace ShortcutText {
 QString text(const CommandEntry& entry) {
     if (entry.key == 0)
         return {};
+    // The keys this keyboard presses: the command and control keys are both
+    // Ctrl here, the option key is Alt.
     QString result;
-    if (entry.modifiers & CommandEntry::controlKey)
-        result += QStringLiteral("\u2303");
+    if (entry.modifiers & (CommandEntry::commandKey | CommandEntry::controlKey))
+        result += QStringLiteral("Ctrl+");
     if (entry.modifiers & CommandEntry::optionKey)
-        result += QStringLiteral("\u2325");
+        result += QStringLiteral("Alt+");
     if (entry.modifiers & CommandEntry::shiftKey)
-        result += QStringLiteral("\u21e7");
-    if (entry.modifiers & CommandEntry::commandKey)
-        result += QStringLiteral("\u2318");
+        result += QStringLiteral("Shift+");
     return result + keyText(entry.key);
 }
 

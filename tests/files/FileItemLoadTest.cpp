@@ -1,6 +1,7 @@
 #include "base/Error.h"
 #include "files/FileItem.h"
 #include "kit/TempTree.h"
+#include "tasks/WorkPool.h"
 
 #include <QMap>
 
@@ -111,6 +112,53 @@ TEST(FileItemLoad, LargeFolderListsEveryEntryOnce) {
     const QList<FileItem> items = FileItem::load(tree.path());
     EXPECT_EQ(items.size(), count);
     EXPECT_EQ(byName(items).size(), count);
+}
+
+TEST(FileItemLoad, AttributesReadAcrossThreadsEqualThoseReadOnOne) {
+    // Enough entries that the attributes are read on several threads: every
+    // item must still carry its own name's attributes.
+    TempTree tree;
+    std::string hidden;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = "e" + std::to_string(i);
+        switch (i % 5) {
+        case 0:
+            tree.create(name + "/");
+            break;
+        case 1:
+            tree.create(name + "->e" + std::to_string(i - 1));
+            break;
+        case 2:
+            tree.create(name + "->missing");
+            break;
+        default:
+            tree.create(name + "=" + std::string(std::size_t(i % 97), 'x'));
+        }
+        if (i % 7 == 0)
+            hidden += name + "\n";
+    }
+    tree.create(".hidden=" + hidden);
+    const int cap = WorkPool::threadCap();
+    WorkPool::setThreadCap(1);
+    const auto alone = byName(FileItem::load(tree.path()));
+    WorkPool::setThreadCap(4);
+    const auto spread = byName(FileItem::load(tree.path()));
+    WorkPool::setThreadCap(cap);
+    ASSERT_EQ(spread.size(), 5001);
+    ASSERT_EQ(alone.size(), 5001);
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray name = "e" + QByteArray::number(i);
+        SCOPED_TRACE(name.constData());
+        const FileItem& item = spread.value(name);
+        const FileItem& one = alone.value(name);
+        EXPECT_EQ(item.url.path(), tree.path(name));
+        EXPECT_EQ(item.isDirectory, i % 5 <= 1);
+        EXPECT_EQ(item.isSymlink, i % 5 == 1 || i % 5 == 2);
+        EXPECT_EQ(item.size, i % 5 >= 3 ? i % 97 : one.size);
+        EXPECT_EQ(item.isHidden, i % 7 == 0);
+        EXPECT_EQ(item.modified, one.modified);
+        EXPECT_EQ(item.size, one.size);
+    }
 }
 
 TEST(FileItemLoad, DotHiddenThatIsNotAFileHidesNothingAndDoesNotBlock) {

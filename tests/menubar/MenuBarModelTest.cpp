@@ -197,7 +197,7 @@ TEST_F(MenuBarModelTest, EnablingAndCheckMarksAreReadWhenTheMenuOpens) {
     model.open(show, false);
     EXPECT_FALSE(model.entries()[0].enabled);
     EXPECT_TRUE(model.entries()[1].checked);
-    EXPECT_EQ(model.entries()[1].shortcut, QStringLiteral("⇧⌘."));
+    EXPECT_EQ(model.entries()[1].shortcut, QStringLiteral("Ctrl+Shift+."));
     EXPECT_FALSE(model.entries()[2].enabled); // the separator
     host.checked.clear();
     host.disabled.clear();

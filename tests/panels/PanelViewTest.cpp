@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -455,6 +457,29 @@ TEST_F(PanelTest, TheNameColumnTakesTheWidthButNeverShrinksPastReadable) {
     header->resizeSection(PanelModel::dateColumn, header->sectionSize(PanelModel::dateColumn) + 50);
     EXPECT_EQ(header->sectionSize(0), table->viewport()->width() - others());
     view->hide();
+}
+
+// Under a larger desktop font the dates and the longest sizes still fit
+// their columns instead of being cut to an ellipsis.
+TEST(PanelColumns, DatesAndSizesFitTheirColumnsInALargerFont) {
+    const QFont saved = QApplication::font();
+    for (const int points : {9, 14, 20}) {
+        SCOPED_TRACE(points);
+        QFont font = saved;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        PanelView view(QStringLiteral("columns"));
+        QHeaderView* header = view.tableView()->horizontalHeader();
+        const QFontMetrics metrics(view.tableView()->font());
+        const QString date = QDateTime(QDate(2028, 8, 28), QTime(20, 58))
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        EXPECT_GT(header->sectionSize(PanelModel::dateColumn), metrics.horizontalAdvance(date) + 4);
+        for (const QString& size : {QStringLiteral("broken link"), QStringLiteral("999.99 GB")})
+            EXPECT_GT(header->sectionSize(PanelModel::sizeColumn),
+                      metrics.horizontalAdvance(size) + 4)
+                << size.toStdString();
+    }
+    QApplication::setFont(saved);
 }
 
 // A status line too long for a narrow panel is shortened in the middle, so

@@ -42,18 +42,18 @@ QStringList titles(const QList<CommandEntry>& entries) {
 TEST(CommandTable, ShortcutTexts) {
     const QList<CommandMenu> menus = CommanderMenus::commanderMenus(true);
     const std::pair<const char*, const char*> rows[] = {
-        {"Previous Tab", "⌃⇧⇥"},
-        {"Rename", "⇧F6"},
-        {"Calculate Folder Sizes", "⌥⇧↩"},
-        {"Parent Folder", "⌘↑"},
-        {"Show Hidden Files", "⇧⌘."},
-        {"Mark by Pattern…", "⌘+"},
-        {"Target = Source", "⌘="},
-        {"Back", "⌘["},
-        {"Left Panel Disk / Places…", "⌘F1"},
-        {"Pack…", "⌥F5"},
-        {"Copy Path", "⇧⌘C"},
-        {"Next Tab", "⌃⇥"},
+        {"Previous Tab", "Ctrl+Shift+Tab"},
+        {"Rename", "Shift+F6"},
+        {"Calculate Folder Sizes", "Alt+Shift+Return"},
+        {"Parent Folder", "Ctrl+Up"},
+        {"Show Hidden Files", "Ctrl+Shift+."},
+        {"Mark by Pattern…", "Ctrl++"},
+        {"Target = Source", "Ctrl+="},
+        {"Back", "Ctrl+["},
+        {"Left Panel Disk / Places…", "Ctrl+F1"},
+        {"Pack…", "Alt+F5"},
+        {"Copy Path", "Ctrl+Shift+C"},
+        {"Next Tab", "Ctrl+Tab"},
         {"Clear Saved Passwords…", ""},
         {"Settings…", ""}, // the in-window variant has no key here
     };
@@ -81,6 +81,22 @@ TEST(CommandTable, KeySequencesMapModifiersOntoThisKeyboard) {
         ASSERT_NE(entry, nullptr) << title;
         EXPECT_EQ(KeyEquivalent::keySequence(*entry), QKeySequence(QString::fromUtf8(sequence)))
             << title;
+    }
+}
+
+// The text a menu shows is what Qt itself writes for the key the entry
+// answers to, for every entry of both menu variants.
+TEST(CommandTable, ShortcutTextsNameTheKeysTheEntriesAnswerTo) {
+    for (const bool inWindow : {false, true}) {
+        for (const CommandMenu& menu : CommanderMenus::commanderMenus(inWindow)) {
+            for (const CommandEntry& entry : menu.entries) {
+                if (entry.separator)
+                    continue;
+                EXPECT_EQ(ShortcutText::text(entry),
+                          KeyEquivalent::keySequence(entry).toString(QKeySequence::NativeText))
+                    << entry.title.toStdString();
+            }
+        }
     }
 }
 

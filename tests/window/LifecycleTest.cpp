@@ -140,12 +140,15 @@ TEST(Lifecycle, ClosingTheWindowWithoutJobsQuits) {
     EXPECT_EQ(app.quits, 1);
 }
 
-TEST(Lifecycle, AFolderOnTheCommandLineOpensInTheLeftPanel) {
-    TempTree tree({"inside/"});
-    Launched app(arguments(
-        {"quorvane", "--snapshot", tree.path().constData(), tree.path("inside").constData()}));
-    EXPECT_TRUE(eventually(
-        [&] { return app.controller()->left()->currentURL().path() == tree.path("inside"); }));
+TEST(Lifecycle, FoldersOnTheCommandLineOpenInTheLeftThenTheRightPanel) {
+    TempTree tree({"inside/", "other/", "third/", "file=x"});
+    Launched app(arguments({"quorvane", "--snapshot", tree.path().constData(),
+                            tree.path("file").constData(), tree.path("inside").constData(), "--",
+                            tree.path("other").constData(), tree.path("third").constData()}));
+    EXPECT_TRUE(eventually([&] {
+        return app.controller()->left()->currentURL().path() == tree.path("inside") &&
+               app.controller()->right()->currentURL().path() == tree.path("other");
+    }));
 }
 
 TEST(Lifecycle, LaunchRemovesLeftoversOfAKilledRunFromTheFoldersShown) {

@@ -57,8 +57,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_controller->setInWindowMenuBar(m_menuBar->view());
     QList<Location> shown = {m_controller->left()->currentURL(),
                              m_controller->right()->currentURL()};
-    if (const std::optional<QByteArray> folder = openCommandLineFolder())
-        shown.append(Location::local(*folder));
+    for (const QByteArray& folder : openCommandLineFolders())
+        shown.append(Location::local(folder));
     // Off the main thread: a killed unpack may have left a large tree.
     QThreadPool::globalInstance()->start([shown] {
         QList<QByteArray> done;
@@ -84,10 +84,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 }
 
-std::optional<QByteArray> AppDelegate::openCommandLineFolder() {
+QByteArrayList AppDelegate::openCommandLineFolders() {
     const std::optional<QByteArray> snapshot = Snapshot::path(m_arguments);
+    // The first folder for the left panel, the second for the right, as
+    // two folders name the two sides of a dual-panel manager's window.
+    PanelController* const panels[] = {m_controller->left(), m_controller->right()};
+    QByteArrayList opened;
     bool optionsEnded = false;
-    for (qsizetype i = 1; i < m_arguments.size(); ++i) {
+    for (qsizetype i = 1; i < m_arguments.size() && opened.size() < 2; ++i) {
         const QByteArray& argument = m_arguments[i];
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
@@ -105,11 +109,11 @@ std::optional<QByteArray> AppDelegate::openCommandLineFolder() {
                 path = QByteArray(here ? here : "/") + '/' + path;
                 std::free(here);
             }
-            m_controller->left()->navigate(Location::local(path));
-            return path;
+            panels[opened.size()]->navigate(Location::local(path));
+            opened.append(path);
         }
     }
-    return std::nullopt;
+    return opened;
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {

@@ -46,8 +46,8 @@ public:
 
 private:
     void finishTermination();
-    // The folder it opened, if any.
-    std::optional<QByteArray> openCommandLineFolder();
+    // The folders it opened in the panels: none, one or two.
+    QByteArrayList openCommandLineFolders();
 
     QByteArrayList m_arguments;
     JobCenter& m_center;

@@ -8,13 +8,17 @@
 #include "panels/ui/PanelTableView.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // Widths and minimum widths of the four columns, in column order.
@@ -52,6 +56,27 @@ QLineEdit* makePathField(QWidget* parent) {
     return field;
 }
 
+// The width the longest text a column commonly shows needs in the table's
+// font, with the margins a cell draws its text in: widths in pixels alone
+// cut dates and sizes short under a larger desktop font.
+int textWidth(const QTableView* table, int column) {
+    QStringList samples;
+    if (column == PanelModel::sizeColumn)
+        samples = {QStringLiteral("999 bytes"), QStringLiteral("999.99 GB"),
+                   QStringLiteral("broken link")};
+    else if (column == PanelModel::dateColumn)
+        samples = {QStringLiteral("2088-08-28 20:58")};
+    else
+        return 0;
+    const QFontMetrics metrics(table->font());
+    int widest = 0;
+    for (const QString& text : samples)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    const int margin =
+        table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    return widest + 2 * margin + 6;
+}
+
 void setUpTable(PanelTableView* table, PanelModel* model) {
     table->setModel(model);
     table->setFrameShape(QFrame::NoFrame);
@@ -81,7 +106,7 @@ void setUpTable(PanelTableView* table, PanelModel* model) {
     header->setStretchLastSection(false);
     for (int c = 0; c < PanelModel::columnCount_; ++c) {
         header->setSectionResizeMode(c, c == 0 ? QHeaderView::Fixed : QHeaderView::Interactive);
-        header->resizeSection(c, columnWidths[c][0]);
+        header->resizeSection(c, std::max(columnWidths[c][0], textWidth(table, c)));
     }
     table->setNameColumnMinimum(columnWidths[0][1]);
 }

@@ -14,12 +14,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -338,4 +340,70 @@ TEST(CredentialsDialog, FocusTrimmingAndTheShareChoice) {
     onNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_EQ(CredentialsDialog::chooseShare(QStringLiteral("nas"), {QStringLiteral("media")}),
               std::nullopt);
+}
+
+TEST(NetworkBrowserWindow, LiveAvahiServersAppearResolveAndGo) {
+    REQUIRE_CONNECTION_SERVER(avahi, "avahi");
+    ConnectionServers::useSessionOf(avahi);
+    // Names of this process only: other tests may publish on the same daemon.
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString files = QStringLiteral("Files ") + tag;
+    const QString shell = QStringLiteral("Shell ") + tag;
+    const auto publish = [](const QString& name, const char* type, int port) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("/usr/bin/avahi-publish"),
+                       {QStringLiteral("-s"), name, QLatin1String(type), QString::number(port)});
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    };
+    auto filesService = publish(files, "_smb._tcp", 1445);
+    auto shellService = publish(shell, "_sftp-ssh._tcp", 2222);
+
+    NetworkBrowserWindow browser;
+    const auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < browser.table()->rowCount(); ++row)
+            if (browser.table()->item(row, 0) && browser.table()->item(row, 0)->text() == name)
+                return row;
+        return -1;
+    };
+    const auto address = [&](int row) { return browser.table()->item(row, 2)->text(); };
+    // Steps taken from inside the window's own loop, as the list changes.
+    enum class Step { bothResolved, shellGone, done } step = Step::bothResolved;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &browser, [&] {
+        if (step == Step::bothResolved) {
+            const int f = rowOf(files), s = rowOf(shell);
+            if (f < 0 || s < 0 || address(f).endsWith(QStringLiteral("\u2026")) ||
+                address(s).endsWith(QStringLiteral("\u2026")))
+                return;
+            EXPECT_EQ(browser.table()->item(f, 1)->text(), QStringLiteral("SMB"));
+            EXPECT_EQ(address(f), QStringLiteral("quorvane-test.local:1445"));
+            EXPECT_EQ(browser.table()->item(s, 1)->text(), QStringLiteral("SFTP"));
+            EXPECT_EQ(address(s), QStringLiteral("quorvane-test.local:2222"));
+            EXPECT_TRUE(browser.status()->text().contains(QStringLiteral("server(s) found")));
+            browser.table()->selectRow(s);
+            EXPECT_TRUE(browser.connectButton()->isEnabled());
+            shellService->terminate();
+            step = Step::shellGone;
+        } else if (step == Step::shellGone) {
+            if (rowOf(shell) >= 0)
+                return;
+            ASSERT_GE(rowOf(files), 0);
+            browser.table()->selectRow(rowOf(files));
+            step = Step::done;
+            browser.connectButton()->click();
+        }
+    });
+    poll.start(50);
+    QTimer::singleShot(30000, &browser, [&] { browser.reject(); });
+    const std::optional<Connection> chosen = browser.show();
+    ASSERT_EQ(step, Step::done) << "the window's list did not follow the daemon";
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->name, files);
+    EXPECT_EQ(chosen->kind, Connection::Kind::smb);
+    EXPECT_EQ(chosen->host, QStringLiteral("quorvane-test.local"));
+    EXPECT_EQ(chosen->port, 1445);
+    shellService->waitForFinished(10000);
+    filesService->terminate();
+    filesService->waitForFinished(10000);
 }
