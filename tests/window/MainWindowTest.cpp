@@ -126,7 +126,9 @@ TEST_F(MainWindowTest, CtrlSFiltersTheActivePanelAndEscapeShowsEverythingAgain) 
     QTest::keyClicks(leftField, QStringLiteral("TXT"));
     EXPECT_EQ(names(left), (QStringList{QStringLiteral(".."), QStringLiteral("a.txt"),
                                         QStringLiteral("b.txt")}));
-    press(Qt::Key_Return);
+    // Tab leaves the field for its own table, not the next widget.
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(controller->view(left)->tableView()->hasFocus());
     EXPECT_EQ(controller->active(), left);
     // The other panel gets a filter of its own.
     press(Qt::Key_Tab);

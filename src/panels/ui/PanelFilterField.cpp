@@ -53,7 +53,6 @@ void PanelFilterField::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_Tab:
         case Qt::Key_Up:
         case Qt::Key_Down:
             backToTable();
@@ -69,4 +68,9 @@ void PanelFilterField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (text().isEmpty())
         hide();
+}
+
+bool PanelFilterField::focusNextPrevChild(bool) {
+    backToTable();
+    return true;
 }

@@ -21,6 +21,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Tab goes back to the table, not on along the focus chain.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void follow(const QString& text);
