@@ -34,6 +34,7 @@ QHash<QString, CommandRoute> makeTable() {
         {QStringLiteral("moveFiles"), towardsTheOther(QStringLiteral("Move"), true, true)},
         {QStringLiteral("renameFile"), writingTheFolder(true)},
         {QStringLiteral("multiRename"), writingTheFolder()},
+        {QStringLiteral("showProperties"), writingTheFolder()},
         {QStringLiteral("newFolder"), writingTheFolder(true)},
         {QStringLiteral("trashFiles"), writingTheFolder(true)},
         {QStringLiteral("deleteFiles"), writingTheFolder(true)},

@@ -53,6 +53,7 @@ CommandMenu filesMenu(bool forWindow) {
                          separator(),
                          item("Reveal in File Manager", Qt::Key_R, cmd | shift, "revealInFinder"),
                          item("Copy Path", Qt::Key_C, cmd | shift, "copyPath"),
+                         item("Properties…", Qt::Key_Return, opt, "showProperties"),
                      }};
     if (forWindow) {
         menu.entries << separator()
@@ -210,6 +211,9 @@ QList<CommandEntry> panelContextEntries(bool local) {
     entries << item("Copy Path", 0, 0, "copyPath") << item("Rename", 0, 0, "renameFile");
     entries << (local ? item("Move to Trash", 0, 0, "trashFiles")
                       : item("Delete…", 0, 0, "trashFiles"));
+    // Last, where the desktop's file managers keep it.
+    if (local)
+        entries << item("Properties…", 0, 0, "showProperties");
     return entries;
 }
 

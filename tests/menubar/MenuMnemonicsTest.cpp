@@ -68,6 +68,7 @@ TEST(MenuMnemonics, FilesMenuItems) {
                                             {"", "", std::nullopt},
                                             {"Reveal in File Manager", "i", 7},
                                             {"Copy Path", "o", 1},
+                                            {"Properties…", "s", 9},
                                             {"", "", std::nullopt},
                                             {"Quit", "q", 0},
                                         });

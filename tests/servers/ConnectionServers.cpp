@@ -1,5 +1,6 @@
 #include "ConnectionServers.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cstdlib>
@@ -27,6 +28,29 @@ void useSessionOf(const State& state) {
         const QString value = state[key];
         if (!value.isEmpty())
             setenv(key, value.toUtf8().constData(), 1);
+    }
+}
+
+namespace {
+std::unique_ptr<QProcess> publish(const QString& name, const char* type, int port) {
+    auto process = std::make_unique<QProcess>();
+    process->start(QStringLiteral("/usr/bin/avahi-publish"),
+                   {QStringLiteral("-s"), name, QLatin1String(type), QString::number(port)});
+    EXPECT_TRUE(process->waitForStarted(10000));
+    return process;
+}
+} // namespace
+
+Announcements::Announcements()
+    : files(QStringLiteral("Files %1").arg(QCoreApplication::applicationPid()))
+    , shell(QStringLiteral("Shell %1").arg(QCoreApplication::applicationPid()))
+    , filesService(publish(files, "_smb._tcp", 1445))
+    , shellService(publish(shell, "_sftp-ssh._tcp", 2222)) {}
+
+Announcements::~Announcements() {
+    for (QProcess* process : {filesService.get(), shellService.get()}) {
+        process->terminate();
+        process->waitForFinished(10000);
     }
 }
 

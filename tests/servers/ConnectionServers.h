@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QMap>
+#include <QProcess>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 // What the server scripts of this folder wrote for the tests: NAME/server.env
@@ -19,6 +21,21 @@ std::optional<State> state(const char* name);
 // Points this process's session bus (and runtime folder, when given) at the
 // server's, so that child tools and libraries talk to it.
 void useSessionOf(const State& state);
+
+// Two services announced on the avahi daemon for as long as the object
+// lives, under names of this process only (other tests may publish on the
+// same daemon): "Files PID" (SMB, port 1445) and "Shell PID" (SFTP, 2222).
+struct Announcements {
+    Announcements();
+    ~Announcements();
+    Announcements(const Announcements&) = delete;
+    Announcements& operator=(const Announcements&) = delete;
+
+    QString files;
+    QString shell;
+    std::unique_ptr<QProcess> filesService;
+    std::unique_ptr<QProcess> shellService;
+};
 } // namespace ConnectionServers
 
 // Skips the test when the server is not there, except in CI where it fails.

@@ -135,7 +135,7 @@ TEST_F(CommandPlacesTest, AServerPanelIsNotOfferedTheLocalCommands) {
     AlertScript script;
     for (const char* command :
          {"pasteAndMove", "packFiles", "unpackFiles", "multiRename", "findFiles", "revealInFinder",
-          "openTerminal", "calculateFolderSizes"})
+          "openTerminal", "calculateFolderSizes", "showProperties"})
         EXPECT_FALSE(perform(command)) << command;
     EXPECT_TRUE(perform("markAll"));
     QTest::qWait(100);

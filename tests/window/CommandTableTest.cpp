@@ -198,9 +198,10 @@ TEST(CommandTable, EnablingRules) {
 TEST(CommandTable, ServerPanelContextMenuHasSixItems) {
     EXPECT_EQ(titles(CommanderMenus::panelContextEntries(false)),
               (strings({"Open", "View", "Edit", "Copy Path", "Rename", "Delete…"})));
-    EXPECT_EQ(titles(CommanderMenus::panelContextEntries(true)),
-              (strings({"Open", "Open With…", "View", "Edit", "Reveal in File Manager", "Copy",
-                        "Pack…", "Unpack…", "Copy Path", "Rename", "Move to Trash"})));
+    EXPECT_EQ(
+        titles(CommanderMenus::panelContextEntries(true)),
+        (strings({"Open", "Open With…", "View", "Edit", "Reveal in File Manager", "Copy", "Pack…",
+                  "Unpack…", "Copy Path", "Rename", "Move to Trash", "Properties…"})));
 }
 
 TEST(CommandTable, UnbuiltCommandsAreLeftOutWithTheirSeparators) {

@@ -28,6 +28,7 @@
 #include "window/ui/NavigationCommands.h"
 #include "window/ui/OpenWithCommands.h"
 #include "window/ui/PackCommands.h"
+#include "window/ui/PropertiesCommand.h"
 #include "window/ui/RemoteFileCommands.h"
 #include "window/ui/ServerCommands.h"
 #include "window/ui/UtilityCommands.h"
@@ -86,6 +87,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
     MultiRenameCommand::install(*m_router);
+    PropertiesCommand::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
     m_preview = std::make_unique<PreviewController>([this] { return active(); },
                                                     [this](PanelController* panel) -> QWidget* {

@@ -345,19 +345,10 @@ TEST(CredentialsDialog, FocusTrimmingAndTheShareChoice) {
 TEST(NetworkBrowserWindow, LiveAvahiServersAppearResolveAndGo) {
     REQUIRE_CONNECTION_SERVER(avahi, "avahi");
     ConnectionServers::useSessionOf(avahi);
-    // Names of this process only: other tests may publish on the same daemon.
-    const QString tag = QString::number(QCoreApplication::applicationPid());
-    const QString files = QStringLiteral("Files ") + tag;
-    const QString shell = QStringLiteral("Shell ") + tag;
-    const auto publish = [](const QString& name, const char* type, int port) {
-        auto process = std::make_unique<QProcess>();
-        process->start(QStringLiteral("/usr/bin/avahi-publish"),
-                       {QStringLiteral("-s"), name, QLatin1String(type), QString::number(port)});
-        EXPECT_TRUE(process->waitForStarted(10000));
-        return process;
-    };
-    auto filesService = publish(files, "_smb._tcp", 1445);
-    auto shellService = publish(shell, "_sftp-ssh._tcp", 2222);
+    const ConnectionServers::Announcements announced;
+    const QString& files = announced.files;
+    const QString& shell = announced.shell;
+    QProcess* const shellService = announced.shellService.get();
 
     NetworkBrowserWindow browser;
     const auto rowOf = [&](const QString& name) {
@@ -403,7 +394,4 @@ TEST(NetworkBrowserWindow, LiveAvahiServersAppearResolveAndGo) {
     EXPECT_EQ(chosen->kind, Connection::Kind::smb);
     EXPECT_EQ(chosen->host, QStringLiteral("quorvane-test.local"));
     EXPECT_EQ(chosen->port, 1445);
-    shellService->waitForFinished(10000);
-    filesService->terminate();
-    filesService->waitForFinished(10000);
 }
