@@ -1,6 +1,7 @@
 // quorvane-bench: drives the listing, the folder sizer and the transfer
 // engine from the command line, for timing against the coreutils on the same
 // trees (see files.sh). Also makes the fixture trees.
+#include "ChecksumBench.h"
 #include "LatencyProbe.h"
 #include "RemoteBench.h"
 #include "SearchArchiveBench.h"
@@ -45,7 +46,9 @@ int usage() {
         "  quorvane-bench pack --in DIR --to ARCHIVE NAME...\n"
         "  quorvane-bench unpack ARCHIVE INTO\n"
         "  quorvane-bench sftp-download HOST PORT USER SERVER-PATH LOCAL-TARGET\n"
-        "  quorvane-bench sftp-upload HOST PORT USER LOCAL-PATH SERVER-PATH\n",
+        "  quorvane-bench sftp-upload HOST PORT USER LOCAL-PATH SERVER-PATH\n"
+        "  quorvane-bench checksum-create FOLDER NAME ITEM...\n"
+        "  quorvane-bench checksum-verify FILE\n",
         stderr);
     return 2;
 }
@@ -269,6 +272,8 @@ int main(int argc, char** argv) {
             return LatencyProbe::copy(args);
         if (command == "fixture")
             return fixture(args);
+        if (const int status = ChecksumBench::run(command, args); status >= 0)
+            return status;
         int status = SearchArchiveBench::badUsage;
         if (command == "search")
             status = SearchArchiveBench::search(args);

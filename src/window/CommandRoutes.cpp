@@ -34,6 +34,9 @@ QHash<QString, CommandRoute> makeTable() {
         {QStringLiteral("moveFiles"), towardsTheOther(QStringLiteral("Move"), true, true)},
         {QStringLiteral("renameFile"), writingTheFolder(true)},
         {QStringLiteral("multiRename"), writingTheFolder()},
+        {QStringLiteral("createChecksums"), writingTheFolder()},
+        // Only reads: an archive's unpacked copy can be verified too.
+        {QStringLiteral("verifyChecksums"), desktop},
         {QStringLiteral("showProperties"), writingTheFolder()},
         {QStringLiteral("newFolder"), writingTheFolder(true)},
         {QStringLiteral("trashFiles"), writingTheFolder(true)},

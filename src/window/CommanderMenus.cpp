@@ -98,6 +98,11 @@ CommandMenu commandsMenu() {
                 separator(),
                 item("Swap Panels", Qt::Key_U, cmd, "swapPanels"),
                 item("Target = Source", Qt::Key_Equal, cmd, "targetEqualsSource"),
+                separator(),
+                // No keys: none is what users of such programs know them by,
+                // and the free ones are better kept for commands used daily.
+                item("Create Checksum File…", 0, 0, "createChecksums"),
+                item("Verify Checksum File", 0, 0, "verifyChecksums"),
             }};
 }
 

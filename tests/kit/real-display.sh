@@ -109,8 +109,22 @@ display_session() {
     DISPLAY=:$(cat "$work/display")
     export DISPLAY
     # The window manager first, so that it manages the program's windows
-    # from the start.
-    openbox --sm-disable >"$work/wm.log" 2>&1 &
-    session_wm=$!
-    eventually wm_ready
+    # from the start. On a busy machine openbox has been seen failing to
+    # open a display that had just said it was ready: it is started again.
+    local tries
+    for tries in 1 2 3; do
+        openbox --sm-disable >>"$work/wm.log" 2>&1 &
+        session_wm=$!
+        for _ in $(seq 600); do
+            wm_ready && return 0
+            kill -0 "$session_wm" 2>/dev/null || break
+            sleep 0.1
+        done
+        wm_ready && return 0
+        kill -0 "$session_wm" 2>/dev/null && fail "the window manager did not start"
+        wait "$session_wm" 2>/dev/null || true
+        session_wm=
+        sleep 1
+    done
+    fail "the window manager could not open the display ($tries tries)"
 }

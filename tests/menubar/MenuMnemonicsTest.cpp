@@ -92,6 +92,10 @@ TEST(MenuMnemonics, CommandsMenuItems) {
                                                {"", "", std::nullopt},
                                                {"Swap Panels", "s", 0},
                                                {"Target = Source", "t", 0},
+                                               {"", "", std::nullopt},
+                                               // C, F and r are taken
+                                               {"Create Checksum File…", "e", 2},
+                                               {"Verify Checksum File", "v", 0},
                                            });
 }
 

@@ -16,6 +16,7 @@
 #include "window/WindowPlacement.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/BrowseCommands.h"
+#include "window/ui/ChecksumCommands.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/CommandRouter.h"
 #include "window/ui/Dialogs.h"
@@ -87,6 +88,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
     MultiRenameCommand::install(*m_router);
+    ChecksumCommands::install(*m_router);
     PropertiesCommand::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
     m_preview = std::make_unique<PreviewController>([this] { return active(); },
