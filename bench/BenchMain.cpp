@@ -33,7 +33,8 @@ int usage() {
         "usage (--threads N before the command caps the engine's threads):\n"
         "  quorvane-bench list DIR\n"
         "  quorvane-bench size [--all-links] PATH\n"
-        "  quorvane-bench copy [--threads N] [--move] [--overwrite|--skip] SOURCE... TARGET\n"
+        "  quorvane-bench copy [--threads N] [--move] [--verify] [--overwrite|--skip] SOURCE... "
+        "TARGET\n"
         "  quorvane-bench remove [--threads N] [--trash] PATH...\n"
         "  quorvane-bench copy-latency [--threads N] SOURCE TARGET\n"
         "  quorvane-bench fixture flat DIR FILES\n"
@@ -102,6 +103,7 @@ int takeThreads(QByteArrayList& args) {
 int copy(QByteArrayList args) {
     const int threads = takeThreads(args);
     const bool move = args.removeAll("--move") > 0;
+    const bool verify = args.removeAll("--verify") > 0;
     const bool overwrite = args.removeAll("--overwrite") > 0;
     args.removeAll("--skip");
     if (args.size() < 2)
@@ -115,6 +117,7 @@ int copy(QByteArrayList args) {
         sources.append(Location::local(source));
     TransferEngine engine;
     engine.threads = threads;
+    engine.verify = verify;
     engine.onConflict = [overwrite](const Location&, const Location&) {
         return overwrite ? TransferEngine::ConflictChoice::overwrite
                          : TransferEngine::ConflictChoice::skip;

@@ -5,6 +5,9 @@
 #   bench/transfer.sh [BUILD_DIR]
 # Sizes: LARGE_MB, LARGE_COUNT, SMALL_FILES, SMALL_FOLDERS, META_FILES,
 # META_FOLDERS, RUNS; the trees live under BENCH_ROOT (removed afterwards).
+# Verified copies (one large file, the small-files tree) are timed against
+# the same copies unverified, and unverified followed by sync, which writes
+# out as much as verifying does; ONLY=verify runs just those rows.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,10 +34,28 @@ echo "cores: $(nproc); reference tools: ${reference[*]:-normal priority}; load: 
 echo "building fixtures..."
 "$bench" fixture large large "$LARGE_MB" "$LARGE_COUNT"
 "$bench" fixture small small "$SMALL_FILES" "$SMALL_FOLDERS"
-"$bench" fixture meta meta "$META_FILES" "$META_FOLDERS"
+[[ "${ONLY:-}" == verify ]] || "$bench" fixture meta meta "$META_FILES" "$META_FOLDERS"
 sync
 cat large/* >/dev/null
-du -s small meta >/dev/null
+du -s small >/dev/null
+[[ "${ONLY:-}" == verify ]] || du -s meta >/dev/null
+
+# verify_row WHAT SOURCE: a verified copy against an unverified one, and
+# against an unverified one that is then synced (the write-out verifying
+# cannot skip). The synced figure includes syncing the rest of the disk.
+verify_row() {
+    local what="$1" source="$2" plain synced verified
+    plain="$(best 'rm -rf copy; sync' "$bench" copy "$source" copy)"
+    synced="$(best 'rm -rf copy; sync' bash -c '"$0" copy "$1" copy && sync' "$bench" "$source")"
+    verified="$(best 'rm -rf copy; sync' "$bench" copy --verify "$source" copy)"
+    report "verified copy $what" "$verified" "$plain" "unverified" "the price of verifying"
+    report "verified copy $what" "$verified" "$synced" "unv. + sync" "the price beyond writing out"
+    rm -rf copy
+}
+
+verify_row "1 x $LARGE_MB MiB" large/large-0.bin
+verify_row "$SMALL_FILES x 4 KiB" small
+[[ "${ONLY:-}" == verify ]] && exit 0
 
 # copy_row WHAT TREE GOAL: ours on every core and on 2 threads, against cp -a.
 copy_row() {

@@ -25,6 +25,7 @@ public:
         nameNotStorable = 7,   // a file name the chosen archive format cannot hold
         folderReplaced = 8,    // a folder a walk was inside moved or was swapped meanwhile
         noHostKey = 9,         // an SSH server whose host key could not be read
+        copyDiffers = 10,      // a copy read back from the disk is not what was written
     };
 
     static Error wexlo(int code, QString description);

@@ -46,13 +46,13 @@ void writeAll(int out, const char* data, std::size_t size, qint64 offset) {
 } // namespace
 
 void FileDataCopy::copy(int in, int out, qint64 size, const Progress& progress) {
-    if (useCloning && size > 0) {
+    if (useCloning && size > 0 && !checksum) {
         if (!progress(0))
             throw Cancelled();
         if (::ioctl(out, FICLONE, in) == 0)
             return;
     }
-    m_inKernel = size > 0;
+    m_inKernel = size > 0 && !checksum;
     m_kernelCopied = false;
     m_chunk = chunkSize;
     // Files that report no size are read to the end the ordinary way: the
@@ -108,8 +108,24 @@ void FileDataCopy::copy(int in, int out, qint64 size, const Progress& progress) 
             throw Error::posix(errno);
         position = std::max(position, qint64(st.st_size));
     }
+    if (checksum) {
+        struct stat written;
+        if (::fstat(out, &written) != 0)
+            throw Error::posix(errno);
+        checksum->addZeros(qint64(written.st_size) - checksum->length());
+    }
     if (!progress(position))
         throw Cancelled();
+}
+
+void FileDataCopy::sum(int out, const char* data, std::size_t size, qint64 offset) {
+    if (!checksum)
+        return;
+    checksum->addZeros(offset - checksum->length());
+    checksum->add(data, size);
+    // The read back must wait for the data to be on the disk: writing it out
+    // starts now, while the copy goes on, rather than all at the end.
+    (void)::sync_file_range(out, offset, qint64(size), SYNC_FILE_RANGE_WRITE);
 }
 
 qint64 FileDataCopy::copyRange(int in, int out, qint64 offset, qint64 end,
@@ -155,6 +171,7 @@ qint64 FileDataCopy::copyRange(int in, int out, qint64 offset, qint64 end,
         if (n == 0)
             return offset;
         writeAll(out, m_buffer.data(), std::size_t(n), offset);
+        sum(out, m_buffer.data(), std::size_t(n), offset);
         offset += n;
         if (!progress(offset))
             throw Cancelled();
@@ -176,6 +193,7 @@ void FileDataCopy::copyToTheEnd(int in, int out, const Progress& progress) {
         if (n == 0)
             return;
         writeAll(out, m_buffer.data(), std::size_t(n), -1);
+        sum(out, m_buffer.data(), std::size_t(n), copied);
         copied += n;
         if (!progress(copied))
             throw Cancelled();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/CopyVerification.h"
+
 #include <QtGlobal>
 
 #include <cstddef>
@@ -27,6 +29,10 @@ public:
 
     bool useCloning = true;
     double chunkSeconds = 0.05;
+    // When set, every byte of the source is read into memory and summed here
+    // on its way to the destination (holes as zeros, up to the destination's
+    // length): neither a clone nor the kernel's copy shows us the data.
+    CopyVerification::Checksum* checksum = nullptr;
 
     // `size` is the source's size as it was examined; a size of 0 (the files
     // of /proc and /sys report it) means reading to the end. Throws Error, or
@@ -39,6 +45,9 @@ private:
     // first, to the same place in `out`; returns where it stopped.
     qint64 copyRange(int in, int out, qint64 offset, qint64 end, const Progress& progress);
     void copyToTheEnd(int in, int out, const Progress& progress);
+    // Sums `size` bytes read at `offset` and written to `out`, the zeros of
+    // a skipped hole first.
+    void sum(int out, const char* data, std::size_t size, qint64 offset);
 
     // Per file: whether the kernel's copy is still to be tried, and whether
     // it has copied anything (after which a failure is a real one).

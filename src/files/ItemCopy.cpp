@@ -2,7 +2,10 @@
 
 #include "base/Error.h"
 #include "base/UniqueFd.h"
+#include "files/CopyVerification.h"
 #include "files/MetadataCopy.h"
+
+#include <optional>
 
 #include <cerrno>
 
@@ -89,8 +92,11 @@ ItemCopy::Made ItemCopy::copyRegular(int sourceFolder, const QByteArray& name,
     // it is not ours to write through.
     // Created with the source's permission bits (never more, and the umask
     // may take some away), so that usually no change of mode is needed later.
+    // A copy to be verified is read back through the descriptor it was
+    // written through, not through a name someone could swap.
     UniqueFd out(::openat(destinationFolder, destinationName.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                          (verify ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
+                              O_NOCTTY,
                           (st.st_mode & 0777) | 0600));
     if (!out.valid())
         throw Refused(errno);
@@ -106,7 +112,25 @@ ItemCopy::Made ItemCopy::copyRegular(int sourceFolder, const QByteArray& name,
 
     m_data.useCloning = useCloning;
     m_data.chunkSeconds = chunkSeconds;
-    m_data.copy(in.get(), out.get(), st.st_size, progress);
+    std::optional<CopyVerification::Checksum> checksum;
+    if (verify)
+        checksum.emplace();
+    m_data.checksum = checksum ? &*checksum : nullptr;
+    qint64 reached = 0;
+    m_data.copy(in.get(), out.get(), st.st_size, [&](qint64 done) {
+        reached = done;
+        return progress(done);
+    });
+    // Before the times are set: reading the copy may change its access time.
+    if (checksum) {
+        try {
+            CopyVerification::readBack(out.get(), destinationName, *checksum,
+                                       [&] { return progress(reached); });
+        } catch (const CopyVerification::Differs&) {
+            created.keep();
+            throw;
+        }
+    }
     result.allKept = MetadataCopy::copy(in.get(), st, out.get());
     // Some file systems report write errors only when the file is closed.
     if (::close(out.release()) != 0)

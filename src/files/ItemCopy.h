@@ -14,7 +14,7 @@
 // and times to the nanosecond. Links are copied as links. Both sides are
 // named relative to folder descriptors and no link is followed on either. A
 // failed or stopped copy removes what it created and throws (Error, or
-// Cancelled when `progress` says stop).
+// Cancelled when `progress` says stop), except a verified copy that differs.
 class ItemCopy {
 public:
     // See FileDataCopy: how far into the current file the copy has got.
@@ -22,6 +22,11 @@ public:
 
     bool useCloning = true;
     double chunkSeconds = 0.05;
+    // A regular file is read back from the disk and compared with what was
+    // read from its source (see CopyVerification) before its metadata is set;
+    // one that differs throws CopyVerification::Differs and stays where it
+    // was written, so that it never takes the final name.
+    bool verify = false;
 
     // The destination folder would not take the new entry (no permission, a
     // read-only or full file system): the system's error, for a caller that

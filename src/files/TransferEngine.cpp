@@ -679,6 +679,7 @@ UniqueFd TransferEngine::copyFile(Walk& walk, const QByteArray& name, const stru
     const Location current = Location::local(PathNames::joined(walk.sourcePath, name));
     const qint64 size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
     walk.copier.useCloning = useCloning;
+    walk.copier.verify = verify;
     walk.copier.chunkSeconds = reportInterval;
     // What this file has added to the bytes done so far; a copy that fails
     // takes its part back, as the pair's end sets the count anyway.

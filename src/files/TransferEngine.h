@@ -59,6 +59,14 @@ public:
         [](const Location&, qint64, qint64) {};
     std::function<bool()> isCancelled = [] { return false; };
     bool useCloning = true;
+    // Every file copied (a move across file systems included) is read back
+    // from the disk and compared with its source before it takes its name
+    // (see CopyVerification); one that differs is an error line and stays
+    // under its temporary name, and the source of a move stays too. Neither
+    // clones nor the kernel's copy are used then: the data must pass through
+    // our hands to be summed. A move within a file system only renames and
+    // has nothing to verify.
+    bool verify = false;
     // Seconds between two progress reports while copying.
     double reportInterval = 0.05;
     // The threads a transfer runs on; 0 for as many as the process's engine

@@ -5,6 +5,7 @@
 #include "files/StaleTemporaries.h"
 #include "jobs/ConflictAsker.h"
 #include "settings/Preferences.h"
+#include "settings/VerifySetting.h"
 
 namespace {
 
@@ -54,9 +55,10 @@ FileOperation::Footprint FileOperation::footprint(const Job& job) {
 }
 
 QStringList FileOperation::work(const Job& job, TaskContext& context, Prompter* prompter,
-                                int engineThreads) {
+                                int engineThreads, bool verify) {
     TransferEngine engine;
     engine.threads = EngineThreads::forSetting(engineThreads);
+    engine.verify = verify;
     ConflictAsker asker(context, prompter);
     const bool countsItems = std::holds_alternative<Remove>(job);
     // The engine asks after every chunk and every entry, from each of its
@@ -106,10 +108,11 @@ bool FileOperation::run(const Job& job, const QString& title, bool queued,
     Prompter* prompter = center.prompter();
     // Read here: the store belongs to the main thread.
     const int threads = Preferences::standard().value(QStringLiteral("engineThreads")).toInt();
+    const bool verify = VerifySetting::isOn(Preferences::standard());
     return center.start(
         title, fp.reads, fp.writes, queued,
-        [job, prompter, threads](TaskContext& context) {
-            return work(job, context, prompter, threads);
+        [job, prompter, threads, verify](TaskContext& context) {
+            return work(job, context, prompter, threads, verify);
         },
         [completion = std::move(completion)](bool) {
             if (completion)

@@ -51,7 +51,8 @@ public:
 
     // The job's work, on its own thread; returns the error lines, then the
     // warning lines. Conflicts are asked through `prompter` on the main thread.
-    // `engineThreads` is the setting of that name (0: every core).
+    // `engineThreads` is the setting of that name (0: every core); `verify`
+    // reads back and compares every file copied (VerifySetting).
     static QStringList work(const Job& job, TaskContext& context, Prompter* prompter,
-                            int engineThreads = 0);
+                            int engineThreads = 0, bool verify = false);
 };

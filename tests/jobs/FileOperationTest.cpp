@@ -1,9 +1,12 @@
 #include "jobs/FileOperation.h"
 #include "JobTestSupport.h"
 #include "base/ByteCountFormatter.h"
+#include "files/CopyVerification.h"
 #include "files/FsConditions.h"
 #include "jobs/ConflictAsker.h"
 #include "kit/TempTree.h"
+#include "settings/Preferences.h"
+#include "settings/VerifySetting.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +312,43 @@ TEST_F(FileOperationTest, CopiesReportBytesAndRemovalsReportItems) {
     EXPECT_EQ(removed.itemsDone, 3);
     EXPECT_FALSE(removed.bytesTotal.has_value());
     EXPECT_FALSE(tree.exists("gone/x") || tree.exists("gone/y") || tree.exists("gone/z"));
+}
+
+namespace {
+std::atomic<int> readBacks{0};
+// Damages every copy after it is written, the way a failing disk would.
+void damageEveryCopy(int fd) {
+    ++readBacks;
+    ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1);
+}
+} // namespace
+
+// The setting is read when the job starts: on, a damaged copy is the job's
+// problem line; off, nothing is read back.
+TEST_F(FileOperationTest, TheVerifySettingDecidesWhetherCopiesAreReadBack) {
+    CopyVerification::beforeReadBack = &damageEveryCopy;
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        TempTree tree({"src/f=original", "dst/"});
+        readBacks = 0;
+        prompter.shown.clear();
+        VerifySetting::set(on, Preferences::standard());
+        runToEnd(FileOperation::CopyInto{{at(tree.path("src/f"))}, at(tree.path("dst")), true});
+        EXPECT_EQ(readBacks.load(), on ? 1 : 0);
+        EXPECT_EQ(tree.exists("dst/f"), !on);
+        EXPECT_EQ(tree.read("src/f"), "original");
+        if (on) {
+            ASSERT_EQ(prompter.shown.size(), 1u);
+            EXPECT_EQ(prompter.shown[0].message, QStringLiteral("test job: 1 problem"));
+            EXPECT_TRUE(prompter.shown[0].informativeText.startsWith(
+                QStringLiteral("f: differs from its source after copying (kept as .f.")))
+                << prompter.shown[0].informativeText.toStdString();
+        } else {
+            EXPECT_TRUE(prompter.shown.empty());
+        }
+    }
+    CopyVerification::beforeReadBack = nullptr;
+    VerifySetting::set(false, Preferences::standard());
 }
 
 TEST_F(FileOperationTest, APlanningFailureIsTheOneErrorLineAndNothingIsCopied) {

@@ -7,6 +7,7 @@
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
+#include "settings/VerifySetting.h"
 #include "settings/ui/SettingsWindowController.h"
 #include "tasks/WorkPool.h"
 #include "window/ui/FunctionBar.h"
@@ -161,4 +162,24 @@ TEST(SettingsWindow, EscapeClosesIt) {
 TEST(SettingsWindow, HelpTextsNameNoOtherProgram) {
     for (const Settings::Option& option : Settings::options())
         EXPECT_FALSE(option.help.contains(QStringLiteral(" as in "))) << option.key.toStdString();
+}
+
+TEST(SettingsWindow, VerifyingCopiesIsOffUntilTickedAndFollowsChangesMadeElsewhere) {
+    SettingsWindowController& controller = SettingsWindowController::shared();
+    controller.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    QCheckBox* box = controller.verifyCopies();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Verify copied files"));
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(VerifySetting::isOn(Preferences::standard()));
+    QSignalSpy spy(&Notifier::shared(), &Notifier::settingsChanged);
+    // On the box and its short title, not the empty width of the row.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(Preferences::standard().value(QStringLiteral("verifyCopies")).toString(),
+              QStringLiteral("true"));
+    EXPECT_TRUE(VerifySetting::isOn(Preferences::standard()));
+    VerifySetting::set(false, Preferences::standard());
+    EXPECT_FALSE(box->isChecked());
 }

@@ -5,6 +5,7 @@
 #include "settings/Notifier.h"
 #include "settings/Preferences.h"
 #include "settings/Settings.h"
+#include "settings/VerifySetting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,36 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+namespace {
+// An option's checkbox with its explanation below, as small print.
+QCheckBox* addOptionRow(QVBoxLayout* rows, const Settings::Option& option) {
+    auto* row = new QVBoxLayout;
+    row->setSpacing(2);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    auto* box = new QCheckBox(option.title);
+    box->setObjectName(option.key);
+
+    auto* help = new QLabel(option.help);
+    help->setWordWrap(true);
+    help->setTextFormat(Qt::PlainText);
+    help->setMaximumWidth(400);
+    help->setContentsMargins(20, 0, 0, 0);
+    QFont small = help->font();
+    // Two sizes below the standard text, as small print.
+    small.setPointSizeF(small.pointSizeF() * 11.0 / 13.0);
+    help->setFont(small);
+    QPalette palette = help->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Disabled, QPalette::WindowText));
+    help->setPalette(palette);
+
+    row->addWidget(box);
+    row->addWidget(help);
+    rows->addLayout(row);
+    return box;
+}
+} // namespace
+
 SettingsWindowController& SettingsWindowController::shared() {
     // Widgets must go before the application object does; a static object
     // would be destroyed after it.
@@ -26,6 +57,7 @@ SettingsWindowController& SettingsWindowController::shared() {
             created->m_checkboxes.clear();
             created->m_dropChoice = nullptr;
             created->m_engineThreads = nullptr;
+            created->m_verifyCopies = nullptr;
             delete created->m_window;
             created->m_window = nullptr;
         });
@@ -47,34 +79,14 @@ SettingsWindowController::SettingsWindowController(Preferences& preferences)
     const auto& options = Settings::options();
     for (int tag = 0; tag < int(options.size()); ++tag) {
         const Settings::Option& option = options[size_t(tag)];
-        auto* row = new QVBoxLayout;
-        row->setSpacing(2);
-        row->setContentsMargins(0, 0, 0, 0);
-
-        auto* box = new QCheckBox(option.title);
-        box->setObjectName(option.key);
+        QCheckBox* box = addOptionRow(rows, option);
         box->setProperty("tag", tag);
         connect(box, &QCheckBox::clicked, this, [this, box] { toggled(box); });
         m_checkboxes << box;
-
-        auto* help = new QLabel(option.help);
-        help->setWordWrap(true);
-        help->setTextFormat(Qt::PlainText);
-        help->setMaximumWidth(400);
-        help->setContentsMargins(20, 0, 0, 0);
-        QFont small = help->font();
-        // Two sizes below the standard text, as small print.
-        small.setPointSizeF(small.pointSizeF() * 11.0 / 13.0);
-        help->setFont(small);
-        QPalette palette = help->palette();
-        palette.setColor(QPalette::WindowText,
-                         palette.color(QPalette::Disabled, QPalette::WindowText));
-        help->setPalette(palette);
-
-        row->addWidget(box);
-        row->addWidget(help);
-        rows->addLayout(row);
     }
+    m_verifyCopies = addOptionRow(rows, VerifySetting::option());
+    connect(m_verifyCopies, &QCheckBox::clicked, this,
+            [this](bool on) { VerifySetting::set(on, m_preferences); });
 
     auto* drop = new QVBoxLayout;
     drop->setSpacing(2);
@@ -143,6 +155,8 @@ void SettingsWindowController::refresh() {
     if (m_dropChoice)
         m_dropChoice->setCurrentIndex(
             m_dropChoice->findData(int(DropSetting::choice(m_preferences))));
+    if (m_verifyCopies)
+        m_verifyCopies->setChecked(VerifySetting::isOn(m_preferences));
     if (m_engineThreads) {
         const QSignalBlocker quiet(m_engineThreads);
         m_engineThreads->setValue(EngineSetting::threads(m_preferences));

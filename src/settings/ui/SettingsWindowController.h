@@ -32,6 +32,8 @@ public:
     QComboBox* dropChoice() const { return m_dropChoice; }
     // The cap on the engine's threads (EngineSetting), "Automatic" at 0.
     QSpinBox* engineThreads() const { return m_engineThreads; }
+    // Whether copies are read back and compared (VerifySetting).
+    QCheckBox* verifyCopies() const { return m_verifyCopies; }
 
     // Stores the checkbox's option and announces the change.
     void toggled(QCheckBox* checkbox);
@@ -44,4 +46,5 @@ private:
     QList<QCheckBox*> m_checkboxes;
     QComboBox* m_dropChoice = nullptr;
     QSpinBox* m_engineThreads = nullptr;
+    QCheckBox* m_verifyCopies = nullptr;
 };
