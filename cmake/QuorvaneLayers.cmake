@@ -3,7 +3,7 @@
 # ui/ subfolder builds into quorvane_ui, everything else into quorvane_core;
 # only ui/ folders and the executable's entry point include a ui/ header.
 # The build adds the folders in this order, and the layering tests check it.
-set(QUORVANE_LAYERS base tasks platform files settings jobs checksums rename attributes archives search servers panels preview
+set(QUORVANE_LAYERS base tasks platform files settings jobs checksums rename attributes archives search servers sync panels preview
     window menubar selftest app)
 # The executable's main(): above every layer, neither core nor ui.
 set(QUORVANE_ENTRY_POINT app/main.cpp)

@@ -1,10 +1,12 @@
 #include "files/FileItem.h"
 
 namespace {
-// The position of the dot that starts an extension, or -1.
+// The position of the dot that starts an extension, or -1. A name may be a
+// path below the panel's folder (its flat view): only the last part counts.
 qsizetype extensionDot(const QByteArray& name) {
+    const qsizetype start = name.lastIndexOf('/') + 1;
     const qsizetype dot = name.lastIndexOf('.');
-    if (dot <= 0 || dot + 1 >= name.size())
+    if (dot <= start || dot + 1 >= name.size())
         return -1;
     return dot;
 }

@@ -9,7 +9,9 @@
 #include <optional>
 
 // One row of a panel: an entry of a local folder, of an unpacked archive or of
-// a server folder. A plain value. `name` is the entry's bytes.
+// a server folder. A plain value. `name` is the entry's bytes; in a panel's
+// flat view it is the entry's path below the panel's folder ("a/b/x.txt"),
+// and `url` is always where the entry really is.
 struct FileItem {
     Location url;
     QByteArray name;

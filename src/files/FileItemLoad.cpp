@@ -16,10 +16,15 @@
 #include <unistd.h>
 
 namespace {
-// The names a folder's ".hidden" file lists, one per line (the desktop
-// convention for hiding entries without renaming them). A missing or
-// unreadable file hides nothing.
-QSet<QByteArray> hiddenNames(int dirFd) {
+QDateTime modificationTime(const struct stat& st) {
+    // UTC: converting every entry to local time here would dominate a listing
+    // of a large folder; whoever shows the date converts it.
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+}
+} // namespace
+
+QSet<QByteArray> FolderListing::hiddenNames(int dirFd) {
     QSet<QByteArray> names;
     UniqueFd fd(::openat(dirFd, ".hidden", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid())
@@ -45,13 +50,15 @@ QSet<QByteArray> hiddenNames(int dirFd) {
     return names;
 }
 
-QDateTime modificationTime(const struct stat& st) {
-    // UTC: converting every entry to local time here would dominate a listing
-    // of a large folder; whoever shows the date converts it.
-    return QDateTime::fromMSecsSinceEpoch(
-        qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+void FolderListing::describe(FileItem& item, const struct stat& st, int dirFd, const char* name) {
+    item.isSymlink = S_ISLNK(st.st_mode);
+    item.isDirectory = S_ISDIR(st.st_mode);
+    item.size = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? qint64(st.st_size) : 0;
+    item.modified = modificationTime(st);
+    struct stat target;
+    if (item.isSymlink && ::fstatat(dirFd, name, &target, 0) == 0)
+        item.isDirectory = S_ISDIR(target.st_mode);
 }
-} // namespace
 
 FolderListing::FolderListing(const QByteArray& directory)
     : m_fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
@@ -66,15 +73,8 @@ void FolderListing::fill(FileItem* items, qsizetype count) const {
     for (qsizetype i = 0; i < count; ++i) {
         FileItem& item = items[i];
         struct stat st;
-        if (::fstatat(m_fd.get(), item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        item.isSymlink = S_ISLNK(st.st_mode);
-        item.isDirectory = S_ISDIR(st.st_mode);
-        item.size = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? qint64(st.st_size) : 0;
-        item.modified = modificationTime(st);
-        struct stat target;
-        if (item.isSymlink && ::fstatat(m_fd.get(), item.name.constData(), &target, 0) == 0)
-            item.isDirectory = S_ISDIR(target.st_mode);
+        if (::fstatat(m_fd.get(), item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            describe(item, st, m_fd.get(), item.name.constData());
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QSet>
 
+#include <sys/stat.h>
+
 // Reads one local folder into FileItems a part at a time, so that a caller
 // can show the first entries of a huge folder while the rest is still being
 // read (on another thread: one listing belongs to one thread at a time).
@@ -34,6 +36,15 @@ public:
     // A part of at least twice this many entries has its attributes read on
     // more than one thread.
     static constexpr qsizetype entriesPerThread = 1024;
+
+    // The names a folder's ".hidden" file lists, one per line (the desktop
+    // convention for hiding entries without renaming them). A missing or
+    // unreadable file hides nothing.
+    static QSet<QByteArray> hiddenNames(int dirFd);
+    // Sets the type, size and date of `item` from `st`, what the entry
+    // `name` of `dirFd` is without following a link; a link counts as a
+    // folder when it leads to one.
+    static void describe(FileItem& item, const struct stat& st, int dirFd, const char* name);
 
 private:
     // Reads the attributes of items whose names and paths are set.

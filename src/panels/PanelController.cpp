@@ -106,6 +106,8 @@ void PanelController::updateStatus() {
         !NetworkVolumes::contains(m_currentURL))
         free = PanelStatus::freeSpace(m_currentURL.path());
     QString line = PanelStatus::text(*m_model, free);
+    if (m_flat)
+        line = QStringLiteral("Flat view: ") + line;
     if (m_streaming && !m_loadingText.isEmpty())
         line += QStringLiteral("  ") + m_loadingText;
     setStatus(line);

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -54,8 +55,8 @@ class Preferences;
 // PanelController.cpp (wiring, delegate, status, watching, sorting, view
 // requests), PanelControllerNavigation.cpp, PanelControllerListing.cpp (a
 // large folder arriving in batches, rows ordered on a worker),
-// PanelControllerTabs.cpp, PanelControllerMarks.cpp and
-// PanelControllerFilter.cpp.
+// PanelControllerTabs.cpp, PanelControllerMarks.cpp,
+// PanelControllerFilter.cpp and PanelControllerFlat.cpp (the flat view).
 //
 // A large local folder is shown as soon as its first entries are read: the
 // rest arrive in batches while the panel is loading (isLoading()), appended
@@ -152,6 +153,18 @@ public:
     // previous order (and, after a reload, the previous listing).
     bool isSorting() const;
 
+    // --- Flat view (PanelControllerFlat.cpp) ------------------------------
+    // Every file below the current folder in one list (FlatListing): rows
+    // named by their path below it, read in the background like a large
+    // folder (isLoading(), Escape keeps what was read), marked, sorted and
+    // acted on like any rows; commands reach the real files. Showing any
+    // folder, this one included, ends it. Only local folders outside an
+    // archive have one.
+    bool isFlat() const { return m_flat; }
+    bool canShowFlat() const;
+    // Turns the flat view on, or back to the folder's own list.
+    void toggleFlat();
+
     // --- Tabs --------------------------------------------------------------
     const QList<Tab>& tabs() const { return m_tabState.tabs(); }
     int tabIndex() const { return m_tabState.index(); }
@@ -179,6 +192,9 @@ public:
     void unmarkAll();
     void invertMarks();
     void mark(const QString& pattern, bool on);
+    // Marks exactly the listed items named in `names` (a comparison's
+    // result) and says `notice` under the table until another folder shows.
+    void markExactly(const QSet<QByteArray>& names, const QString& notice);
     QString suggestedPattern() const;
     // --- Quick filter (PanelControllerFilter.cpp) ---------------------------
     // Keeps only the rows whose names match `text` (PanelFilter); empty text
@@ -276,6 +292,8 @@ private:
     std::optional<QByteArray> cursorName() const;
     std::optional<FileItem> parentRow() const;
     void setStatus(const QString& text);
+    void showFlat();
+    void reloadFlat(const std::optional<QByteArray>& select);
     // On the way to another folder: the rows it gets are not filtered.
     void dropFilterFor(const Location& url);
 
@@ -304,6 +322,7 @@ private:
     PanelArchives m_archives;
     std::optional<FileItem> m_renaming;
     bool m_showHidden = false;
+    bool m_flat = false;
     bool m_active = false;
     FolderWatcher* m_watcher;
 

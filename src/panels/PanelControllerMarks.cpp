@@ -94,6 +94,12 @@ void PanelController::mark(const QString& pattern, bool on) {
     updateStatus();
 }
 
+void PanelController::markExactly(const QSet<QByteArray>& names, const QString& notice) {
+    m_model->markExactly(names);
+    setNotice(notice);
+    updateStatus();
+}
+
 QString PanelController::suggestedPattern() const {
     return m_model->suggestedPattern(cursorRow());
 }

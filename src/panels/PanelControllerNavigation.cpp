@@ -58,6 +58,7 @@ void PanelController::show(const Location& url, QList<FileItem> items,
     // A notice tells why the panel came to the folder it shows; it goes when
     // the panel goes elsewhere (leaveVanished sets the next one after this).
     setNotice(QString());
+    m_flat = false;
     m_streaming = false;
     m_awaitedCursor.reset();
     m_reloadPending = false;
@@ -193,6 +194,10 @@ void PanelController::reload(const std::optional<QByteArray>& select) {
     if (m_streaming) {
         // Read again once the listing in progress ends.
         m_reloadPending = true;
+        return;
+    }
+    if (m_flat) {
+        reloadFlat(select);
         return;
     }
     const Location asked = m_currentURL;

@@ -31,6 +31,14 @@ PanelLoader::Result listLocal(const Location& url, bool climb, TaskContext& cont
     return PanelLoader::Result{target, FileItem::load(target.path()), std::nullopt, false};
 }
 
+// The worker's share of a folder listing: holding the listing keeps the
+// folder open until the worker is done with it.
+PanelLoader::Reader readerOf(std::shared_ptr<FolderListing> listing) {
+    return [listing = std::move(listing)](QList<FileItem>& items, qsizetype limit) {
+        return listing->read(items, limit);
+    };
+}
+
 PanelLoader::Result listServer(const Location& url, const ServerFolders::Listing* server,
                                TaskContext& context) {
     if (!server)
@@ -105,7 +113,7 @@ void PanelLoader::load(const Location& url, bool climb, Completion completion) {
             return;
         }
         continueLocal(
-            first.location, std::move(listing), std::move(first.items), false,
+            first.location, readerOf(std::move(listing)), std::move(first.items), false,
             [completion = std::move(completion)](Result r, bool) { completion(std::move(r)); });
         return;
     }
@@ -144,12 +152,17 @@ void PanelLoader::loadInBatches(const Location& url, Batch batch) {
     }
     // Marked as loading before the first rows go out, so that whoever
     // receives them sees the listing going on.
-    continueLocal(url, std::move(listing), {}, true, batch);
+    continueLocal(url, readerOf(std::move(listing)), {}, true, batch);
     batch(std::move(first), false);
 }
 
-void PanelLoader::continueLocal(const Location& location, std::shared_ptr<FolderListing> listing,
-                                QList<FileItem> read, bool inBatches, Batch batch) {
+void PanelLoader::readInBatches(const Location& shownAs, Reader read, Batch batch) {
+    abandon();
+    continueLocal(shownAs, std::move(read), {}, true, std::move(batch));
+}
+
+void PanelLoader::continueLocal(const Location& location, Reader reader, QList<FileItem> read,
+                                bool inBatches, Batch batch) {
     const int generation = ++m_generation;
     auto context = TaskContext::create();
     m_loading = context;
@@ -173,7 +186,7 @@ void PanelLoader::continueLocal(const Location& location, std::shared_ptr<Folder
             },
             Qt::QueuedConnection);
     };
-    QThreadPool::globalInstance()->start([location, listing = std::move(listing),
+    QThreadPool::globalInstance()->start([location, reader = std::move(reader),
                                           read = std::move(read), inBatches, context,
                                           deliver = std::move(deliver)]() mutable {
         Result part{location, std::move(read), std::nullopt, false};
@@ -184,7 +197,7 @@ void PanelLoader::continueLocal(const Location& location, std::shared_ptr<Folder
             while (more) {
                 if (context->isCancelled())
                     return;
-                more = listing->read(part.items, 4 * FolderListing::entriesPerThread);
+                more = reader(part.items, 4 * FolderListing::entriesPerThread);
                 if (inBatches && more && since.elapsed() >= batchMs) {
                     deliver(std::move(part), false);
                     part = Result{location, {}, std::nullopt, false};

@@ -42,6 +42,9 @@ public:
     // as a single last call.
     using Batch = std::function<void(Result, bool last)>;
     using Work = std::function<Result(TaskContext&)>;
+    // Reads the next part of a listing: appends the rows of up to `limit`
+    // entries and returns false at the end; throws Error on a failure.
+    using Reader = std::function<bool(QList<FileItem>& items, qsizetype limit)>;
 
     explicit PanelLoader(QObject* parent = nullptr);
     ~PanelLoader() override;
@@ -57,6 +60,11 @@ public:
     // the loading indicator for `shownAs`; cancelled and superseded like a
     // background listing (unpacking an archive to browse goes through here).
     void runInBackground(const Location& shownAs, Work work, Completion completion);
+    // Runs `read` to its end on a worker as this panel's one background
+    // request, with the loading indicator for `shownAs`, handing the rows
+    // over in batches as loadInBatches does those of a large folder (all of
+    // them from the worker: the first call is not made before this returns).
+    void readInBatches(const Location& shownAs, Reader read, Batch batch);
     void cancelLoading();
     // A background listing is in flight.
     bool isLoading() const { return m_loading != nullptr; }
@@ -90,8 +98,8 @@ private:
     void abandon();
     // Goes on reading a local folder on a worker; `inBatches` hands the rows
     // over as they come, else all of them (`read` first) in one last call.
-    void continueLocal(const Location& location, std::shared_ptr<FolderListing> listing,
-                       QList<FileItem> read, bool inBatches, Batch batch);
+    void continueLocal(const Location& location, Reader reader, QList<FileItem> read,
+                       bool inBatches, Batch batch);
 
     std::shared_ptr<TaskContext> m_loading;
     QTimer m_ticker;

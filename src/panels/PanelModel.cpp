@@ -268,6 +268,15 @@ void PanelModel::mark(const QString& pattern, bool on) {
     allRowsChanged();
 }
 
+void PanelModel::markExactly(const QSet<QByteArray>& names) {
+    clearMarks();
+    for (int index : m_rows) {
+        if (names.contains(std::as_const(m_all)[index].name))
+            setMarked(index, true);
+    }
+    allRowsChanged();
+}
+
 void PanelModel::clearMarks() {
     m_marked.assign(m_marked.size(), 0);
     m_markedCount = 0;
@@ -382,7 +391,8 @@ const LinkState& PanelModel::linkState(const FileItem& item) const {
         return none;
     auto found = m_links.find(item.name);
     if (found == m_links.end())
-        found = m_links.insert(item.name, LinkState::read(item.url.parent().path(), item.name));
+        found = m_links.insert(item.name,
+                               LinkState::read(item.url.parent().path(), item.url.lastComponent()));
     return *found;
 }
 

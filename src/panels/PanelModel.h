@@ -110,6 +110,8 @@ public:
     void invertMarks();
     // Marks (on) or unmarks every row that the pattern matches, in table order.
     void mark(const QString& pattern, bool on);
+    // Marks exactly the rows shown whose names are in `names`.
+    void markExactly(const QSet<QByteArray>& names);
     void clearMarks();
     // The marked rows in table order.
     QList<FileItem> markedItems() const;

@@ -22,4 +22,6 @@ target_sources(quorvane_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/SftpClient.h
     ${CMAKE_CURRENT_LIST_DIR}/SftpTransport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SftpTransport.h
+    ${CMAKE_CURRENT_LIST_DIR}/StagedTree.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StagedTree.h
 )

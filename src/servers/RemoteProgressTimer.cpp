@@ -1,5 +1,6 @@
 #include "servers/RemoteProgressTimer.h"
 
+#include "files/FolderSizer.h"
 #include "tasks/OperationProgress.h"
 
 #include <chrono>
@@ -35,8 +36,20 @@ void RemoteProgressTimer::run() {
         next += interval;
         lock.unlock();
         struct stat st {};
-        if (::stat(m_file.constData(), &st) == 0)
+        if (::lstat(m_file.constData(), &st) != 0) {
+            // Not made yet.
+        } else if (S_ISDIR(st.st_mode)) {
+            // A tree the client fetches whole: what it holds so far.
+            m_progress.setBytesDone(m_base + qint64(FolderSizer(false,
+                                                                [this] {
+                                                                    std::lock_guard guard(m_lock);
+                                                                    return m_stopped;
+                                                                })
+                                                        .measure(m_file)
+                                                        .logical));
+        } else {
             m_progress.setBytesDone(m_base + st.st_size);
+        }
         lock.lock();
     }
 }

@@ -9,8 +9,9 @@
 class OperationProgress;
 
 // While a client program downloads into a file we cannot watch from inside,
-// reads the file's size every 0.25 s on a thread of its own and reports
-// `base` plus that size as the bytes done. Stops when stopped or destroyed.
+// reads the file's size (a folder's: what the files in it hold) every 0.25 s
+// on a thread of its own and reports `base` plus that size as the bytes done. Stops when stopped or
+// destroyed.
 class RemoteProgressTimer {
 public:
     RemoteProgressTimer(OperationProgress& progress, QByteArray file, qint64 base);

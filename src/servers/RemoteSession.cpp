@@ -16,9 +16,11 @@
 #include <QHash>
 #include <QUrl>
 
+#include <numeric>
 #include <type_traits>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +57,60 @@ QList<QByteArray> localNames(const QByteArray& folder) {
     if (!fd.valid())
         throw Error::posix(errno, shown(folder));
     return readDirectoryNames(fd.get());
+}
+
+// What a local folder tree holds, for an upload as one recursive put.
+struct LocalTree {
+    qint64 bytes = 0;
+    // Links, which a recursive put leaves out: each is put on its own, as
+    // the walk does, which sends what it leads to.
+    QList<QByteArray> linkSources;
+    QList<QByteArray> linkTargets;
+    QList<qint64> linkSizes;
+    // Whether the tree goes as one put: small files only (a large one is
+    // sent alone, with its progress shown), not too much in all (the
+    // progress moves once the put is done), nothing the put cannot send.
+    bool whole = true;
+};
+
+// The most a tree sent as one put may hold, and the deepest it may be (the
+// client's own limit).
+constexpr qint64 wholeTreeBytes = 64 << 20;
+constexpr int wholeTreeDepth = 60;
+
+void scanLocalTree(const QByteArray& folder, const QByteArray& path, int depth, qint64 largeFile,
+                   LocalTree& tree) {
+    if (depth > wholeTreeDepth) {
+        tree.whole = false;
+        return;
+    }
+    for (const QByteArray& name : localNames(folder)) {
+        if (!tree.whole)
+            return;
+        const QByteArray from = PathNames::joined(folder, name);
+        struct stat st {};
+        if (::lstat(from.constData(), &st) != 0)
+            continue; // vanished since the folder was read
+        if (S_ISDIR(st.st_mode)) {
+            scanLocalTree(from, PathNames::joined(path, name), depth + 1, largeFile, tree);
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (::stat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                tree.whole = false;
+                return;
+            }
+            tree.linkSources.append(from);
+            tree.linkTargets.append(PathNames::joined(path, name));
+            tree.linkSizes.append(st.st_size);
+        } else if (!S_ISREG(st.st_mode)) {
+            tree.whole = false;
+            return;
+        }
+        tree.bytes += st.st_size;
+        if (st.st_size >= largeFile || tree.bytes > wholeTreeBytes)
+            tree.whole = false;
+    }
 }
 
 std::optional<qint64> sizeOf(const QByteArray& path) {
@@ -306,12 +362,13 @@ void RemoteSession::makeDirectory(const QByteArray& path, TaskContext& ctx) {
 }
 
 void RemoteSession::download(const QByteArray& path, bool isDirectory,
-                             const QByteArray& localTarget, TaskContext& ctx) {
+                             const QByteArray& localTarget, TaskContext& ctx,
+                             const StagedTree::OnConflict& onConflict) {
     const Batch batch(*this);
     ctx.checkCancelled();
     ctx.status(shown(path));
     if (!isDirectory) {
-        downloadFile(path, localTarget, ctx);
+        downloadFile(path, localTarget, ctx, onConflict);
         return;
     }
     try {
@@ -322,17 +379,92 @@ void RemoteSession::download(const QByteArray& path, bool isDirectory,
         throw Error::posix(e.code(), shown(localTarget));
     }
     const QByteArray base = PathNames::standardized(localTarget);
+    if (!transport()->getsTrees() || !downloadStaged(path, base, ctx, onConflict))
+        downloadWalking(path, base, ctx, onConflict);
+}
+
+QList<StagedTree::Node> RemoteSession::listTree(const QByteArray& path, const QByteArray& relative,
+                                                TaskContext& ctx,
+                                                QList<RemoteTransport::FileCopy>& links) {
+    QList<StagedTree::Node> nodes;
+    for (const RemoteEntry& entry : list(path, ctx)) {
+        // The listing already leaves such names out; a name that still got
+        // through must not lead the download out of its target.
+        if (!RemoteListing::isSafeName(entry.name))
+            throw Error::wexlo(Error::unsafeName,
+                               QStringLiteral("The server sent an unsafe file name: ") +
+                                   shown(entry.name));
+        StagedTree::Node node{entry.name, entry.isDirectory, entry.size, {}};
+        const QByteArray from = PathNames::joined(path, entry.name);
+        const QByteArray below = relative + '/' + entry.name;
+        // A tree get leaves links out; a get of each fetches what it leads
+        // to, as the walk does.
+        if (entry.isSymlink)
+            links.append({from, below});
+        else if (entry.isDirectory)
+            node.children = listTree(from, below, ctx, links);
+        nodes.append(node);
+    }
+    return nodes;
+}
+
+bool RemoteSession::downloadStaged(const QByteArray& path, const QByteArray& localTarget,
+                                   TaskContext& ctx, const StagedTree::OnConflict& onConflict) {
+    QList<RemoteTransport::FileCopy> links;
+    QList<StagedTree::Node> listing;
+    std::optional<StagedTree> staged;
+    const qint64 base = ctx.progress.snapshot().bytesDone;
+    try {
+        listing = listTree(path, {}, ctx, links);
+        staged.emplace(localTarget);
+        RemoteProgressTimer timer(ctx.progress, staged->root(), base);
+        withLogin([&](const RemoteTransport& t) { t.getTree(path, staged->root(), ctx); });
+        timer.stop();
+        for (RemoteTransport::FileCopy& link : links)
+            link.localPath = staged->root() + link.localPath;
+        if (!links.isEmpty())
+            withLogin([&](const RemoteTransport& t) {
+                t.getEach(links, ctx, [](qsizetype, const Error* error) {
+                    if (error)
+                        throw *error;
+                });
+            });
+    } catch (const Error& e) {
+        // Which item failed, and whether the others are whole, the walk
+        // finds out item by item, keeping what came before it (a server
+        // refusing a file and one refusing the login can read alike). A
+        // local failure is the download's own.
+        if (e.domain() == Error::posixDomain)
+            throw;
+        ctx.progress.setBytesDone(base);
+        return false;
+    }
+    const qint64 bytes = staged->settle(
+        listing, onConflict,
+        [&](const QByteArray& file, const QByteArray& relative) {
+            // The mark is a courtesy to the desktop: a file system that
+            // refuses it still gets the file.
+            Quarantine::write(file, url(PathNames::joined(path, relative))
+                                        .toUrl()
+                                        .toString(QUrl::FullyEncoded)
+                                        .toUtf8());
+        },
+        ctx);
+    ctx.progress.setBytesDone(base + bytes);
+    return true;
+}
+
+void RemoteSession::downloadWalking(const QByteArray& path, const QByteArray& base,
+                                    TaskContext& ctx, const StagedTree::OnConflict& onConflict) {
     // Small files go to the transport together, so that the next is under
     // way while one ends; a large one goes alone, with its progress shown
     // as it grows.
     QList<FileCopy> small;
     const auto copySmall = [&] {
-        downloadFiles(small, ctx);
+        downloadFiles(small, ctx, onConflict);
         small.clear();
     };
     for (const RemoteEntry& entry : list(path, ctx)) {
-        // The listing already leaves such names out; a name that still got
-        // through must not lead the download out of its target.
         if (!RemoteListing::isSafeName(entry.name))
             throw Error::wexlo(Error::unsafeName,
                                QStringLiteral("The server sent an unsafe file name: ") +
@@ -344,32 +476,61 @@ void RemoteSession::download(const QByteArray& path, bool isDirectory,
             continue;
         }
         copySmall();
-        download(from, entry.isDirectory, to, ctx);
+        if (!entry.isDirectory) {
+            downloadFile(from, to, ctx, onConflict);
+            continue;
+        }
+        try {
+            FolderCreation::makeFolders(to);
+        } catch (const Error& e) {
+            if (e.domain() != Error::posixDomain)
+                throw;
+            throw Error::posix(e.code(), shown(to));
+        }
+        downloadWalking(from, to, ctx, onConflict);
     }
     copySmall();
 }
 
 void RemoteSession::arrived(const QByteArray& path, const QByteArray& temporary,
-                            const QByteArray& localTarget, qint64 base, TaskContext& ctx) const {
+                            const QByteArray& localTarget, qint64 base, TaskContext& ctx,
+                            const StagedTree::OnConflict& onConflict) const {
     if (const auto size = sizeOf(temporary))
         ctx.progress.setBytesDone(base + *size);
     // The mark is a courtesy to the desktop: a file system that refuses it
     // still gets the file.
     Quarantine::write(temporary, url(path).toUrl().toString(QUrl::FullyEncoded).toUtf8());
+    if (onConflict) {
+        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, localTarget.constData(),
+                        RENAME_NOREPLACE) == 0)
+            return;
+        if (errno != EEXIST)
+            throw Error::posix(errno);
+        if (onConflict(localTarget) == StagedTree::Answer::skip) {
+            ::unlink(temporary.constData());
+            return;
+        }
+    }
     if (::rename(temporary.constData(), localTarget.constData()) != 0)
         throw Error::posix(errno);
 }
 
-void RemoteSession::downloadFiles(const QList<FileCopy>& files, TaskContext& ctx) {
+void RemoteSession::downloadFiles(const QList<FileCopy>& files, TaskContext& ctx,
+                                  const StagedTree::OnConflict& onConflict) {
     if (files.isEmpty())
         return;
     qsizetype next = 0; // the first file not yet in place
+    // Each file's temporary name, kept: a cleanup that made the names anew
+    // would miss the files the client left.
+    QByteArrayList temporaries;
+    for (const FileCopy& file : files)
+        temporaries.append(PathNames::partialName(file.to));
     try {
         withLogin([&](const RemoteTransport& t) {
             const qsizetype first = next;
             QList<RemoteTransport::FileCopy> gets;
             for (qsizetype i = first; i < files.size(); ++i)
-                gets.append({files[i].from, PathNames::partialName(files[i].to)});
+                gets.append({files[i].from, temporaries[i]});
             t.getEach(gets, ctx, [&](qsizetype i, const Error* error) {
                 // The first failure ends the folder, as it would one by one.
                 if (error)
@@ -377,26 +538,26 @@ void RemoteSession::downloadFiles(const QList<FileCopy>& files, TaskContext& ctx
                 const FileCopy& file = files[first + i];
                 ctx.status(shown(file.from));
                 arrived(file.from, gets[i].localPath, file.to, ctx.progress.snapshot().bytesDone,
-                        ctx);
+                        ctx, onConflict);
                 next = first + i + 1;
             });
         });
     } catch (...) {
         for (qsizetype i = next; i < files.size(); ++i)
-            ::unlink(PathNames::partialName(files[i].to).constData());
+            ::unlink(temporaries[i].constData());
         throw;
     }
 }
 
 void RemoteSession::downloadFile(const QByteArray& path, const QByteArray& localTarget,
-                                 TaskContext& ctx) {
+                                 TaskContext& ctx, const StagedTree::OnConflict& onConflict) {
     const QByteArray temporary = PathNames::partialName(localTarget);
     const qint64 base = ctx.progress.snapshot().bytesDone;
     RemoteProgressTimer timer(ctx.progress, temporary, base);
     try {
         withLogin([&](const RemoteTransport& t) { t.get(path, temporary, ctx); });
         timer.stop();
-        arrived(path, temporary, localTarget, base, ctx);
+        arrived(path, temporary, localTarget, base, ctx, onConflict);
     } catch (...) {
         timer.stop();
         ::unlink(temporary.constData());
@@ -416,6 +577,9 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
         ctx.progress.setBytesDone(ctx.progress.snapshot().bytesDone + st.st_size);
         return;
     }
+    // The folders already there, which a file of the same name must not be
+    // put into (a put onto a folder's name lands inside it).
+    QList<QByteArray> folders;
     try {
         withLogin([&](const RemoteTransport& t) { t.makeFolder(path, ctx); });
     } catch (const Error& e) {
@@ -423,8 +587,13 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
         // upload here instead of failing once for every item inside.
         if (!e.isPosix(EEXIST))
             throw;
+        for (const RemoteEntry& entry : list(path, ctx))
+            if (entry.isDirectory)
+                folders.append(entry.name);
     }
     ctx.checkCancelled();
+    if (transport()->putsTrees() && uploadWhole(localPath, path, ctx))
+        return;
     // The files go to the transport together, so that the next is under way
     // while one ends; each folder is made before what is inside it.
     QList<FileCopy> files;
@@ -441,6 +610,10 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
         if (::lstat(from.constData(), &entry) != 0)
             continue; // vanished since the folder was read
         if (!S_ISDIR(entry.st_mode)) {
+            if (folders.contains(name)) {
+                copyFiles();
+                throw Error::posix(EISDIR, shown(to));
+            }
             files.append({from, to});
             sizes.append(entry.st_size);
             continue;
@@ -449,6 +622,30 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
         upload(from, to, ctx);
     }
     copyFiles();
+}
+
+bool RemoteSession::uploadWhole(const QByteArray& localPath, const QByteArray& path,
+                                TaskContext& ctx) {
+    LocalTree tree;
+    scanLocalTree(localPath, path, 0, largeFileSize, tree);
+    if (!tree.whole)
+        return false;
+    try {
+        withLogin([&](const RemoteTransport& t) { t.putTree(localPath, path, ctx); });
+    } catch (const Error& e) {
+        // Which file failed the walk finds out file by file, stopping there
+        // as it does; a local failure is the upload's own.
+        if (e.domain() == Error::posixDomain)
+            throw;
+        return false;
+    }
+    const qint64 links = std::accumulate(tree.linkSizes.cbegin(), tree.linkSizes.cend(), qint64(0));
+    ctx.progress.setBytesDone(ctx.progress.snapshot().bytesDone + tree.bytes - links);
+    QList<FileCopy> files;
+    for (qsizetype i = 0; i < tree.linkSources.size(); ++i)
+        files.append({tree.linkSources[i], tree.linkTargets[i]});
+    uploadFiles(files, tree.linkSizes, ctx);
+    return true;
 }
 
 void RemoteSession::uploadFiles(const QList<FileCopy>& files, const QList<qint64>& sizes,

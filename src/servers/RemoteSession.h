@@ -4,6 +4,8 @@
 #include "base/Location.h"
 #include "servers/RemoteEntry.h"
 #include "servers/RemoteLogin.h"
+#include "servers/RemoteTransport.h"
+#include "servers/StagedTree.h"
 
 #include <QByteArray>
 #include <QList>
@@ -74,12 +76,16 @@ public:
     QByteArray connect(TaskContext& ctx);
     QList<RemoteEntry> list(const QByteArray& path, TaskContext& ctx);
     // Copies a server file or folder tree to a local path. A file arrives
-    // through a temporary file next to the target that is renamed into place,
-    // so the target never exists half-written.
+    // through a temporary file next to the target (a folder tree through a
+    // private temporary folder there) and is renamed into place, so the
+    // target never exists half-written. A folder merges into one that is
+    // there; a file whose name is taken is replaced, or, with `onConflict`,
+    // replaced or kept as it answers.
     void download(const QByteArray& path, bool isDirectory, const QByteArray& localTarget,
-                  TaskContext& ctx);
+                  TaskContext& ctx, const StagedTree::OnConflict& onConflict = {});
     // Copies a local file or folder tree (hidden entries included) to a
-    // server path; a folder merges into an existing one.
+    // server path; a folder merges into an existing one, and a file onto a
+    // folder's name fails with POSIX EISDIR.
     void upload(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx);
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx);
     // Removes a file, or a folder with everything in it, depth first. A link
@@ -131,20 +137,39 @@ public:
 private:
     RemoteSession(Proto proto, RemoteLogin login);
 
-    void downloadFile(const QByteArray& path, const QByteArray& localTarget, TaskContext& ctx);
+    void downloadFile(const QByteArray& path, const QByteArray& localTarget, TaskContext& ctx,
+                      const StagedTree::OnConflict& onConflict);
+    // A folder tree by the walk: a listing per folder, a get per file.
+    void downloadWalking(const QByteArray& path, const QByteArray& localTarget, TaskContext& ctx,
+                         const StagedTree::OnConflict& onConflict);
+    // A folder tree through the transport's tree get into a StagedTree;
+    // false when that get failed (the walk then tells which file it was).
+    bool downloadStaged(const QByteArray& path, const QByteArray& localTarget, TaskContext& ctx,
+                        const StagedTree::OnConflict& onConflict);
+    // The folders and files below a server folder, by listing each folder;
+    // `links` gets each link's server path and its path below the folder
+    // ("/" first).
+    QList<StagedTree::Node> listTree(const QByteArray& path, const QByteArray& relative,
+                                     TaskContext& ctx, QList<RemoteTransport::FileCopy>& links);
     struct FileCopy {
         QByteArray from;
         QByteArray to;
     };
     // Small server files to local paths, together, each through its
     // temporary file; the first failure ends them.
-    void downloadFiles(const QList<FileCopy>& files, TaskContext& ctx);
+    void downloadFiles(const QList<FileCopy>& files, TaskContext& ctx,
+                       const StagedTree::OnConflict& onConflict);
+    // What a local folder holds into the server folder made for it, through
+    // the transport's tree put; false when the tree is not one to send
+    // whole, or the put failed (the walk then tells which file it was).
+    bool uploadWhole(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx);
     // Local files (not folders) to server paths, together; the first
     // failure ends them.
     void uploadFiles(const QList<FileCopy>& files, const QList<qint64>& sizes, TaskContext& ctx);
-    // A downloaded temporary file takes its place.
+    // A downloaded temporary file takes its place (or is dropped when
+    // `onConflict` keeps the file there).
     void arrived(const QByteArray& path, const QByteArray& temporary, const QByteArray& localTarget,
-                 qint64 base, TaskContext& ctx) const;
+                 qint64 base, TaskContext& ctx, const StagedTree::OnConflict& onConflict) const;
     // From this size on a file is downloaded alone, with its progress shown.
     static constexpr qint64 largeFileSize = 1 << 20;
     void registerSession();

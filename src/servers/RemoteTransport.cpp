@@ -12,6 +12,14 @@ void RemoteTransport::checkPath(const QByteArray& path) {
                                           "to a server safely."));
 }
 
+void RemoteTransport::getTree(const QByteArray&, const QByteArray&, TaskContext&) const {
+    throw Error::posix(ENOTSUP);
+}
+
+void RemoteTransport::putTree(const QByteArray&, const QByteArray&, TaskContext&) const {
+    throw Error::posix(ENOTSUP);
+}
+
 Error RemoteTransport::folderExists(const QByteArray& path) {
     return Error::posix(EEXIST, QString::fromUtf8(path));
 }

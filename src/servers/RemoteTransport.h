@@ -36,6 +36,21 @@ public:
     // Copies a server file to a local file, replacing what is there.
     virtual void get(const QByteArray& path, const QByteArray& localPath,
                      TaskContext& ctx) const = 0;
+    // Whether getTree is there: the protocol's client fetches a folder tree
+    // in one command.
+    virtual bool getsTrees() const { return false; }
+    // Copies a server folder tree (regular files and folders; links are left
+    // out) to a local path that does not exist yet. A file that could not be
+    // fetched fails the whole call, with what was fetched left there.
+    virtual void getTree(const QByteArray& path, const QByteArray& localPath,
+                         TaskContext& ctx) const;
+    // Whether putTree is there.
+    virtual bool putsTrees() const { return false; }
+    // Copies what a local folder holds (regular files and folders; links are
+    // left out) into a server folder that exists, merging with what is
+    // there. A file that could not be sent fails the whole call.
+    virtual void putTree(const QByteArray& localFolder, const QByteArray& path,
+                         TaskContext& ctx) const;
     // Several gets or puts in order, each reported to `done` as it ends:
     // with null once its file is whole, or with its error. A transport that
     // can have the next under way while one ends does so; by default they go

@@ -244,6 +244,23 @@ void SftpTransport::get(const QByteArray& path, const QByteArray& localPath,
     run("get " + quoted(path) + ' ' + quoted(localPath) + '\n', ctx);
 }
 
+void SftpTransport::getTree(const QByteArray& path, const QByteArray& localPath,
+                            TaskContext& ctx) const {
+    // The client fetches the files of a recursive get with the attributes
+    // its folder listing brought: no lookup of each name and no stat of each
+    // file before its open, two round trips a file fewer than a get each.
+    run("get -r " + quoted(path) + ' ' + quoted(localPath) + '\n', ctx);
+}
+
+void SftpTransport::putTree(const QByteArray& localFolder, const QByteArray& path,
+                            TaskContext& ctx) const {
+    // A recursive put onto a folder that exists goes inside it under the
+    // source's name; the source's "." has no name of its own, so the put
+    // lands in the folder itself and merges there. No check of each target
+    // name before its open either, a round trip a file fewer than a put each.
+    run("put -r " + quoted(localFolder + "/.") + ' ' + quoted(path) + '\n', ctx);
+}
+
 void SftpTransport::getEach(const QList<FileCopy>& files, TaskContext& ctx,
                             const Done& done) const {
     if (m_client)
@@ -295,6 +312,10 @@ void SftpTransport::eachLine(const QList<FileCopy>& files, bool get, TaskContext
 
 void SftpTransport::put(const QByteArray& localPath, const QByteArray& path,
                         TaskContext& ctx) const {
+    // The client puts a file onto a folder's name inside that folder; a
+    // file never merges into a folder.
+    if (isFolderQuietly(path, ctx))
+        throw Error::posix(EISDIR, QString::fromUtf8(path));
     run("put " + quoted(localPath) + ' ' + quoted(path) + '\n', ctx);
 }
 
@@ -332,4 +353,18 @@ bool SftpTransport::isFolder(const QByteArray& path, TaskContext& ctx) const {
     } catch (const Error&) {
         return false;
     }
+}
+
+bool SftpTransport::isFolderQuietly(const QByteArray& path, TaskContext& ctx) const {
+    // A "-" before a command keeps the client running when it fails, so the
+    // batch's client goes on; where the cd went tells whether it worked.
+    const QByteArray out = run("cd \"/\"\n-cd " + quoted(path) + "\npwd\n", ctx);
+    static const QByteArray marker = "Remote working directory: ";
+    const qsizetype at = out.lastIndexOf(marker);
+    if (at < 0)
+        return false;
+    const qsizetype from = at + marker.size();
+    const qsizetype end = out.indexOf('\n', from);
+    const QByteArray folder = out.mid(from, end < 0 ? -1 : end - from).trimmed();
+    return folder != "/" || path == "/";
 }

@@ -24,6 +24,12 @@ public:
     QByteArray connect(TaskContext& ctx) const override;
     QList<RemoteEntry> list(const QByteArray& path, TaskContext& ctx) const override;
     void get(const QByteArray& path, const QByteArray& localPath, TaskContext& ctx) const override;
+    bool getsTrees() const override { return true; }
+    void getTree(const QByteArray& path, const QByteArray& localPath,
+                 TaskContext& ctx) const override;
+    bool putsTrees() const override { return true; }
+    void putTree(const QByteArray& localFolder, const QByteArray& path,
+                 TaskContext& ctx) const override;
     void getEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const override;
     void putEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const override;
     void put(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx) const override;
@@ -55,6 +61,8 @@ private:
     // One line per file through the batch's client.
     void eachLine(const QList<FileCopy>& files, bool get, TaskContext& ctx, const Done& done) const;
     bool isFolder(const QByteArray& path, TaskContext& ctx) const;
+    // The same without a failed command, which would end the batch's client.
+    bool isFolderQuietly(const QByteArray& path, TaskContext& ctx) const;
 
     const RemoteLogin m_login;
     // The client a batch keeps running; none for single runs.

@@ -22,7 +22,7 @@ struct CommandEntry {
     QString command; // empty only for separators
     Target target = Target::controller;
     bool separator = false;
-    bool checkable = false; // carries a check mark (only toggleHidden does)
+    bool checkable = false; // carries a check mark (toggleHidden and flatView)
     // Keys that fire the entry too, beside `key`, because Linux users expect
     // them there (Ctrl+H for hidden files, Alt+Left for back, the keypad's
     // marking keys). Given as they arrive on this keyboard; menus show only `key`.

@@ -27,6 +27,25 @@ QHash<QString, CommandRoute> makeTable() {
     CommandRoute find;
     find.usesOther = true;
     find.serverRefusal = CommandRoute::localFoldersOnly(QStringLiteral("Find"));
+    // Both panels' folders are read, wherever they are.
+    CommandRoute compare;
+    compare.usesOther = true;
+    compare.onServer = true;
+    CommandRoute compareContents;
+    compareContents.usesOther = true;
+    compareContents.serverRefusal =
+        CommandRoute::localFoldersOnly(QStringLiteral("Compare by Content"));
+    // Either folder may be written, one of them on a server.
+    CommandRoute synchronize = towardsTheOther(QStringLiteral("Synchronize"), true, true);
+    // A link is made in the other panel's folder and leads to a local item.
+    CommandRoute link;
+    link.usesOther = true;
+    link.writesOther = true;
+    Alert linkRefusal;
+    linkRefusal.message = QStringLiteral("Links are made between local folders");
+    linkRefusal.informativeText =
+        QStringLiteral("Both panels must show local folders to create a link.");
+    link.serverRefusal = linkRefusal;
     // These run a local program on the folder, or ask the desktop about it.
     const CommandRoute desktop;
     return {
@@ -34,6 +53,7 @@ QHash<QString, CommandRoute> makeTable() {
         {QStringLiteral("moveFiles"), towardsTheOther(QStringLiteral("Move"), true, true)},
         {QStringLiteral("renameFile"), writingTheFolder(true)},
         {QStringLiteral("multiRename"), writingTheFolder()},
+        {QStringLiteral("createLink"), link},
         {QStringLiteral("createChecksums"), writingTheFolder()},
         // Only reads: an archive's unpacked copy can be verified too.
         {QStringLiteral("verifyChecksums"), desktop},
@@ -49,6 +69,9 @@ QHash<QString, CommandRoute> makeTable() {
         {QStringLiteral("openWith"), desktop},
         {QStringLiteral("openTerminal"), desktop},
         {QStringLiteral("calculateFolderSizes"), desktop},
+        {QStringLiteral("comparePanels"), compare},
+        {QStringLiteral("comparePanelsByContent"), compareContents},
+        {QStringLiteral("synchronizeFolders"), synchronize},
     };
 }
 } // namespace

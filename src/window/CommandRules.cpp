@@ -9,6 +9,10 @@ bool isEnabled(const QString& command, const ActivePanel& active) {
         return true;
     if (command == QLatin1String("disconnect"))
         return !active.isLocal || active.onEjectableVolume();
+    if (command == QLatin1String("flatView"))
+        return active.isLocal && !active.insideArchive;
+    if (command == QLatin1String("multiRename") && active.flat)
+        return false;
     const std::optional<CommandRoute> route = CommandRoutes::of(command);
     return !route ||
            route->isOfferedAt(active.isLocal ? CommandPlace::local : CommandPlace::server);

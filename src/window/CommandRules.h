@@ -9,11 +9,15 @@
 // folder matters: a command with a route (CommandRoutes) is offered on a
 // server folder only when it has a branch for servers. Disconnect is offered
 // on a server folder, or on a local folder of an ejectable volume (asked
-// only then).
+// only then). The flat view is for local folders outside archives; while a
+// panel shows one, Multi-Rename, which renames within one folder, is not
+// offered.
 namespace CommandRules {
 struct ActivePanel {
     bool isLocal = true;
     std::function<bool()> onEjectableVolume = [] { return false; };
+    bool insideArchive = false;
+    bool flat = false;
 };
 
 bool isEnabled(const QString& command, const ActivePanel& active);

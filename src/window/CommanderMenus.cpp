@@ -54,6 +54,7 @@ CommandMenu filesMenu(bool forWindow) {
                          item("Reveal in File Manager", Qt::Key_R, cmd | shift, "revealInFinder"),
                          item("Copy Path", Qt::Key_C, cmd | shift, "copyPath"),
                          item("Properties…", Qt::Key_Return, opt, "showProperties"),
+                         item("Create Link…", Qt::Key_F5, cmd | shift, "createLink"),
                      }};
     if (forWindow) {
         menu.entries << separator()
@@ -79,31 +80,37 @@ CommandMenu markMenu(bool forWindow) {
 }
 
 CommandMenu commandsMenu() {
-    return {QStringLiteral("Commands"),
-            {
-                item("Open Terminal Here", Qt::Key_T, cmd | shift, "openTerminal"),
-                item("Calculate Folder Sizes", Qt::Key_Return, opt | shift, "calculateFolderSizes"),
-                item("Find Files…", Qt::Key_F7, opt, "findFiles"),
-                separator(),
-                withLinuxKeys(item("Back", Qt::Key_BracketLeft, cmd, "goBack"),
-                              {Qt::AltModifier | Qt::Key_Left}),
-                withLinuxKeys(item("Forward", Qt::Key_BracketRight, cmd, "goForward"),
-                              {Qt::AltModifier | Qt::Key_Right}),
-                item("Parent Folder", Qt::Key_Up, cmd, "goParent"),
-                item("Home", Qt::Key_H, cmd | shift, "goHome"),
-                item("Go to Path…", Qt::Key_L, cmd, "goToPath"),
-                item("Places and Hotlist", Qt::Key_D, cmd, "showHotlist"),
-                item("Left Panel Disk / Places…", Qt::Key_F1, cmd, "showLeftPlaces"),
-                item("Right Panel Disk / Places…", Qt::Key_F2, cmd, "showRightPlaces"),
-                separator(),
-                item("Swap Panels", Qt::Key_U, cmd, "swapPanels"),
-                item("Target = Source", Qt::Key_Equal, cmd, "targetEqualsSource"),
-                separator(),
-                // No keys: none is what users of such programs know them by,
-                // and the free ones are better kept for commands used daily.
-                item("Create Checksum File…", 0, 0, "createChecksums"),
-                item("Verify Checksum File", 0, 0, "verifyChecksums"),
-            }};
+    return {
+        QStringLiteral("Commands"),
+        {
+            item("Open Terminal Here", Qt::Key_T, cmd | shift, "openTerminal"),
+            item("Calculate Folder Sizes", Qt::Key_Return, opt | shift, "calculateFolderSizes"),
+            item("Find Files…", Qt::Key_F7, opt, "findFiles"),
+            separator(),
+            withLinuxKeys(item("Back", Qt::Key_BracketLeft, cmd, "goBack"),
+                          {Qt::AltModifier | Qt::Key_Left}),
+            withLinuxKeys(item("Forward", Qt::Key_BracketRight, cmd, "goForward"),
+                          {Qt::AltModifier | Qt::Key_Right}),
+            item("Parent Folder", Qt::Key_Up, cmd, "goParent"),
+            item("Home", Qt::Key_H, cmd | shift, "goHome"),
+            item("Go to Path…", Qt::Key_L, cmd, "goToPath"),
+            item("Places and Hotlist", Qt::Key_D, cmd, "showHotlist"),
+            item("Left Panel Disk / Places…", Qt::Key_F1, cmd, "showLeftPlaces"),
+            item("Right Panel Disk / Places…", Qt::Key_F2, cmd, "showRightPlaces"),
+            separator(),
+            item("Swap Panels", Qt::Key_U, cmd, "swapPanels"),
+            item("Target = Source", Qt::Key_Equal, cmd, "targetEqualsSource"),
+            item("Command Line", Qt::Key_E, cmd, "focusCommandLine"),
+            separator(),
+            // No keys: none is what users of such programs know them by,
+            // and the free ones are better kept for commands used daily.
+            item("Create Checksum File…", 0, 0, "createChecksums"),
+            item("Verify Checksum File", 0, 0, "verifyChecksums"),
+            separator(),
+            item("Compare Panels", Qt::Key_F2, shift, "comparePanels"),
+            item("Compare Panels by Content", Qt::Key_F2, shift | opt, "comparePanelsByContent"),
+            item("Synchronize Folders…", Qt::Key_S, cmd | shift, "synchronizeFolders"),
+        }};
 }
 
 CommandMenu netMenu() {
@@ -122,6 +129,8 @@ CommandMenu showMenu() {
         withLinuxKeys(item("Show Hidden Files", Qt::Key_Period, cmd | shift, "toggleHidden"),
                       {Qt::ControlModifier | Qt::Key_H});
     hidden.checkable = true;
+    CommandEntry flat = item("Flat View", Qt::Key_B, cmd, "flatView");
+    flat.checkable = true;
     return {QStringLiteral("Show"),
             {
                 item("Refresh", Qt::Key_R, cmd, "refresh"),
@@ -134,6 +143,7 @@ CommandMenu showMenu() {
                 separator(),
                 item("Equal Panel Widths", Qt::Key_E, cmd | shift, "equalPanels"),
                 separator(),
+                flat,
                 item("Quick Filter", Qt::Key_S, cmd, "quickFilter"),
             }};
 }

@@ -12,9 +12,9 @@ QList<DropDownEntry> entriesOf(const CommandMenu& menu) {
 }
 } // namespace
 
-TEST(DropDownGeometry, FilesMenuIsFifteenItemsAndFourSeparatorsHigh) {
+TEST(DropDownGeometry, FilesMenuIsSixteenItemsAndFourSeparatorsHigh) {
     const QList<DropDownEntry> files = entriesOf(CommanderMenus::commanderMenus(true)[0]);
-    EXPECT_EQ(DropDownGeometry::fittingHeight(files), 10 + 15 * 22 + 4 * 9);
+    EXPECT_EQ(DropDownGeometry::fittingHeight(files), 10 + 16 * 22 + 4 * 9);
     EXPECT_EQ(DropDownGeometry::fittingHeight({}), 10);
 }
 

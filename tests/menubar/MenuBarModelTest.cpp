@@ -109,7 +109,7 @@ TEST_F(MenuBarModelTest, KeyTable) {
         {"open Right wraps", Open{configuration}, key(Qt::Key_Right), Open{files}, true, none},
         {"open Down", Open{show}, key(Qt::Key_Down), Open{show}, true, none},
         {"open Alt+F", Open{show}, key(Qt::Key_F, Qt::AltModifier), Open{files}, true, none},
-        {"open F without Alt is no item's", Open{show}, key(Qt::Key_F), Open{show}, true, beep},
+        {"open J without Alt is no item's", Open{show}, key(Qt::Key_J), Open{show}, true, beep},
         {"open X", Open{show}, key(Qt::Key_X), Open{show}, true, beep},
         {"open F3", Open{show}, key(Qt::Key_F3), Open{show}, true, beep},
         {"open Ctrl+R", Open{show}, key(Qt::Key_R, Qt::ControlModifier), Idle{}, false, none},

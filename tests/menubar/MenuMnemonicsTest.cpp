@@ -69,6 +69,7 @@ TEST(MenuMnemonics, FilesMenuItems) {
                                             {"Reveal in File Manager", "i", 7},
                                             {"Copy Path", "o", 1},
                                             {"Properties…", "s", 9},
+                                            {"Create Link…", "a", 3},
                                             {"", "", std::nullopt},
                                             {"Quit", "q", 0},
                                         });
@@ -92,10 +93,16 @@ TEST(MenuMnemonics, CommandsMenuItems) {
                                                {"", "", std::nullopt},
                                                {"Swap Panels", "s", 0},
                                                {"Target = Source", "t", 0},
+                                               {"Command Line", "m", 2},
                                                {"", "", std::nullopt},
                                                // C, F and r are taken
                                                {"Create Checksum File…", "e", 2},
                                                {"Verify Checksum File", "v", 0},
+                                               {"", "", std::nullopt},
+                                               // m by Command Line, n and y then
+                                               {"Compare Panels", "n", 10},
+                                               {"Compare Panels by Content", "y", 16},
+                                               {"Synchronize Folders…", "i", 8},
                                            });
 }
 

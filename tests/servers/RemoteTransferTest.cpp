@@ -533,3 +533,169 @@ TEST_P(RemoteTransfer, SeveralTasksShareOneSessionAtOnce) {
     for (const char* name : {"a", "b", "c", "d"})
         EXPECT_EQ(local.read(name), QByteArray(name).repeated(1000).toStdString());
 }
+
+namespace {
+
+// Names the batch language must carry unchanged: quotes, backslashes, glob
+// characters, a leading dash, bytes that are not UTF-8, and a name made to
+// look like the end of a quoted argument followed by another command.
+const QByteArrayList oddNames = {
+    "plain",       "spaced name", "quote\"d",       "back\\slash\\",
+    "-dash",       "glob*?[ab]",  "\xff\xfe bytes", "end\" ; lrm x ; \"",
+    "percent %s%", "'single'",    "tab\tinside",    "#hash",
+};
+
+// Writes `content` to a new file, creating it by its bytes.
+bool writeFile(const QByteArray& path, const QByteArray& content) {
+    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+} // namespace
+
+// A folder tree of odd names goes up and comes back (the download as one
+// recursive get) with every name and every byte as they were.
+TEST(RemoteSftpTree, OddNamesTravelByteExactBothWays) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    remote->makeDirectory(scratch.path(), ctx);
+
+    TempTree local({"up/", "up/sub [dir] \"x\"/"});
+    for (const QByteArray& folder : {QByteArray("up"), QByteArray("up/sub [dir] \"x\"")})
+        for (const QByteArray& name : oddNames)
+            ASSERT_TRUE(writeFile(local.path(folder + '/' + name), name + "\n" + folder));
+    // A link goes up as what it leads to, and comes back as a file.
+    ASSERT_EQ(::symlink("plain", local.path("up/link").constData()), 0);
+    remote->upload(local.path("up"), scratch.path("up"), ctx);
+    remote->download(scratch.path("up"), true, local.path("down"), ctx);
+
+    QByteArrayList expected = oddNames;
+    expected.append("sub [dir] \"x\"");
+    expected.append("link");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(localNames(scratch.local("up")), expected);
+    EXPECT_EQ(localNames(local.path("down")), expected);
+    EXPECT_EQ(readAll(scratch.local("up/link")), readAll(local.path("up/plain")));
+    EXPECT_EQ(readAll(local.path("down/link")), readAll(local.path("up/plain")));
+    for (const QByteArray& folder : {QByteArray(), QByteArray("/sub [dir] \"x\"")}) {
+        for (const QByteArray& name : oddNames) {
+            SCOPED_TRACE(name.toStdString());
+            const std::string content = readAll(local.path("up" + folder + '/' + name));
+            EXPECT_EQ(readAll(scratch.local("up" + folder + '/' + name)), content);
+            EXPECT_EQ(readAll(local.path("down" + folder + '/' + name)), content);
+        }
+    }
+    EXPECT_EQ(localNames(local.path()), (QByteArrayList{"down", "up"}));
+    EXPECT_EQ(localNames(scratch.local()), QByteArrayList{"up"});
+}
+
+// A cancel while the tree is on its way leaves the target as it was: no
+// file under its final name half-written, no temporary folder, and the file
+// that was there untouched.
+TEST(RemoteSftpTree, CancelInTheMiddleLeavesNoPartialFileAndNoTemporaryFolder) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    const auto remote = server.session();
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local("box"))));
+    ASSERT_TRUE(writeFile(scratch.local("box/a"), "new a"));
+    ASSERT_TRUE(writeFile(scratch.local("box/b"), "new b"));
+    // Large but sparse on the server's side; it never finishes before the cancel.
+    const int fd = ::open(scratch.local("box/huge.bin").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 8LL << 30), 0);
+    ::close(fd);
+
+    TempTree local({"box/a=old a"});
+    auto ctx = TaskContext::create();
+    remote->connect(*ctx);
+    bool cancelled = false;
+    std::thread worker([&] {
+        try {
+            remote->download(scratch.path("box"), true, local.path("box"), *ctx);
+        } catch (const Cancelled&) {
+            cancelled = true;
+        } catch (const Error&) {
+        }
+    });
+    // The progress timer reports what the tree holds so far.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ctx->progress.snapshot().bytesDone == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(ctx->progress.snapshot().bytesDone, 0);
+    ctx->cancel();
+    worker.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(localNames(local.path()), QByteArrayList{"box"}) << "a temporary folder is left";
+    EXPECT_EQ(localNames(local.path("box")), QByteArrayList{"a"});
+    EXPECT_EQ(local.read("box/a"), "old a");
+}
+
+// A file of the tree whose name is taken in the target is asked about once;
+// the answer decides that file alone, and everything else arrives.
+TEST_P(RemoteTransfer, ATakenNameInAFolderIsAskedAndAnswered) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local("box/sub"))));
+    ASSERT_TRUE(writeFile(scratch.local("box/keep"), "new"));
+    ASSERT_TRUE(writeFile(scratch.local("box/other"), "other"));
+    ASSERT_TRUE(writeFile(scratch.local("box/sub/deep"), "deep"));
+
+    const struct {
+        StagedTree::Answer answer;
+        std::string kept;
+    } cases[] = {{StagedTree::Answer::skip, "old"}, {StagedTree::Answer::replace, "new"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        TempTree local({"box/keep=old", "box/sub/mine=mine"});
+        QByteArrayList asked;
+        remote->download(scratch.path("box"), true, local.path("box"), ctx,
+                         [&](const QByteArray& existing) {
+                             asked.append(existing);
+                             return c.answer;
+                         });
+        EXPECT_EQ(asked, QByteArrayList{local.path("box/keep")});
+        EXPECT_EQ(local.read("box/keep"), c.kept);
+        EXPECT_EQ(local.read("box/other"), "other");
+        EXPECT_EQ(local.read("box/sub/deep"), "deep");
+        EXPECT_EQ(local.read("box/sub/mine"), "mine");
+        EXPECT_EQ(localNames(local.path()), QByteArrayList{"box"});
+        EXPECT_EQ(localNames(local.path("box")), (QByteArrayList{"keep", "other", "sub"}));
+    }
+}
+
+// A file never goes into a server folder of its own name, neither as the
+// item uploaded nor inside a folder that merges into one there.
+TEST_P(RemoteTransfer, AFileOntoAFolderOfItsNameIsRefused) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    remote->makeDirectory(scratch.path(), ctx);
+    remote->makeDirectory(scratch.path("box"), ctx);
+    remote->makeDirectory(scratch.path("box/in"), ctx);
+
+    TempTree local({"box/in=a file", "loose/box=a file"});
+    // The FTP server refuses it by itself.
+    EXPECT_NE(errorCode([&] { remote->upload(local.path("loose/box"), scratch.path("box"), ctx); }),
+              0)
+        << "a file went onto a folder";
+    try {
+        remote->upload(local.path("box"), scratch.path("box"), ctx);
+        ADD_FAILURE() << "a file went onto a folder inside a merge";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.isPosix(EISDIR)) << e.description().toStdString();
+    }
+    EXPECT_EQ(localNames(scratch.local("box")), QByteArrayList{"in"});
+    EXPECT_EQ(localNames(scratch.local("box/in")), QByteArrayList{});
+}

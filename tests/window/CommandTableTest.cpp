@@ -74,6 +74,7 @@ TEST(CommandTable, KeySequencesMapModifiersOntoThisKeyboard) {
         {"Settings…", "Ctrl+,"},
         {"Show Hidden Files", "Ctrl+Shift+."},
         {"Multi-Rename…", "Ctrl+M"},
+        {"Flat View", "Ctrl+B"},
         {"Quick Filter", "Ctrl+S"},
     };
     for (const auto& [title, sequence] : rows) {

@@ -9,6 +9,7 @@
 #include "servers/HostKeys.h"
 #include "servers/Keychain.h"
 #include "servers/SftpTransport.h"
+#include "servers/ui/ConnectionEditor.h"
 #include "servers/ui/CredentialsDialog.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/MainWindow.h"
@@ -372,6 +373,41 @@ TEST_F(ServerCommandsTest, FtpWithAUserAsksFirst) {
     EXPECT_TRUE(waitForServer(window->left()));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return window->right()->currentURL().path() == tree.path("right"); }, 20000));
+}
+
+// An FTP connection made in the editor with the user and password left empty
+// logs in as a guest at once, without a question, and lists the guest folder.
+TEST_F(ServerCommandsTest, FtpWithoutAUserFromTheEditorLogsInAsAGuest) {
+    REQUIRE_REMOTE_SERVER(ftp, RemoteSession::Proto::ftp);
+    QFile greeting(QFile::decodeName(ftp.folder + "/anonymous/guest-welcome.txt"));
+    ASSERT_TRUE(greeting.open(QIODevice::WriteOnly));
+    greeting.close();
+    openWindow();
+    Connection fresh;
+    fresh.user = QStringLiteral("someone");
+    ConnectionEditor editor(fresh, QStringLiteral("New Connection"));
+    editor.kindMenu()->setCurrentIndex(int(Connection::allKinds().indexOf(Connection::Kind::ftp)));
+    editor.hostField()->setText(QStringLiteral("127.0.0.1"));
+    editor.portField()->setText(QString::number(ftp.port));
+    editor.userField()->clear();
+    const std::optional<Connection> c = editor.edited();
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->user.isEmpty());
+
+    ModalScript script;
+    ServerCommands::connect(*context, window->left(), *c);
+    EXPECT_EQ(script.seen, QStringList{});
+    ASSERT_TRUE(waitForServer(window->left()));
+    EXPECT_TRUE(window->left()->currentURL().user().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const PanelModel* model = window->left()->model();
+            for (int row = 0; row < model->count(); ++row)
+                if (model->item(row).name == "guest-welcome.txt")
+                    return true;
+            return false;
+        },
+        20000));
 }
 
 // A host that takes the connection and never answers: Escape in the wait

@@ -38,7 +38,11 @@ void InPlaceRename::begin() {
 
     m_panel.setRenaming(item);
     m_cancelled = false;
-    m_originalText = QString::fromUtf8(item->name);
+    // The name in its own folder: a row of the flat view is named by its
+    // path below the panel's folder, and only the last part is renamed.
+    FileItem own = *item;
+    own.name = item->url.lastComponent();
+    m_originalText = QString::fromUtf8(own.name);
 
     auto* editor = new QLineEdit(table->viewport());
     editor->setObjectName(QStringLiteral("renameField"));
@@ -49,7 +53,7 @@ void InPlaceRename::begin() {
     editor->show();
     editor->setFocus(Qt::OtherFocusReason);
     // The extension stays unselected, so typing replaces only the base name.
-    editor->setSelection(0, int(QString::fromUtf8(item->baseName()).size()));
+    editor->setSelection(0, int(QString::fromUtf8(own.baseName()).size()));
 }
 
 bool InPlaceRename::eventFilter(QObject* watched, QEvent* event) {
@@ -109,7 +113,8 @@ void InPlaceRename::end(bool backToTable) {
                 delegate->renameRemote(item->url, target);
             else
                 throw ServerFolders::notConnected();
-            reloadSelecting(newName);
+            const QByteArray& row = item->name;
+            reloadSelecting(row.left(row.size() - item->url.lastComponent().size()) + newName);
         } catch (const Cancelled&) {
             reloadSelecting(item->name);
         } catch (const Error& error) {

@@ -26,9 +26,11 @@ QStringList itemUris(const QList<Location>& items);
 
 // Starts the user's terminal ($TERMINAL, else x-terminal-emulator) with
 // `folder` as its working folder and does not wait for it. $TERMINAL names a
-// program (looked up on PATH), never a shell command. Throws Error when no
-// terminal program is found or the folder cannot be entered.
-void openTerminal(const QByteArray& folder);
+// program (looked up on PATH), never a shell command. With a `command` (a
+// program and its arguments) the terminal runs it, handed over after "-e"
+// as separate arguments, the way x-terminal-emulator takes it. Throws Error
+// when no terminal program is found or the folder cannot be entered.
+void openTerminal(const QByteArray& folder, const QList<QByteArray>& command = {});
 
 // Shows `count` on the program's launcher entry (com.canonical.Unity.
 // LauncherEntry, read by KDE's task manager and common docks); 0 hides it.

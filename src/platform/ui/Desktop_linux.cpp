@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
@@ -101,7 +102,7 @@ void reveal(const QList<Location>& items, const Location& fallbackFolder,
     });
 }
 
-void openTerminal(const QByteArray& folder) {
+void openTerminal(const QByteArray& folder, const QList<QByteArray>& command) {
     const QByteArray program = terminalProgram();
     struct stat info {};
     if (::stat(folder.constData(), &info) != 0)
@@ -111,7 +112,13 @@ void openTerminal(const QByteArray& folder) {
 
     // Everything the child needs is ready before fork: between fork and exec
     // only async-signal-safe calls are allowed in a threaded program.
-    char* const argv[] = {const_cast<char*>(program.constData()), nullptr};
+    QList<QByteArray> words{program};
+    if (!command.isEmpty())
+        words << QByteArray("-e") << command;
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     // The grandchild writes its errno here when it cannot start the terminal;
     // a successful exec closes the pipe with nothing written.
     int report[2];
@@ -138,7 +145,7 @@ void openTerminal(const QByteArray& folder) {
             if (::chdir(folder.constData()) != 0)
                 err = errno;
             else
-                ::execv(argv[0], argv);
+                ::execv(argv[0], argv.data());
         }
         if (err == 0)
             err = errno;

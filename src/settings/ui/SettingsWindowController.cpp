@@ -1,5 +1,6 @@
 #include "settings/ui/SettingsWindowController.h"
 
+#include "settings/CommandLineSetting.h"
 #include "settings/DropSetting.h"
 #include "settings/EngineSetting.h"
 #include "settings/Notifier.h"
@@ -56,6 +57,7 @@ SettingsWindowController& SettingsWindowController::shared() {
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, created, [created] {
             created->m_checkboxes.clear();
             created->m_dropChoice = nullptr;
+            created->m_commandLine = nullptr;
             created->m_engineThreads = nullptr;
             created->m_verifyCopies = nullptr;
             delete created->m_window;
@@ -87,6 +89,12 @@ SettingsWindowController::SettingsWindowController(Preferences& preferences)
     m_verifyCopies = addOptionRow(rows, VerifySetting::option());
     connect(m_verifyCopies, &QCheckBox::clicked, this,
             [this](bool on) { VerifySetting::set(on, m_preferences); });
+
+    m_commandLine = new QCheckBox(QStringLiteral("Show the command line under the panels"));
+    m_commandLine->setObjectName(CommandLineSetting::key);
+    connect(m_commandLine, &QCheckBox::clicked, this,
+            [this](bool on) { CommandLineSetting::setShown(on, m_preferences); });
+    rows->addWidget(m_commandLine);
 
     auto* drop = new QVBoxLayout;
     drop->setSpacing(2);
@@ -152,6 +160,8 @@ void SettingsWindowController::toggled(QCheckBox* checkbox) {
 void SettingsWindowController::refresh() {
     for (int tag = 0; tag < m_checkboxes.size(); ++tag)
         m_checkboxes[tag]->setChecked(Settings::isOn(Settings::Index(tag), m_preferences));
+    if (m_commandLine)
+        m_commandLine->setChecked(CommandLineSetting::isShown(m_preferences));
     if (m_dropChoice)
         m_dropChoice->setCurrentIndex(
             m_dropChoice->findData(int(DropSetting::choice(m_preferences))));

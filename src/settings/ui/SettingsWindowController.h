@@ -28,6 +28,8 @@ public:
 
     // The checkbox of option `tag` (the options' table order).
     QCheckBox* checkbox(int tag) const { return m_checkboxes.value(tag); }
+    // Whether the command line shows under the panels (CommandLineSetting).
+    QCheckBox* commandLine() const { return m_commandLine; }
     // The choice of what a drop without Ctrl or Shift does (DropSetting).
     QComboBox* dropChoice() const { return m_dropChoice; }
     // The cap on the engine's threads (EngineSetting), "Automatic" at 0.
@@ -44,6 +46,7 @@ private:
     Preferences& m_preferences;
     QWidget* m_window;
     QList<QCheckBox*> m_checkboxes;
+    QCheckBox* m_commandLine = nullptr;
     QComboBox* m_dropChoice = nullptr;
     QSpinBox* m_engineThreads = nullptr;
     QCheckBox* m_verifyCopies = nullptr;

@@ -18,10 +18,14 @@
 #include "window/ui/BrowseCommands.h"
 #include "window/ui/ChecksumCommands.h"
 #include "window/ui/CommandContext.h"
+#include "window/ui/CommandLineBar.h"
 #include "window/ui/CommandRouter.h"
+#include "window/ui/CompareCommands.h"
 #include "window/ui/Dialogs.h"
 #include "window/ui/FileCommands.h"
+#include "window/ui/FlatViewCommand.h"
 #include "window/ui/FunctionBar.h"
+#include "window/ui/LinkCommand.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/MarkCommands.h"
 #include "window/ui/MenuBuilder.h"
@@ -67,6 +71,7 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_prompter = std::make_unique<WindowPrompter>(m_window);
     m_context = std::make_unique<CommandContext>(m_left, m_right, center, m_window, *m_prompter);
     m_router = std::make_unique<CommandRouter>(*m_context, m_commands);
+    m_commandLine = new CommandLineBar(*m_context, *m_defaults);
 
     for (PanelController* panel : {m_left, m_right}) {
         panel->setDelegate(this);
@@ -84,12 +89,15 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     NavigationCommands::install(m_commands, *m_context);
     MarkCommands::install(m_commands, *m_context);
     UtilityCommands::install(m_commands, *m_router);
+    FlatViewCommand::install(m_commands, *m_context);
     OpenWithCommands::install(*m_router);
     FileCommands::install(*m_router);
     PackCommands::install(*m_router);
     MultiRenameCommand::install(*m_router);
+    LinkCommand::install(*m_router);
     ChecksumCommands::install(*m_router);
     PropertiesCommand::install(*m_router);
+    CompareCommands::install(*m_router);
     BrowseCommands::install(m_commands, *m_router);
     m_preview = std::make_unique<PreviewController>([this] { return active(); },
                                                     [this](PanelController* panel) -> QWidget* {
@@ -106,9 +114,12 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     m_commands.setEnabledRule([this](const QString& command) {
         return CommandRules::isEnabled(
             command, {active()->currentURL().isLocal(),
-                      [this] { return ServerCommands::onEjectableVolume(*m_context); }});
+                      [this] { return ServerCommands::onEjectableVolume(*m_context); },
+                      active()->isInsideArchive(), active()->isFlat()});
     });
     m_commands.setCheckedRule([this](const QString& command) {
+        if (command == QLatin1String("flatView"))
+            return active()->isFlat();
         return command == QLatin1String("toggleHidden") &&
                Settings::isOn(Settings::showHidden, *m_defaults);
     });
@@ -120,6 +131,9 @@ MainWindowController::MainWindowController(JobCenter& center, Preferences* defau
     stack->setContentsMargins(0, 0, 0, 4);
     stack->setSpacing(2);
     stack->addWidget(m_split, 1);
+    stack->addWidget(m_commandLine);
+    m_commandLine->watchTable(m_leftView->tableView());
+    m_commandLine->watchTable(m_rightView->tableView());
     stack->addWidget(m_jobsStrip);
     auto* barRow = new QHBoxLayout;
     barRow->setContentsMargins(4, 0, 4, 0); // 8 narrower than the window, centred
@@ -177,6 +191,7 @@ void MainWindowController::installMainMenu() {
 // The commands of the window itself, and of the application.
 void MainWindowController::installWindowCommands() {
     m_commands.add(QStringLiteral("equalPanels"), [this] { equalPanels(); });
+    m_commands.add(QStringLiteral("focusCommandLine"), [this] { m_commandLine->focusField(); });
     m_commands.add(QStringLiteral("about"), [this] {
         QMessageBox::about(m_window, QStringLiteral("About Quorvane"),
                            QStringLiteral("Quorvane %1\nA keyboard-driven dual-panel file manager.")
@@ -219,6 +234,7 @@ void MainWindowController::applySettings() {
     QMenuBar* bar = mainMenuBar();
     if (!bar->isNativeMenuBar())
         bar->setVisible(!inWindow && !bar->actions().isEmpty());
+    m_commandLine->applySettings();
     m_functionBar->setVisible(Settings::isOn(Settings::functionBar, *m_defaults) &&
                               m_functionBar->buttonCount() > 0);
 }
@@ -309,7 +325,10 @@ std::optional<QString> MainWindowController::archivePassword(const QString& arch
 }
 
 void MainWindowController::openWithDesktop(const Location& file) {
-    OpenWithCommands::openFile(file, m_window);
+    const QPointer<QWidget> window = m_window;
+    const auto open = [file, window] { OpenWithCommands::openFile(file, window); };
+    if (!CommandLineBar::offerToRun(file, m_window, open))
+        open();
 }
 
 void MainWindowController::panelDidBecomeActive(PanelController* panel) {
@@ -318,6 +337,8 @@ void MainWindowController::panelDidBecomeActive(PanelController* panel) {
     m_context->setActive(panel);
     m_left->setActive(panel == m_left);
     m_right->setActive(panel == m_right);
+    if (m_commandLine)
+        m_commandLine->activePanelChanged();
     Q_EMIT activePanelChanged(panel);
     if (m_preview)
         m_preview->refreshPreview();

@@ -13,6 +13,7 @@
 #include <optional>
 
 class CommandContext;
+class CommandLineBar;
 class CommandRouter;
 class FunctionBar;
 class JobCenter;
@@ -52,6 +53,7 @@ public:
     QSplitter* split() const { return m_split; }
     JobsStatusView* jobsStrip() const { return m_jobsStrip; }
     FunctionBar* functionBar() const { return m_functionBar; }
+    CommandLineBar* commandLine() const { return m_commandLine; }
     QMenuBar* mainMenuBar() const;
     JobCenter& jobCenter() const { return m_center; }
     // Where the settings are read and written, and the panels and the frame
@@ -124,6 +126,7 @@ private:
     QSplitter* m_split;
     JobsStatusView* m_jobsStrip;
     FunctionBar* m_functionBar = nullptr;
+    CommandLineBar* m_commandLine = nullptr;
     QPointer<QMenu> m_contextMenu;
     QPointer<QWidget> m_inWindowMenuBar;
     class QVBoxLayout* m_stack = nullptr;
