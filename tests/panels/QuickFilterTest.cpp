@@ -184,3 +184,16 @@ TEST_F(QuickFilterTest, ReloadsKeepTheFilterAndAnotherFolderDropsIt) {
     EXPECT_EQ(panel->model()->count(), 6);
     EXPECT_EQ(cursorName(), QByteArray("keepdir"));
 }
+
+TEST_F(QuickFilterTest, TheFlatViewOfTheFolderKeepsTheFilterOnItsPaths) {
+    tree.create({"a/x.txt", "a/y.md", "z.txt", "w.md"});
+    openActive(tree.path());
+    filter(u("*.txt"));
+    panel->toggleFlat();
+    ASSERT_TRUE(eventually([&] { return !panel->isLoading() && !panel->isSorting(); }, 10000));
+    QStringList rows = rowNames();
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{u(".."), u("a/x.txt"), u("z.txt")}));
+    EXPECT_EQ(panel->filterText(), u("*.txt"));
+    EXPECT_TRUE(field()->isVisible());
+}
