@@ -14,8 +14,12 @@
 #include "window/ui/MainWindow.h"
 #include "window/ui/MainWindowController.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -182,4 +186,26 @@ TEST(SettingsWindow, VerifyingCopiesIsOffUntilTickedAndFollowsChangesMadeElsewhe
     EXPECT_TRUE(VerifySetting::isOn(Preferences::standard()));
     VerifySetting::set(false, Preferences::standard());
     EXPECT_FALSE(box->isChecked());
+}
+
+// Under a large font (or scale factor) the rows are taller than the screen:
+// the window stays within the screen and the rows scroll, down to the last.
+TEST(SettingsWindow, FitsTheScreenAndScrollsToItsLastRow) {
+    QFont large = QApplication::font();
+    large.setPointSize(30);
+    QApplication::setFont(large);
+    SettingsWindowController& controller = SettingsWindowController::shared();
+    controller.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(controller.window()->frameGeometry().height(), screen.height());
+    auto* scroll = controller.window()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QSpinBox* last = controller.engineThreads();
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the rows fit: the test shows nothing";
+    scroll->ensureWidgetVisible(last);
+    const QPoint inView = last->mapTo(scroll->viewport(), QPoint(0, last->height() - 1));
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inView));
+    controller.window()->close();
 }

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -73,9 +75,10 @@ SettingsWindowController::SettingsWindowController(Preferences& preferences)
     , m_window(new QWidget(nullptr, Qt::Window)) {
     m_window->setObjectName(QStringLiteral("settingsWindow"));
     m_window->setWindowTitle(QStringLiteral("Settings"));
-    m_window->resize(460, 100);
-
-    auto* rows = new QVBoxLayout(m_window);
+    // The rows scroll inside the window: at a large scale factor on a small
+    // screen they are taller than the screen.
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(20, 20, 20, 20);
     rows->setSpacing(12);
     const auto& options = Settings::options();
@@ -133,9 +136,28 @@ SettingsWindowController::SettingsWindowController(Preferences& preferences)
     // clicked, so closing it loses nothing.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_window);
     connect(escape, &QShortcut::activated, m_window, &QWidget::close);
-    m_window->adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    // Measured alone, so that the wrapped explanations get their height for
+    // the width; then handed to the scroll area.
+    content->adjustSize();
+    const QSize wanted = content->size();
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    auto* frame = new QVBoxLayout(m_window);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(scroll);
+    QSize size = wanted + QSize(scroll->verticalScrollBar()->sizeHint().width(), 0);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Room for the window manager's frame around it.
+        const QRect room = screen->availableGeometry().adjusted(0, 0, -40, -80);
+        size = size.boundedTo(room.size());
+        m_window->resize(size);
         m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    } else {
+        m_window->resize(size);
+    }
 
     connect(&Notifier::shared(), &Notifier::settingsChanged, this,
             &SettingsWindowController::refresh);
