@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include <cstdio>
@@ -138,6 +139,14 @@ int main(int argc, char** argv) {
         longestStallMs([&] { panel.sortByColumn(2); }, [&] { return !panel.isSorting(); });
     const double markStallMs =
         longestStallMs([&] { panel.markAll(); }, [&] { return panel.model()->markedCount() > 0; });
+    // The quick filter as typed: a plain text, a pattern, and cleared again.
+    double filterStallMs = 0;
+    for (const char* typed : {"5", "*5?", ""}) {
+        filterStallMs =
+            std::max(filterStallMs,
+                     longestStallMs([&] { panel.setFilter(QString::fromLatin1(typed)); },
+                                    [&] { return panel.filterText() == QLatin1String(typed); }));
+    }
 
     std::printf("entries %lld\n", static_cast<long long>(entries));
     std::printf("open %.4f\n", openSeconds);
@@ -147,5 +156,6 @@ int main(int argc, char** argv) {
     std::printf("cursor_move_ms %.3f\npage_down_ms %.3f\nend_ms %.3f\n", moveMs, pageMs, endMs);
     std::printf("open_stall_ms %.1f\nsort_stall_ms %.1f\nmark_all_stall_ms %.1f\n", openStallMs,
                 sortStallMs, markStallMs);
+    std::printf("filter_stall_ms %.1f\n", filterStallMs);
     return model->count() == entries + 1 ? 0 : 1;
 }

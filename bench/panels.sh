@@ -3,7 +3,7 @@
 # paint) against `ls -l` on the same folder in the same run, and reports the
 # heap the open folder holds per entry beyond the names. Best of RUNS.
 # Also the longest the event loop waited (an event-loop latency probe) while
-# the folder was opened, sorted by size and marked all; the worst of RUNS,
+# the folder was opened, sorted by size, marked all and quick-filtered; the worst of RUNS,
 # goal <= 100 ms each.
 #   bench/panels.sh [BUILD_DIR]
 # ENTRIES, RUNS and BENCH_ROOT can be changed; the folder is removed afterwards.
@@ -39,8 +39,8 @@ done
 
 worst() { awk -v k="$1" '$1 == k { if ($2 > m) m = $2 } END { printf "%.1f", m }' <<<"$2"; }
 stalls() {
-    printf '%-10s longest event-loop wait: open %6.1f ms, sort %6.1f ms, mark all %6.1f ms (worst of %s; goal <= 100)\n' \
-        "$1" "$(worst open_stall_ms "$2")" "$(worst sort_stall_ms "$2")" "$(worst mark_all_stall_ms "$2")" "$RUNS"
+    printf '%-10s longest event-loop wait: open %6.1f ms, sort %6.1f ms, mark all %6.1f ms, quick filter %6.1f ms (worst of %s; goal <= 100)\n' \
+        "$1" "$(worst open_stall_ms "$2")" "$(worst sort_stall_ms "$2")" "$(worst mark_all_stall_ms "$2")" "$(worst filter_stall_ms "$2")" "$RUNS"
 }
 
 best_open="" best_report="" all_reports=""

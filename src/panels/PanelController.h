@@ -55,8 +55,8 @@ class Preferences;
 // PanelController.cpp (wiring, delegate, status, watching, sorting, view
 // requests), PanelControllerNavigation.cpp, PanelControllerListing.cpp (a
 // large folder arriving in batches, rows ordered on a worker),
-// PanelControllerTabs.cpp, PanelControllerMarks.cpp and
-// PanelControllerFlat.cpp (the flat view).
+// PanelControllerTabs.cpp, PanelControllerMarks.cpp,
+// PanelControllerFilter.cpp and PanelControllerFlat.cpp (the flat view).
 //
 // A large local folder is shown as soon as its first entries are read: the
 // rest arrive in batches while the panel is loading (isLoading()), appended
@@ -80,6 +80,7 @@ public:
         copy,       // put the operation items on the clipboard
         editPath,   // focus the path field with its text selected
         showPlaces, // open the places menu
+        filter,     // open the quick filter's field with the focus in it
     };
     Q_ENUM(ViewRequest)
 
@@ -195,6 +196,19 @@ public:
     // result) and says `notice` under the table until another folder shows.
     void markExactly(const QSet<QByteArray>& names, const QString& notice);
     QString suggestedPattern() const;
+    // --- Quick filter (PanelControllerFilter.cpp) ---------------------------
+    // Keeps only the rows whose names match `text` (PanelFilter); empty text
+    // shows every row again. The cursor stays on its item while it is shown,
+    // else goes to the first shown item. Marks on the rows it hides stay but
+    // count for nothing (PanelModel): commands act on the marked rows in
+    // sight only. The filter stays through reloads of the folder and goes
+    // when the panel shows another.
+    void setFilter(const QString& text);
+    void clearFilter() { setFilter(QString()); }
+    QString filterText() const;
+    // Opens the filter's field (ViewRequest::filter).
+    void beginFilter();
+
     // What file commands act on: the marked rows, else the cursor item (none on "..").
     QList<FileItem> operationItems() const;
     QList<FileItem> galleryItems() const;
@@ -248,6 +262,8 @@ Q_SIGNALS:
     void tabsChanged();
     void activeChanged(bool active);
     void viewRequested(PanelController::ViewRequest request);
+    // The quick filter's text changed (empty: no filter).
+    void filterChanged(const QString& text);
 
 private:
     void loadTab();
@@ -278,6 +294,8 @@ private:
     void setStatus(const QString& text);
     void showFlat();
     void reloadFlat(const std::optional<QByteArray>& select);
+    // On the way to another folder: the rows it gets are not filtered.
+    void dropFilterFor(const Location& url);
 
     QString m_id;
     Preferences* m_defaults;

@@ -101,7 +101,7 @@ void PanelController::applyRows(std::vector<int> rows, const std::optional<QByte
     // The same listing and the same rows in another order: a layout change,
     // so that the view keeps its scroll position and the cursor its item.
     if (!m_pendingListing && parent.has_value() == m_model->hasParentRow() &&
-        int(rows.size()) == m_model->itemRowCount()) {
+        int(rows.size()) == m_model->unfilteredRowCount()) {
         settleCursor(std::nullopt, m_model->reorder(std::move(rows), m_cursorRow));
         return;
     }

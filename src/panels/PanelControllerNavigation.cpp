@@ -64,6 +64,7 @@ void PanelController::show(const Location& url, QList<FileItem> items,
     m_reloadPending = false;
     m_pendingListing.reset();
     m_model->clearMarks();
+    dropFilterFor(url);
     // Takes effect with the rows (rebuild), which may be ordered on a worker.
     m_pendingListing = std::move(items);
     if (history && url != m_currentURL) {

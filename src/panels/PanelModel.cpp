@@ -42,6 +42,7 @@ void PanelModel::setListing(QList<FileItem> items) {
     m_all.squeeze();
     m_marked.assign(std::size_t(m_all.size()), 0);
     m_markedCount = 0;
+    m_unshownMarks = 0;
     if (kept.isEmpty())
         return;
     for (qsizetype i = 0; i < m_all.size(); ++i) {
@@ -56,7 +57,11 @@ void PanelModel::appendListing(QList<FileItem> items) {
     m_marked.resize(std::size_t(m_all.size()), 0);
     std::vector<int> shown;
     for (int i = first; i < int(m_all.size()); ++i) {
-        if (m_showHidden || !std::as_const(m_all)[i].isHidden)
+        const FileItem& it = std::as_const(m_all)[i];
+        if (!m_showHidden && it.isHidden)
+            continue;
+        m_unfiltered.push_back(i);
+        if (m_filter.matches(it.name))
             shown.push_back(i);
     }
     if (shown.empty())
@@ -85,8 +90,36 @@ std::vector<int> PanelModel::orderedRows(const QList<FileItem>& items, bool show
 
 void PanelModel::setRows(std::vector<int> rows) {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_unfiltered = std::move(rows);
+    applyFilter();
     endResetModel();
+}
+
+void PanelModel::setFilter(PanelFilter filter, bool apply) {
+    m_filter = std::move(filter);
+    if (!apply)
+        return;
+    beginResetModel();
+    applyFilter();
+    endResetModel();
+}
+
+void PanelModel::applyFilter() {
+    if (!m_filter.isActive()) {
+        m_rows = m_unfiltered;
+    } else {
+        m_rows.clear();
+        for (int index : m_unfiltered) {
+            if (m_filter.matches(std::as_const(m_all)[index].name))
+                m_rows.push_back(index);
+        }
+    }
+    int shown = 0;
+    if (m_markedCount > 0) {
+        for (int index : m_rows)
+            shown += m_marked[std::size_t(index)] != 0 ? 1 : 0;
+    }
+    m_unshownMarks = m_markedCount - shown;
 }
 
 int PanelModel::reorder(std::vector<int> rows, int trackedRow) {
@@ -99,7 +132,8 @@ int PanelModel::reorder(std::vector<int> rows, int trackedRow) {
     for (const QModelIndex& index : from)
         items.push_back(listed(index.row()));
     const int trackedItem = trackedRow >= 0 && trackedRow < count() ? listed(trackedRow) : -1;
-    m_rows = std::move(rows);
+    m_unfiltered = std::move(rows);
+    applyFilter();
     std::vector<int> rowOfItem(std::size_t(m_all.size()), -1);
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         rowOfItem[std::size_t(m_rows[i])] = int(i) + offset;
@@ -203,31 +237,23 @@ QList<FileItem> PanelModel::markRows(int first, int last) {
     return added;
 }
 
+// Like every mark command, these three touch only the rows shown: a mark on
+// an item that is not a row stays as it is, out of sight and out of action.
 void PanelModel::markAll() {
-    // Only the rows shown: hidden entries that are not shown stay unmarked.
-    m_marked.assign(m_marked.size(), 0);
     for (int index : m_rows)
-        m_marked[std::size_t(index)] = 1;
-    m_markedCount = int(m_rows.size());
+        setMarked(index, true);
     allRowsChanged();
 }
 
 void PanelModel::unmarkAll() {
-    clearMarks();
+    for (int index : m_rows)
+        setMarked(index, false);
     allRowsChanged();
 }
 
 void PanelModel::invertMarks() {
-    std::vector<char> inverted(m_marked.size(), 0);
-    int n = 0;
-    for (int index : m_rows) {
-        if (!m_marked[std::size_t(index)]) {
-            inverted[std::size_t(index)] = 1;
-            ++n;
-        }
-    }
-    m_marked = std::move(inverted);
-    m_markedCount = n;
+    for (int index : m_rows)
+        setMarked(index, m_marked[std::size_t(index)] == 0);
     allRowsChanged();
 }
 
@@ -254,13 +280,14 @@ void PanelModel::markExactly(const QSet<QByteArray>& names) {
 void PanelModel::clearMarks() {
     m_marked.assign(m_marked.size(), 0);
     m_markedCount = 0;
+    m_unshownMarks = 0;
 }
 
 QList<FileItem> PanelModel::markedItems() const {
     QList<FileItem> list;
-    if (m_markedCount == 0)
+    if (markedCount() == 0)
         return list;
-    list.reserve(m_markedCount);
+    list.reserve(markedCount());
     for (int index : m_rows) {
         if (m_marked[std::size_t(index)])
             list.append(m_all[index]);
@@ -269,7 +296,7 @@ QList<FileItem> PanelModel::markedItems() const {
 }
 
 QList<FileItem> PanelModel::operationItems(int cursorRow) const {
-    if (m_markedCount > 0)
+    if (markedCount() > 0)
         return markedItems();
     if (cursorRow < 0 || cursorRow >= count() || isParentRow(cursorRow))
         return {};

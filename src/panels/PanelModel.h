@@ -2,6 +2,7 @@
 
 #include "files/FileItem.h"
 #include "panels/LinkState.h"
+#include "panels/PanelFilter.h"
 #include "panels/SortDescriptor.h"
 
 #include <QAbstractTableModel>
@@ -57,6 +58,10 @@ public:
     void setShowHidden(bool show) { m_showHidden = show; }
     bool showHidden() const { return m_showHidden; }
     void setSortDescriptor(const SortDescriptor& order) { m_order = order; }
+    // The quick filter over the rows. With `apply` the rows are filtered at
+    // once (a reset); otherwise it takes effect with the next rows set.
+    void setFilter(PanelFilter filter, bool apply = true);
+    const PanelFilter& filter() const { return m_filter; }
     const SortDescriptor& sortDescriptor() const { return m_order; }
 
     // Filters, sorts and resets the rows.
@@ -74,6 +79,8 @@ public:
     int reorder(std::vector<int> rows, int trackedRow);
     // The number of rows excluding the parent row.
     int itemRowCount() const { return int(m_rows.size()); }
+    // The same before the quick filter: the rows there would be without it.
+    int unfilteredRowCount() const { return int(m_unfiltered.size()); }
 
     int count() const { return int(m_rows.size()) + (m_parent ? 1 : 0); }
     bool hasParentRow() const { return m_parent.has_value(); }
@@ -82,9 +89,15 @@ public:
     // The first row from `from` on whose name equals `name` byte for byte, or -1.
     int rowOf(const QByteArray& name, int from = 0) const;
 
-    // Marks. Never the parent row; folders like files.
+    // Marks. Never the parent row; folders like files. An item that is not
+    // a row (a hidden file not shown, a name the quick filter hides) keeps
+    // its mark, but nothing counts it or acts on it, and the mark commands
+    // leave it alone: what a command acts on is always in sight, and typing
+    // a filter never wipes marks made before it.
+    // Every marked name, shown or not (what a reload keeps).
     QSet<QByteArray> marks() const;
-    int markedCount() const { return m_markedCount; }
+    // The marked rows.
+    int markedCount() const { return m_markedCount - m_unshownMarks; }
     bool isMarked(const QByteArray& name) const;
     bool isMarkedRow(int row) const;
     // Marks an unmarked row or unmarks a marked one; returns whether it is marked now.
@@ -135,6 +148,8 @@ public:
 
 private:
     void allRowsChanged();
+    // m_rows from m_unfiltered; unmarks what the filter hides.
+    void applyFilter();
     // The row's index in the listing; -1 for the parent row.
     int listed(int row) const {
         return m_parent ? (row == 0 ? -1 : m_rows[std::size_t(row - 1)]) : m_rows[std::size_t(row)];
@@ -147,9 +162,16 @@ private:
 
     QList<FileItem> m_all;
     std::vector<int> m_rows;
+    // The rows before the quick filter, in table order; the same vector as
+    // m_rows while no filter is set.
+    std::vector<int> m_unfiltered;
+    PanelFilter m_filter;
     std::optional<FileItem> m_parent;
     std::vector<char> m_marked; // by index into m_all
     int m_markedCount = 0;
+    // Marks of items that are not rows, counted when the rows are set (row
+    // marking never changes them).
+    int m_unshownMarks = 0;
     QHash<QByteArray, qint64> m_sizes;
     QSet<QByteArray> m_unknownSizes;
     SortDescriptor m_order;

@@ -14,9 +14,15 @@ QString counted(int count, const QString& noun) {
 
 QString PanelStatus::text(const PanelModel& model, std::optional<qint64> freeBytes) {
     static const QString dash = QStringLiteral(" \u2014 ");
+    // First, where it is not cut off: why rows are missing.
+    const QString filtered = model.filter().isActive()
+                                 ? QString::number(model.itemRowCount()) + QStringLiteral(" of ") +
+                                       QString::number(model.unfilteredRowCount()) +
+                                       QStringLiteral(" shown") + dash
+                                 : QString();
     if (model.markedCount() > 0) {
         const QList<FileItem> marked = model.markedItems();
-        return QString::number(marked.size()) + QStringLiteral(" marked") + dash +
+        return filtered + QString::number(marked.size()) + QStringLiteral(" marked") + dash +
                ByteCountFormatter::format(model.byteTotal(marked));
     }
     int folders = 0;
@@ -32,7 +38,7 @@ QString PanelStatus::text(const PanelModel& model, std::optional<qint64> freeByt
             bytes += item.size;
         }
     }
-    QString line = counted(folders, QStringLiteral("folder")) + QStringLiteral(", ") +
+    QString line = filtered + counted(folders, QStringLiteral("folder")) + QStringLiteral(", ") +
                    counted(files, QStringLiteral("file")) + dash +
                    ByteCountFormatter::format(bytes);
     if (freeBytes)

@@ -144,6 +144,7 @@ CommandMenu showMenu() {
                 item("Equal Panel Widths", Qt::Key_E, cmd | shift, "equalPanels"),
                 separator(),
                 flat,
+                item("Quick Filter", Qt::Key_S, cmd, "quickFilter"),
             }};
 }
 

@@ -224,3 +224,19 @@ TEST_F(ArchiveBrowsingTest, ACopyDeletedUnderThePanelLandsOnTheArchivesFolderAnd
         EXPECT_TRUE(leftovers().isEmpty());
     }
 }
+
+TEST_F(ArchiveBrowsingTest, TheQuickFilterWorksInsideAnArchiveAndGoesWithIt) {
+    tree.create({"pack/keep.txt=1", "pack/skip.md=2", "pack/keep2.txt=3"});
+    pack(tree, "pack", {"keep.txt", "skip.md", "keep2.txt"}, "x.tar.gz");
+    open(tree.path());
+    enter("x.tar.gz");
+    panel->setFilter(QStringLiteral("*.TXT"));
+    EXPECT_EQ(rowNames(), (strs({"..", "keep.txt", "keep2.txt"})));
+    EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("2 of 3 shown")))
+        << panel->statusText().toStdString();
+    key(Qt::Key_Backspace);
+    ASSERT_EQ(panel->currentURL().path(), tree.path());
+    EXPECT_TRUE(panel->filterText().isEmpty());
+    EXPECT_EQ(cursorName(), QByteArray("x.tar.gz"));
+    EXPECT_TRUE(panel->openArchives().isEmpty());
+}

@@ -5,10 +5,12 @@
 #include "panels/PanelLoader.h"
 #include "panels/PanelModel.h"
 #include "panels/PanelSorter.h"
+#include "panels/ui/PanelFilterField.h"
 #include "panels/ui/PanelTableView.h"
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -100,6 +102,7 @@ protected:
         reference.setListing(panel->model()->allItems());
         reference.setSortDescriptor(panel->model()->sortDescriptor());
         reference.setShowHidden(panel->model()->showHidden());
+        reference.setFilter(panel->model()->filter(), false);
         FileItem parent;
         parent.name = "..";
         parent.isParent = true;
@@ -270,4 +273,36 @@ TEST_F(LargeFolderTest, AReloadAskedForWhileLoadingRunsWhenTheListingEnds) {
     // The listing went on to its end: nothing says it is incomplete.
     EXPECT_TRUE(panel->noticeText().isEmpty());
     EXPECT_EQ(names(*panel->model()), expectedRows());
+}
+
+TEST_F(LargeFolderTest, TheQuickFilterHoldsWhileTheFolderArrivesAndIsSorted) {
+    startOpening();
+    panel->beginFilter();
+    QTest::keyClicks(view->filterField(), QStringLiteral("*5.dat"));
+    ASSERT_TRUE(eventually([&] { return settled(); }, 30000));
+    // file00015.dat, file00045.dat, ...: every 30th file.
+    constexpr int kept = (entries - 1 - 15 + 29) / 30;
+    EXPECT_EQ(panel->model()->count(), kept + 1);
+    EXPECT_EQ(names(*panel->model()), expectedRows());
+    EXPECT_TRUE(panel->statusText().startsWith(
+        QStringLiteral("%1 of %2 shown \u2014 0 folders, %1 files").arg(kept).arg(entries)))
+        << panel->statusText().toStdString();
+    panel->moveCursor(panel->model()->rowOf("file01005.dat"));
+    panel->sortByColumn(PanelModel::sizeColumn);
+    ASSERT_TRUE(eventually([&] { return settled(); }, 30000));
+    EXPECT_EQ(names(*panel->model()), expectedRows());
+    EXPECT_EQ(cursorName(), QByteArray("file01005.dat"));
+    // Back to the name order, which the other tests expect to find stored.
+    panel->sortByColumn(PanelModel::nameColumn);
+    ASSERT_TRUE(eventually([&] { return settled(); }, 30000));
+    EXPECT_EQ(names(*panel->model()), expectedRows());
+    QTest::keyClick(view->filterField(), Qt::Key_Return);
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(panel->model()->markedCount(), kept);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(panel->model()->count(), entries + 1);
+    EXPECT_EQ(names(*panel->model()), expectedRows());
+    EXPECT_EQ(cursorName(), QByteArray("file01005.dat"));
+    expectViewCursorOnPanelCursor();
+    EXPECT_EQ(panel->model()->markedCount(), kept);
 }

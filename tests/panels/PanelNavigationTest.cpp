@@ -137,6 +137,21 @@ TEST_F(PanelControllerTest, TheHiddenFilterHidesDotFilesAndTheirCounts) {
     EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("0 folders, 2 files")));
 }
 
+TEST_F(PanelControllerTest, AMarkedFileThatIsHiddenAgainCountsForNothingUntilShown) {
+    tree.create({".profile#100", "shown#5"});
+    open(tree.path());
+    panel->setShowHidden(true);
+    panel->mark(QStringLiteral(".profile"), true);
+    panel->setShowHidden(false);
+    panel->moveCursor(rowOf("shown"));
+    EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("0 folders, 1 file \u2014 5 bytes")))
+        << panel->statusText().toStdString();
+    ASSERT_EQ(panel->operationItems().size(), 1);
+    EXPECT_EQ(panel->operationItems().first().name, QByteArray("shown"));
+    panel->setShowHidden(true);
+    EXPECT_EQ(panel->statusText(), QStringLiteral("1 marked \u2014 100 bytes"));
+}
+
 TEST_F(PanelControllerTest, TheStatusLineCountsFoldersFilesBytesAndFreeSpace) {
     tree.create({"d1/", "d2/", "d3/", "f1#1500", "f2#500"});
     open(tree.path());

@@ -46,5 +46,16 @@ TEST_F(PanelTest, ListsAServerFolderThroughItsOpenSession) {
     panel->goBack();
     ASSERT_TRUE(waitFor([&] { return panel->currentURL() == folder; }, 30000));
     EXPECT_EQ(cursorName(), QByteArray("sub"));
+
+    // The quick filter on the server's rows, kept when they are read again.
+    panel->setFilter(QStringLiteral("FILE"));
+    EXPECT_EQ(rowNames(), strs({"..", "file2", "file10"}));
+    ASSERT_TRUE(
+        QFile(QFile::decodeName(server.localPath(base + "/file3"))).open(QIODevice::WriteOnly));
+    panel->reload();
+    ASSERT_TRUE(waitFor([&] { return rowOf("file3") >= 0; }, 30000));
+    EXPECT_EQ(rowNames(), strs({"..", "file2", "file3", "file10"}));
+    EXPECT_TRUE(panel->statusText().startsWith(QStringLiteral("3 of 5 shown")))
+        << panel->statusText().toStdString();
     RemoteSession::forgetAll();
 }

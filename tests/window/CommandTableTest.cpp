@@ -75,6 +75,7 @@ TEST(CommandTable, KeySequencesMapModifiersOntoThisKeyboard) {
         {"Show Hidden Files", "Ctrl+Shift+."},
         {"Multi-Rename…", "Ctrl+M"},
         {"Flat View", "Ctrl+B"},
+        {"Quick Filter", "Ctrl+S"},
     };
     for (const auto& [title, sequence] : rows) {
         const CommandEntry* entry = find(menus, QString::fromUtf8(title));

@@ -8,6 +8,7 @@
 #include "panels/PanelController.h"
 #include "panels/PanelModel.h"
 #include "panels/ui/InPlaceRename.h"
+#include "panels/ui/PanelFilterField.h"
 #include "panels/ui/PanelTableView.h"
 #include "panels/ui/PanelView.h"
 #include "settings/Preferences.h"
@@ -76,6 +77,29 @@ TEST_F(FileCommandsTest, CopyAsksWithTheOtherFolderAndCopiesTheMarkedItems) {
     EXPECT_TRUE(exists("left/a.txt"));
     EXPECT_TRUE(window->left()->model()->marks().isEmpty());
     EXPECT_TRUE(rows(window->right()).contains(u("a.txt"))) << rows(window->right());
+}
+
+TEST_F(FileCommandsTest, CopyWithAQuickFilterTakesOnlyTheMarkedRowsItShows) {
+    tree.create({"left/a.txt=A", "left/b.txt=B", "left/c.md=C", "left/d.md=D"});
+    open();
+    markInLeft({"c.md"});
+    PanelView* left = window->view(window->left());
+    window->left()->beginFilter();
+    QTest::keyClicks(left->filterField(), u("txt"));
+    ASSERT_TRUE(perform("markAll"));
+    AlertScript script;
+    script.press(u("Copy"));
+    ASSERT_TRUE(perform("copyFiles"));
+    ASSERT_TRUE(waitForJobs());
+
+    ASSERT_EQ(script.forms.size(), 1) << script.seen.join(u("\n"));
+    EXPECT_EQ(script.forms.first().message, u("Copy 2 items to:"));
+    EXPECT_EQ(read("right/a.txt"), "A");
+    EXPECT_EQ(read("right/b.txt"), "B");
+    EXPECT_FALSE(exists("right/c.md"));
+    EXPECT_FALSE(exists("right/d.md"));
+    // The hidden mark was not acted on, nor dropped with the copied ones.
+    EXPECT_EQ(window->left()->model()->marks(), QSet<QByteArray>{"c.md"});
 }
 
 TEST_F(FileCommandsTest, MoveOfTheCursorItemTitlesItByName) {

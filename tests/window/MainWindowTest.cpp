@@ -10,6 +10,7 @@
 #include "kit/TempTree.h"
 #include "panels/PanelController.h"
 #include "panels/PanelModel.h"
+#include "panels/ui/PanelFilterField.h"
 #include "panels/ui/PanelTableView.h"
 #include "panels/ui/PanelView.h"
 #include "settings/Preferences.h"
@@ -114,6 +115,32 @@ TEST_F(MainWindowTest, TheActivePanelIsTheOneWhoseTableTookTheFocus) {
     // The path field taking the focus does not change the active panel.
     controller->view(controller->right())->pathField()->setFocus();
     EXPECT_EQ(controller->active(), controller->left());
+}
+
+TEST_F(MainWindowTest, CtrlSFiltersTheActivePanelAndEscapeShowsEverythingAgain) {
+    PanelController* left = controller->left();
+    PanelController* right = controller->right();
+    press(Qt::Key_S, Qt::ControlModifier);
+    QWidget* leftField = controller->view(left)->filterField();
+    ASSERT_EQ(QApplication::focusWidget(), leftField);
+    QTest::keyClicks(leftField, QStringLiteral("TXT"));
+    EXPECT_EQ(names(left), (QStringList{QStringLiteral(".."), QStringLiteral("a.txt"),
+                                        QStringLiteral("b.txt")}));
+    // Tab leaves the field for its own table, not the next widget.
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(controller->view(left)->tableView()->hasFocus());
+    EXPECT_EQ(controller->active(), left);
+    // The other panel gets a filter of its own.
+    press(Qt::Key_Tab);
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), controller->view(right)->filterField());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("jpg"));
+    EXPECT_EQ(names(right), (QStringList{QStringLiteral(".."), QStringLiteral("x.jpg")}));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(controller->view(right)->tableView()->hasFocus(), true);
+    EXPECT_EQ(names(right).size(), 3);
+    EXPECT_EQ(names(left).size(), 3);
+    EXPECT_EQ(left->filterText(), QStringLiteral("TXT"));
 }
 
 TEST_F(MainWindowTest, SwapAndTargetEqualsSourceMoveOnlyLocations) {

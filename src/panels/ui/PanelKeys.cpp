@@ -44,9 +44,13 @@ bool handle(PanelController& panel, int visibleRows, QKeyEvent* event) {
         panel.toggleMarkAtCursor(true);
         return true;
     case Qt::Key_Escape:
-        if (!panel.isLoading())
+        if (panel.isLoading()) {
+            panel.cancelLoading();
+            return true;
+        }
+        if (mods != Qt::NoModifier || panel.filterText().isEmpty())
             return false;
-        panel.cancelLoading();
+        panel.clearFilter();
         return true;
     case Qt::Key_Home:
         go(0, true);

@@ -3,6 +3,7 @@
 #include "panels/PanelModel.h"
 #include "panels/ui/InPlaceRename.h"
 #include "panels/ui/PanelClipboard.h"
+#include "panels/ui/PanelFilterField.h"
 #include "panels/ui/PanelTableView.h"
 #include "panels/ui/PlacesMenu.h"
 
@@ -88,6 +89,9 @@ void PanelView::carryOut(PanelController::ViewRequest request) {
         break;
     case PanelController::ViewRequest::showPlaces:
         m_view.placesButton->showMenu();
+        break;
+    case PanelController::ViewRequest::filter:
+        m_view.filterField->open();
         break;
     }
 }

@@ -29,6 +29,7 @@ public:
     PanelTableView* tableView() const { return m_view.table; }
     QLineEdit* pathField() const { return m_view.pathField; }
     QTabBar* tabBar() const { return m_view.tabBar; }
+    PanelFilterField* filterField() const { return m_view.filterField; }
     // The places pull-down; its menu (PlacesMenu) is rebuilt whenever it opens.
     QToolButton* placesButton() const { return m_view.placesButton; }
 

@@ -4,6 +4,7 @@
 #include "panels/PanelModel.h"
 #include "panels/ui/ElidedLabel.h"
 #include "panels/ui/FileCellDelegate.h"
+#include "panels/ui/PanelFilterField.h"
 #include "panels/ui/PanelTableView.h"
 
 #include <QApplication>
@@ -164,6 +165,9 @@ PanelWidgets PanelWidgets::build(QWidget& panel, PanelController& controller) {
     w.cells = new FileCellDelegate(w.table);
     w.table->setItemDelegate(w.cells);
     layout->addWidget(w.table, 1);
+
+    w.filterField = new PanelFilterField(controller, w.table, &panel);
+    layout->addWidget(w.filterField);
 
     w.noticeBar = makeNoticeBar(&panel);
     layout->addWidget(w.noticeBar);

@@ -6,6 +6,7 @@
 
 class FileCellDelegate;
 class PanelController;
+class PanelFilterField;
 class PanelTableView;
 class QLabel;
 class QWidget;
@@ -14,7 +15,8 @@ class QTabBar;
 class QToolButton;
 
 // The widgets of one panel, top to bottom: the tab bar, the places button
-// beside the path field, the file table, the notice bar (hidden until the
+// beside the path field, the file table, the quick filter's field (hidden
+// until it is opened), the notice bar (hidden until the
 // panel has something to announce, see PanelNotice) and the status line.
 // Building them lays them out in `panel`; the view connects their signals
 // itself.
@@ -24,6 +26,7 @@ struct PanelWidgets {
     QLineEdit* pathField = nullptr;
     PanelTableView* table = nullptr;
     FileCellDelegate* cells = nullptr;
+    PanelFilterField* filterField = nullptr;
     QLabel* noticeBar = nullptr;
     QLabel* statusLabel = nullptr;
 

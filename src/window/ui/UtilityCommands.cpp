@@ -88,6 +88,7 @@ void install(CommandRegistry& commands, CommandRouter& router) {
         Settings::set(Settings::showHidden, !Settings::isOn(Settings::showHidden, preferences),
                       preferences);
     });
+    commands.add(QStringLiteral("quickFilter"), [&context] { context.active()->beginFilter(); });
     commands.add(QStringLiteral("showSettings"),
                  [] { SettingsWindowController::shared().showWindow(); });
 }
