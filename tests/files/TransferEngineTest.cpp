@@ -305,6 +305,34 @@ TEST_P(TransferEngineTest, CancelInsideALargeFileKeepsTheOldDestination) {
     }
 }
 
+// Someone else's file made at the destination while ours is still copied
+// under its temporary name: it was not there when asked, so it is no
+// conflict the user answered, and the copy must not take its place.
+TEST_P(TransferEngineTest, AFileMadeAtTheDestinationDuringTheCopyIsNotReplaced) {
+    const std::size_t size = 24 * 1024 * 1024;
+    TempTree tree{"big#" + std::to_string(size), "dst/"};
+    TransferEngine engine;
+    engine.threads = GetParam();
+    engine.reportInterval = 0;
+    engine.useCloning = false;
+    bool made = false;
+    engine.onProgress = [&](const Location&, qint64 done, qint64 total) {
+        if (!made && done > 0 && done < total) {
+            QFile other(QString::fromUtf8(tree.path("dst/big")));
+            ASSERT_TRUE(other.open(QIODevice::NewOnly));
+            other.write("someone else's");
+            made = true;
+        }
+    };
+    engine.transfer({pair(tree.path("big"), tree.path("dst/big"))}, false);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(engine.errors.size(), 1);
+    EXPECT_TRUE(engine.errors.first().startsWith(QStringLiteral("big: ")));
+    EXPECT_EQ(tree.read("dst/big"), "someone else's");
+    EXPECT_THAT(partialsBelow(tree.path()), IsEmpty());
+    EXPECT_EQ(tree.read("big").size(), size);
+}
+
 TEST_P(TransferEngineTest, CopiesKeepMetadata) {
     for (bool cloning : {true, false}) {
         SCOPED_TRACE(cloning ? "cloning" : "plain copy");
