@@ -5,6 +5,7 @@ target_sources(quorvane_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/FtpTransport.h
     ${CMAKE_CURRENT_LIST_DIR}/HostKeys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostKeys.h
+    ${CMAKE_CURRENT_LIST_DIR}/RemoteDownload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteEntry.h
     ${CMAKE_CURRENT_LIST_DIR}/RemoteListing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteListing.h
@@ -14,10 +15,12 @@ target_sources(quorvane_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/RemoteProgressTimer.h
     ${CMAKE_CURRENT_LIST_DIR}/RemoteSession.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteSession.h
+    ${CMAKE_CURRENT_LIST_DIR}/RemoteSessionLogin.h
     ${CMAKE_CURRENT_LIST_DIR}/RemoteTool.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteTool.h
     ${CMAKE_CURRENT_LIST_DIR}/RemoteTransport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteTransport.h
+    ${CMAKE_CURRENT_LIST_DIR}/RemoteUpload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SftpClient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SftpClient.h
     ${CMAKE_CURRENT_LIST_DIR}/SftpTransport.cpp
