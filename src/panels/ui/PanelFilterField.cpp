@@ -2,6 +2,7 @@
 
 #include "panels/PanelController.h"
 
+#include <QIcon>
 #include <QKeyEvent>
 
 PanelFilterField::PanelFilterField(PanelController& panel, QWidget* table, QWidget* parent)
@@ -10,7 +11,10 @@ PanelFilterField::PanelFilterField(PanelController& panel, QWidget* table, QWidg
     , m_table(table) {
     setObjectName(QStringLiteral("filter"));
     setAccessibleName(QStringLiteral("Quick filter"));
-    setPlaceholderText(QStringLiteral("Filter: part of a name, or a pattern with * and ?"));
+    // A search field as the desktop draws one: the magnifier in front, what
+    // it takes in the tool tip.
+    addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    setToolTip(QStringLiteral("Filter: part of a name, or a pattern with * and ?"));
     setClearButtonEnabled(true);
     // Focus comes by Ctrl+S or a click, never by walking the focus chain.
     setFocusPolicy(Qt::ClickFocus);
