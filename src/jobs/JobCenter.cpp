@@ -236,3 +236,8 @@ void JobCenter::drained() {
     for (auto& callback : callbacks)
         callback();
 }
+
+bool JobCenter::holds(const Job* job) const {
+    return std::any_of(m_jobs.begin(), m_jobs.end(),
+                       [job](const std::shared_ptr<Job>& held) { return held.get() == job; });
+}

@@ -68,6 +68,8 @@ public:
     // Waiting and running jobs, in start order.
     const std::vector<std::shared_ptr<Job>>& jobs() const { return m_jobs; }
     int jobCount() const { return int(m_jobs.size()); }
+    // Whether `job` is still waiting or running.
+    bool holds(const Job* job) const;
 
     // The text of the report shown when a job ends with errors.
     static Alert errorReport(const QString& title, const QStringList& errors);

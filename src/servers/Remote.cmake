@@ -27,4 +27,5 @@ target_sources(quorvane_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/SftpTransport.h
     ${CMAKE_CURRENT_LIST_DIR}/StagedTree.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StagedTree.h
+    ${CMAKE_CURRENT_LIST_DIR}/ShownPath.h
 )

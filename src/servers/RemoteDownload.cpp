@@ -6,6 +6,7 @@
 #include "servers/RemoteListing.h"
 #include "servers/RemoteProgressTimer.h"
 #include "servers/RemoteSessionLogin.h"
+#include "servers/ShownPath.h"
 #include "tasks/TaskContext.h"
 
 #include <QUrl>
@@ -18,10 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString shown(const QByteArray& path) {
-    return QString::fromUtf8(path);
-}
 
 std::optional<qint64> sizeOf(const QByteArray& path) {
     struct stat st {};

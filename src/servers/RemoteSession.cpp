@@ -5,6 +5,7 @@
 #include "servers/FtpTransport.h"
 #include "servers/RemoteSessionLogin.h"
 #include "servers/SftpTransport.h"
+#include "servers/ShownPath.h"
 #include "tasks/TaskContext.h"
 
 #include <QHash>
@@ -27,10 +28,6 @@ std::unique_ptr<const RemoteTransport> transportFor(RemoteSession::Proto proto,
         return std::make_unique<FtpTransport>(login);
     }
     return nullptr;
-}
-
-QString shown(const QByteArray& path) {
-    return QString::fromUtf8(path);
 }
 
 } // namespace

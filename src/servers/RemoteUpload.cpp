@@ -4,6 +4,7 @@
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "servers/RemoteSessionLogin.h"
+#include "servers/ShownPath.h"
 #include "tasks/TaskContext.h"
 
 #include <numeric>
@@ -15,10 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString shown(const QByteArray& path) {
-    return QString::fromUtf8(path);
-}
 
 // The names in a local folder that an upload walks into. Not following a
 // link: the folder was seen as a folder, not as a link to one.

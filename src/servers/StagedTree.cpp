@@ -4,6 +4,7 @@
 #include "base/PathNames.h"
 #include "base/UniqueFd.h"
 #include "files/TreeRemoval.h"
+#include "servers/ShownPath.h"
 #include "tasks/TaskContext.h"
 
 #include <cerrno>
@@ -14,10 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString shown(const QByteArray& path) {
-    return QString::fromUtf8(path);
-}
 
 UniqueFd openFolder(int at, const QByteArray& name) {
     return UniqueFd(

@@ -37,26 +37,7 @@ protected:
         WindowTest::TearDown();
     }
 
-    void openActive() {
-        open();
-        window->installMainMenu(); // the keys live in the menus
-        window->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
-        window->left()->focusTable();
-    }
-
-    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, key, modifiers);
-    }
-
-    static SyncWindow* syncWindow() {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<SyncWindow*>(widget); found && found->isVisible())
-                return found;
-        return nullptr;
-    }
+    static SyncWindow* syncWindow() { return shownWindow<SyncWindow>(); }
 };
 
 // Shift+F2: what the other side lacks or has otherwise is marked on both
@@ -72,7 +53,7 @@ TEST_F(CompareSyncTest, comparePanelsMarksAndCountsOnBothSides) {
     setTime(tree.path("left/older"), 0);
     setTime(tree.path("right/older"), 100);
     openActive();
-    press(Qt::Key_F2, Qt::ShiftModifier);
+    pressOnFocus(Qt::Key_F2, Qt::ShiftModifier);
     EXPECT_EQ(marks(window->left()),
               (QSet<QByteArray>{"bigger", "older", "onlyLeft", "folderLeft", "\xff-odd", "kind"}));
     EXPECT_EQ(marks(window->right()), (QSet<QByteArray>{"bigger", "older", "onlyRight", "kind"}));
@@ -88,7 +69,7 @@ TEST_F(CompareSyncTest, compareByContentMarksAChangeOfEqualSizeAndTime) {
     for (const char* path : {"left/a", "right/a", "left/b", "right/b"})
         setTime(tree.path(path), 7);
     openActive();
-    press(Qt::Key_F2, Qt::ShiftModifier);
+    pressOnFocus(Qt::Key_F2, Qt::ShiftModifier);
     EXPECT_TRUE(marks(window->left()).isEmpty());
     ASSERT_TRUE(perform("comparePanelsByContent"));
     EXPECT_EQ(marks(window->left()), QSet<QByteArray>{"b"});
@@ -103,9 +84,9 @@ TEST_F(CompareSyncTest, synchronizeWindowMirrorsWithARowLeftAlone) {
     setTime(tree.path("left/a"), 100);
     setTime(tree.path("right/a"), 0);
     openActive();
-    press(Qt::Key_F2, Qt::ShiftModifier);
+    pressOnFocus(Qt::Key_F2, Qt::ShiftModifier);
     EXPECT_FALSE(window->right()->noticeText().isEmpty());
-    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    pressOnFocus(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     SyncWindow* sync = syncWindow();
     ASSERT_NE(sync, nullptr);
     QPointer<SyncWindow> guard(sync);

@@ -88,10 +88,7 @@ class CommandLineTest : public WindowTest {
 protected:
     void openShown() {
         CommandLineSetting::setShown(true, Preferences::standard());
-        open();
-        window->installMainMenu();
-        window->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+        openActive();
         bar = window->commandLine();
         field = bar->field();
     }

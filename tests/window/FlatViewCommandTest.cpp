@@ -25,13 +25,7 @@ QString u(const char* text) {
 class FlatViewCommandTest : public WindowTest {
 protected:
     // The window with its menu's keys, active, as a user has it.
-    void open() {
-        WindowTest::open();
-        window->installMainMenu();
-        window->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
-        window->left()->focusTable();
-    }
+    void open() { openActive(); }
     // Ctrl+B in the left panel's table, and the walk waited for.
     void flatLeft() {
         PanelController* left = window->left();

@@ -31,12 +31,7 @@ protected:
     }
 
     // The multi-rename window that is open, if any.
-    static MultiRenameWindow* renameWindow() {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<MultiRenameWindow*>(widget); found && found->isVisible())
-                return found;
-        return nullptr;
-    }
+    static MultiRenameWindow* renameWindow() { return shownWindow<MultiRenameWindow>(); }
 
     void closeRenameWindow() {
         QPointer<MultiRenameWindow> open(renameWindow());
@@ -48,18 +43,8 @@ protected:
 
     // Ctrl+M as the keyboard sends it to the panel table.
     MultiRenameWindow* pressControlM() {
-        QWidget* focus = QApplication::focusWidget();
-        EXPECT_NE(focus, nullptr);
-        if (focus)
-            QTest::keyClick(focus, Qt::Key_M, Qt::ControlModifier);
+        pressOnFocus(Qt::Key_M, Qt::ControlModifier);
         return renameWindow();
-    }
-
-    template <typename T>
-    static T* field(MultiRenameWindow* window, const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
     }
 
     static void type(MultiRenameWindow* window, const char* name, const QString& text) {
@@ -80,14 +65,6 @@ protected:
             rows << cells;
         }
         return rows;
-    }
-
-    void openActive() {
-        open();
-        window->installMainMenu(); // the keys live in the menus
-        window->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
-        window->left()->focusTable();
     }
 };
 

@@ -33,35 +33,12 @@ protected:
         WindowTest::TearDown();
     }
 
-    static PropertiesWindow* propertiesWindow() {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<PropertiesWindow*>(widget); found && found->isVisible())
-                return found;
-        return nullptr;
-    }
-
-    void openActive() {
-        open();
-        window->installMainMenu(); // the keys live in the menus
-        window->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
-        window->left()->focusTable();
-    }
+    static PropertiesWindow* propertiesWindow() { return shownWindow<PropertiesWindow>(); }
 
     // Alt+Return as the keyboard sends it to the panel table.
     PropertiesWindow* pressAltReturn() {
-        QWidget* focus = QApplication::focusWidget();
-        EXPECT_NE(focus, nullptr);
-        if (focus)
-            QTest::keyClick(focus, Qt::Key_Return, Qt::AltModifier);
+        pressOnFocus(Qt::Key_Return, Qt::AltModifier);
         return propertiesWindow();
-    }
-
-    template <typename T>
-    static T* field(PropertiesWindow* window, const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
     }
 
     static Qt::CheckState state(PropertiesWindow* window, const char* box) {

@@ -4,6 +4,7 @@
 #include "panels/PanelModel.h"
 #include "window/ui/MainWindow.h"
 
+#include <QApplication>
 #include <QTest>
 
 void WindowTest::SetUp() {
@@ -24,6 +25,20 @@ void WindowTest::open(const QByteArray& left, const QByteArray& right) {
     ASSERT_EQ(window->left()->currentURL().path(), tree.path(left));
     ASSERT_EQ(window->right()->currentURL().path(), tree.path(right));
     window->panelDidBecomeActive(window->left());
+}
+
+void WindowTest::openActive() {
+    open();
+    window->installMainMenu();
+    window->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    window->left()->focusTable();
+}
+
+void WindowTest::pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
 }
 
 void WindowTest::cursorOn(PanelController* panel, const char* name) {

@@ -5,7 +5,9 @@
 #include "kit/TempTree.h"
 #include "window/ui/MainWindowController.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QWidget>
 
 #include <initializer_list>
 #include <memory>
@@ -22,6 +24,26 @@ protected:
 
     // Both panels show their folder; the left panel's table has the focus.
     void open(const QByteArray& left = "left", const QByteArray& right = "right");
+    // open(), with the main menu installed (the keys live in its entries)
+    // and the window active, for tests that press the program's keys.
+    void openActive();
+    // A key as the keyboard sends it to the widget with the focus.
+    static void pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The shown top-level window of type T, or null.
+    template <typename T>
+    static T* shownWindow() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
+                return found;
+        return nullptr;
+    }
+    // A window's child of type T by object name; a failure when absent.
+    template <typename T>
+    static T* field(const QWidget* window, const char* name) {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
     // Puts the left panel's cursor on `name` (and makes that panel active).
     void cursorOn(PanelController* panel, const char* name);
     void markInLeft(std::initializer_list<const char*> names);

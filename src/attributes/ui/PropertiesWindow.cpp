@@ -315,11 +315,8 @@ void PropertiesWindow::finished() {
 }
 
 void PropertiesWindow::jobsChanged() {
-    if (!m_running || !m_job)
+    if (!m_running || !m_job || m_center.holds(m_job))
         return;
-    for (const std::shared_ptr<Job>& job : m_center.jobs())
-        if (job.get() == m_job)
-            return;
     // Gone: a finished job's completion has run or runs next; a waiting job
     // removed before it ran has none.
     m_job = nullptr;

@@ -230,11 +230,8 @@ void MultiRenameWindow::run(const QString& title, const QList<RenamePair>& pairs
 }
 
 void MultiRenameWindow::jobsChanged() {
-    if (!m_running || !m_job)
+    if (!m_running || !m_job || m_center.holds(m_job))
         return;
-    for (const std::shared_ptr<Job>& job : m_center.jobs())
-        if (job.get() == m_job)
-            return;
     // Gone: a finished job's completion has run or runs next and sets the
     // rest; a waiting job removed before it ran has no completion at all.
     m_job = nullptr;
