@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include <dirent.h>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -85,6 +86,28 @@ struct ServerScratch {
     const RemoteServer& server;
     QByteArray name;
 };
+
+// Runs `transfer` on a thread of its own, cancels it once its progress shows
+// bytes arriving, and says whether the transfer ended by the cancel.
+bool cancelWhileBytesArrive(TaskContext& ctx, const std::function<void()>& transfer) {
+    bool cancelled = false;
+    std::thread worker([&] {
+        try {
+            transfer();
+        } catch (const Cancelled&) {
+            cancelled = true;
+        } catch (const Error&) {
+        }
+    });
+    // The progress timer reports what has arrived so far.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ctx.progress.snapshot().bytesDone == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(ctx.progress.snapshot().bytesDone, 0);
+    ctx.cancel();
+    worker.join();
+    return cancelled;
+}
 
 } // namespace
 
@@ -249,23 +272,10 @@ TEST_P(RemoteTransfer, CancelledDownloadLeavesNothingBehind) {
     TempTree local;
     auto ctx = TaskContext::create();
     remote->connect(*ctx);
-    bool cancelled = false;
-    std::thread worker([&] {
-        try {
-            remote->download(scratch.path("huge.bin"), false, local.path("huge.bin"), *ctx);
-        } catch (const Cancelled&) {
-            cancelled = true;
-        } catch (const Error&) {
-        }
-    });
     // The progress timer reports the growing temporary file.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (ctx->progress.snapshot().bytesDone == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GT(ctx->progress.snapshot().bytesDone, 0);
-    ctx->cancel();
-    worker.join();
-    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(cancelWhileBytesArrive(*ctx, [&] {
+        remote->download(scratch.path("huge.bin"), false, local.path("huge.bin"), *ctx);
+    }));
     EXPECT_EQ(localNames(local.path()), QByteArrayList{});
 }
 
@@ -615,23 +625,9 @@ TEST(RemoteSftpTree, CancelInTheMiddleLeavesNoPartialFileAndNoTemporaryFolder) {
     TempTree local({"box/a=old a"});
     auto ctx = TaskContext::create();
     remote->connect(*ctx);
-    bool cancelled = false;
-    std::thread worker([&] {
-        try {
-            remote->download(scratch.path("box"), true, local.path("box"), *ctx);
-        } catch (const Cancelled&) {
-            cancelled = true;
-        } catch (const Error&) {
-        }
-    });
     // The progress timer reports what the tree holds so far.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (ctx->progress.snapshot().bytesDone == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GT(ctx->progress.snapshot().bytesDone, 0);
-    ctx->cancel();
-    worker.join();
-    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(cancelWhileBytesArrive(
+        *ctx, [&] { remote->download(scratch.path("box"), true, local.path("box"), *ctx); }));
     EXPECT_EQ(localNames(local.path()), QByteArrayList{"box"}) << "a temporary folder is left";
     EXPECT_EQ(localNames(local.path("box")), QByteArrayList{"a"});
     EXPECT_EQ(local.read("box/a"), "old a");
