@@ -28,27 +28,6 @@ QString u(const char* text) {
     return QString::fromUtf8(text);
 }
 
-template <typename T>
-T* shownWindow() {
-    T* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&found] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* w = qobject_cast<T*>(widget); w && w->isVisible())
-                    found = w;
-            return found != nullptr;
-        },
-        10000);
-    return found;
-}
-
-template <typename T>
-T* child(QWidget* window, const char* name) {
-    T* found = window->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
 QPushButton* button(QWidget* window, const QString& text) {
     for (QPushButton* b : window->findChildren<QPushButton*>())
         if (b->text() == text)
@@ -82,11 +61,11 @@ TEST_F(ChecksumCommandsTest, CreatesOneFileForTheMarkedItemsThroughTheDialog) {
     open();
     markInLeft({"a.txt", "sub"});
     ASSERT_TRUE(perform("createChecksums"));
-    auto* dialog = shownWindow<CreateChecksumsDialog>();
+    auto* dialog = waitForWindow<CreateChecksumsDialog>();
     ASSERT_NE(dialog, nullptr);
-    auto* name = child<QLineEdit>(dialog, "fileName");
+    auto* name = field<QLineEdit>(dialog, "fileName");
     EXPECT_EQ(name->text(), u("left.sha256"));
-    auto* algorithm = child<QComboBox>(dialog, "algorithm");
+    auto* algorithm = field<QComboBox>(dialog, "algorithm");
     algorithm->setCurrentIndex(algorithm->findText(u("MD5")));
     EXPECT_EQ(name->text(), u("left.md5"));
     // Return in the name field creates, as in any dialog.
@@ -116,9 +95,9 @@ TEST_F(ChecksumCommandsTest, AsksBeforeReplacingAndRefusesImpossibleNames) {
     open();
     cursorOn(window->left(), "a.txt");
     ASSERT_TRUE(perform("createChecksums"));
-    auto* dialog = shownWindow<CreateChecksumsDialog>();
+    auto* dialog = waitForWindow<CreateChecksumsDialog>();
     ASSERT_NE(dialog, nullptr);
-    auto* name = child<QLineEdit>(dialog, "fileName");
+    auto* name = field<QLineEdit>(dialog, "fileName");
     EXPECT_EQ(name->text(), u("a.txt.sha256"));
     QPushButton* create = button(dialog, u("Create"));
     name->setText(u("x/y"));
@@ -153,11 +132,11 @@ TEST_F(ChecksumCommandsTest, VerifiesTheCursorFileAndShowsTheCounts) {
     open();
     cursorOn(window->left(), "sums.sha256");
     ASSERT_TRUE(perform("verifyChecksums"));
-    auto* results = shownWindow<ChecksumResultsWindow>();
+    auto* results = waitForWindow<ChecksumResultsWindow>();
     ASSERT_NE(results, nullptr);
-    EXPECT_EQ(child<QLabel>(results, "summary")->text(),
+    EXPECT_EQ(field<QLabel>(results, "summary")->text(),
               u("SHA-256: 3 OK, 1 FAILED, 1 MISSING; 1 line is improperly formatted"));
-    auto* table = child<QTableWidget>(results, "results");
+    auto* table = field<QTableWidget>(results, "results");
     QList<QStringList> rows;
     for (int row = 0; row < table->rowCount(); ++row)
         rows << QStringList{table->item(row, 0)->text(), table->item(row, 1)->text()};
@@ -166,7 +145,7 @@ TEST_F(ChecksumCommandsTest, VerifiesTheCursorFileAndShowsTheCounts) {
                                         {u("new\\nline"), u("OK")},
                                         {u("bad"), u("FAILED")},
                                         {u("gone"), u("MISSING")}}));
-    EXPECT_EQ(child<QLabel>(results, "improper")->text(), u("Improperly formatted line: 6"));
+    EXPECT_EQ(field<QLabel>(results, "improper")->text(), u("Improperly formatted line: 6"));
 }
 
 } // namespace

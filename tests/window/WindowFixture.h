@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 #include <initializer_list>
@@ -36,6 +37,13 @@ protected:
             if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
                 return found;
         return nullptr;
+    }
+    // The top-level window of type T once it is shown (null after 10 s).
+    template <typename T>
+    static T* waitForWindow() {
+        T* found = nullptr;
+        (void)QTest::qWaitFor([&found] { return (found = shownWindow<T>()) != nullptr; }, 10000);
+        return found;
     }
     // A window's child of type T by object name; a failure when absent.
     template <typename T>
