@@ -67,7 +67,7 @@ std::optional<QCryptographicHash::Algorithm> blake2bOfBits(long bits) {
 }
 
 // One file's reading state: whether its lines are reversed ("HASH NAME") is
-// settled by the first line that tells (-1: not yet).
+// settled by the first line that tells (-1 until then).
 class LineReader {
 public:
     explicit LineReader(ChecksumAlgorithm algorithm)

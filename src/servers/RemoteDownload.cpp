@@ -187,7 +187,7 @@ void RemoteSession::downloadFiles(const QList<FileCopy>& files, TaskContext& ctx
                                   const StagedTree::OnConflict& onConflict) {
     if (files.isEmpty())
         return;
-    qsizetype next = 0; // the first file not yet in place
+    qsizetype next = 0; // the first file still to move into place
     // Each file's temporary name, kept: a cleanup that made the names anew
     // would miss the files the client left.
     QByteArrayList temporaries;

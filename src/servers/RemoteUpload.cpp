@@ -169,7 +169,7 @@ void RemoteSession::uploadFiles(const QList<FileCopy>& files, const QList<qint64
                                 TaskContext& ctx) {
     if (files.isEmpty())
         return;
-    qsizetype next = 0; // the first file not yet sent
+    qsizetype next = 0; // the first file still to send
     withLogin([&](const RemoteTransport& t) {
         const qsizetype first = next;
         QList<RemoteTransport::FileCopy> puts;
