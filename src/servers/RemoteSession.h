@@ -154,18 +154,36 @@ private:
     struct FileCopy {
         QByteArray from;
         QByteArray to;
+        QByteArray temporary = {}; // uploads: the name it goes up under first
     };
     // Small server files to local paths, together, each through its
     // temporary file; the first failure ends them.
     void downloadFiles(const QList<FileCopy>& files, TaskContext& ctx,
                        const StagedTree::OnConflict& onConflict);
-    // What a local folder holds into the server folder made for it, through
-    // the transport's tree put; false when the tree is not one to send
-    // whole, or the put failed (the walk then tells which file it was).
-    bool uploadWhole(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx);
-    // Local files (not folders) to server paths, together; the first
-    // failure ends them.
+    // A local file to a server path through a temporary name beside it.
+    void uploadFile(const QByteArray& localPath, const QByteArray& path, qint64 size,
+                    TaskContext& ctx);
+    struct LocalTree;
+    static void scanLocalTree(const QByteArray& folder, const QByteArray& relative, int depth,
+                              LocalTree& tree);
+    // A local folder tree through the transport's tree put into a temporary
+    // folder beside `path`, then renamed into place, or, onto a folder that
+    // is there, entry by entry into it; false when the put failed (the walk
+    // then tells which file it was) or the folder's parent cannot be listed.
+    bool uploadWhole(const QByteArray& localPath, const QByteArray& path, const LocalTree& tree,
+                     TaskContext& ctx);
+    // What the tree put left in `staged` for the local folder, moved into
+    // the server folder `target`, which holds `inside`.
+    void mergeStaged(const QByteArray& localFolder, const QByteArray& staged,
+                     const QByteArray& target, const QList<RemoteEntry>& inside, TaskContext& ctx);
+    // Local files (not folders) to server paths, together, each through its
+    // temporary name where it has one; the first failure ends them, and no
+    // temporary name is left behind.
     void uploadFiles(const QList<FileCopy>& files, const QList<qint64>& sizes, TaskContext& ctx);
+    // What unfinished uploads left, removed as far as the server lets us,
+    // even after a cancel; failures are not reported.
+    void dropTemporaries(const QList<QByteArray>& paths) const;
+    void dropTemporaryFolder(const QByteArray& path);
     // A downloaded temporary file takes its place (or is dropped when
     // `onConflict` keeps the file there).
     void arrived(const QByteArray& path, const QByteArray& temporary, const QByteArray& localTarget,

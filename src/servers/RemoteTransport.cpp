@@ -47,5 +47,25 @@ void RemoteTransport::getEach(const QList<FileCopy>& files, TaskContext& ctx,
 
 void RemoteTransport::putEach(const QList<FileCopy>& files, TaskContext& ctx,
                               const Done& done) const {
-    eachInTurn(files, done, [&](const FileCopy& file) { put(file.localPath, file.path, ctx); });
+    eachInTurn(files, done, [&](const FileCopy& file) {
+        if (file.temporary.isEmpty())
+            put(file.localPath, file.path, ctx);
+        else
+            putThrough(file.localPath, file.temporary, file.path, ctx);
+    });
+}
+
+void RemoteTransport::putThrough(const QByteArray& localPath, const QByteArray& temporary,
+                                 const QByteArray& path, TaskContext& ctx) const {
+    put(localPath, temporary, ctx);
+    replace(temporary, path, ctx);
+}
+
+void RemoteTransport::removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const {
+    for (const QByteArray& path : paths) {
+        try {
+            removeFile(path, ctx);
+        } catch (const Error&) {
+        }
+    }
 }

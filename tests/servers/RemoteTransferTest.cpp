@@ -360,7 +360,7 @@ TEST(RemoteSftpTransfer, FolderDownloadArrivesWholeAndStopsAtAnUnreadableFile) {
 }
 
 // The files of a folder go up together: one the server cannot take (its
-// user may not write it) ends the folder with the server's answer, and the
+// user may not replace it) ends the folder with the server's answer, and the
 // files before it in the folder arrived whole.
 TEST(RemoteSftpTransfer, FolderUploadStopsAtAFileTheServerRefuses) {
     REQUIRE_REMOTE_SERVER(server, Proto::sftp);
@@ -374,7 +374,11 @@ TEST(RemoteSftpTransfer, FolderUploadStopsAtAFileTheServerRefuses) {
     EXPECT_EQ(readAll(scratch.local("box/y")), "why");
     EXPECT_EQ(readAll(scratch.local("box/z")), "zed");
 
-    ASSERT_EQ(::chmod(scratch.local("box/b").constData(), 0444), 0);
+    // In a sticky folder of ours the server's user may add names and replace
+    // its own files, not ours (the tests run as root, the server does not).
+    ASSERT_EQ(::chown(scratch.local("box").constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(scratch.local("box").constData(), 01777), 0);
+    ASSERT_EQ(::chown(scratch.local("box/b").constData(), 0, 0), 0);
     TempTree changed({"box/a=new alpha", "box/b=new beta", "box/y=new why", "box/z=new zed"});
     EXPECT_NE(errorCode([&] { remote->upload(changed.path("box"), scratch.path("box"), ctx); }), 0);
     // The upload goes in the order the local folder lists its names.
@@ -389,6 +393,9 @@ TEST(RemoteSftpTransfer, FolderUploadStopsAtAFileTheServerRefuses) {
                   "new " + readAll(source.path("box/" + name)))
             << name.toStdString();
     }
+    EXPECT_EQ(readAll(scratch.local("box/b")), "beta");
+    EXPECT_EQ(localNames(scratch.local()), QByteArrayList{"box"}) << "a temporary folder is left";
+    EXPECT_EQ(localNames(scratch.local("box")), (QByteArrayList{"a", "b", "y", "z"}));
 }
 
 // Both protocols answer an existing name with an answer that also covers
