@@ -166,6 +166,26 @@ TEST_P(RemoteUpload, AFullServerFolderFailsTheUploadAndKeepsTheOldFile) {
     EXPECT_EQ(localNames(scratch.local("full/box")), QByteArrayList{"keep"});
 }
 
+// The temporary name adds a dot, a tag and ".partial" to the target's name;
+// for a name of the longest length it gives way instead of failing, and the
+// file that was there is replaced.
+TEST_P(RemoteUpload, AReplaceOfANameOfTheLongestLengthArrives) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local())));
+    ASSERT_EQ(::chmod(scratch.local().constData(), 0777), 0);
+    const QByteArray longest(255, 'n');
+    ASSERT_TRUE(writeFile(scratch.local(longest), "old"));
+    TempTree local;
+    ASSERT_TRUE(writeFile(local.path(longest), "new contents"));
+    remote->upload(local.path(longest), scratch.path(longest), ctx);
+    EXPECT_EQ(readAll(scratch.local(longest)), "new contents");
+    EXPECT_EQ(localNames(scratch.local()), QByteArrayList{longest}) << "no temporary name left";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, RemoteUpload, testing::Values(Proto::sftp, Proto::ftp),
                          [](const testing::TestParamInfo<Proto>& param) {
                              return RemoteSession::title(param.param).toStdString();
