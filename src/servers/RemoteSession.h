@@ -8,6 +8,7 @@
 #include "servers/StagedTree.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -132,6 +133,10 @@ public:
         std::shared_ptr<const RemoteTransport> m_transport;
         int m_generation = 0;
         Batch* const m_outer;
+        // The server folders single files were uploaded into, as listed
+        // the first time: one listing per folder and job, however many
+        // files go there.
+        QHash<QByteArray, QList<RemoteEntry>> m_uploadFolders;
     };
 
 private:
@@ -160,6 +165,13 @@ private:
     // temporary file; the first failure ends them.
     void downloadFiles(const QList<FileCopy>& files, TaskContext& ctx,
                        const StagedTree::OnConflict& onConflict);
+    // What a server folder held when this thread's batch first uploaded a
+    // single file into it (none when it could not be listed).
+    QList<RemoteEntry> uploadFolder(const QByteArray& folder, TaskContext& ctx);
+    // After a change of our own on the server those listings are old.
+    void forgetUploadFolders() const;
+    // The batch on this thread whose client serves this session, if any.
+    Batch* owningBatch() const;
     // A local file to a server path through a temporary name beside it.
     void uploadFile(const QByteArray& localPath, const QByteArray& path, qint64 size,
                     TaskContext& ctx);

@@ -126,6 +126,7 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
         uploadFile(localPath, path, st.st_size, ctx);
         return;
     }
+    forgetUploadFolders();
     if (transport()->putsTrees()) {
         LocalTree tree;
         scanLocalTree(localPath, {}, 0, tree);
@@ -180,15 +181,10 @@ void RemoteSession::upload(const QByteArray& localPath, const QByteArray& path, 
 
 void RemoteSession::uploadFile(const QByteArray& localPath, const QByteArray& path, qint64 size,
                                TaskContext& ctx) {
-    // One listing instead of a look at the name: it tells a folder there
-    // and the names a temporary one must not take. A folder we may write but
-    // not read (an FTP drop box) goes without it: the random tag alone keeps
+    // The folder's listing tells a folder of the name there and the names
+    // a temporary one must not take. Without one the random tag alone keeps
     // the temporary name apart, and the rename refuses a folder.
-    QList<RemoteEntry> siblings;
-    try {
-        siblings = list(serverParent(path), ctx);
-    } catch (const Error&) {
-    }
+    const QList<RemoteEntry> siblings = uploadFolder(serverParent(path), ctx);
     const RemoteEntry* existing = entryNamed(siblings, PathNames::lastComponent(path));
     if (existing && existing->isDirectory)
         throw Error::posix(EISDIR, shown(path));
