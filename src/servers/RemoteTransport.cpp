@@ -61,6 +61,19 @@ void RemoteTransport::putThrough(const QByteArray& localPath, const QByteArray& 
     replace(temporary, path, ctx);
 }
 
+void RemoteTransport::replaceEach(const QList<Move>& moves, TaskContext& ctx,
+                                  const Done& done) const {
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        try {
+            replace(moves[i].from, moves[i].to, ctx);
+        } catch (const Error& e) {
+            done(i, &e);
+            continue;
+        }
+        done(i, nullptr);
+    }
+}
+
 void RemoteTransport::removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const {
     for (const QByteArray& path : paths) {
         try {

@@ -79,6 +79,14 @@ public:
     virtual void replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const {
         rename(from, to, ctx);
     }
+    // Several replaces in order, each reported to `done` as it ends, as
+    // putEach reports its files; a transport that can have the next under
+    // way while one ends does so.
+    struct Move {
+        QByteArray from;
+        QByteArray to;
+    };
+    virtual void replaceEach(const QList<Move>& moves, TaskContext& ctx, const Done& done) const;
     // Removes files that may or may not be there, ignoring every failure:
     // what is left of uploads that did not finish.
     virtual void removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const;

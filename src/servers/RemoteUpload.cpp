@@ -240,18 +240,20 @@ bool RemoteSession::uploadWhole(const QByteArray& localPath, const QByteArray& p
 void RemoteSession::mergeStaged(const QByteArray& localFolder, const QByteArray& staged,
                                 const QByteArray& target, const QList<RemoteEntry>& inside,
                                 TaskContext& ctx) {
+    // The files of a folder go in together, so that the next rename is under
+    // way while one ends; each folder that is there is merged into after.
+    QList<RemoteTransport::Move> files;
+    QList<QByteArray> folders;
     for (const QByteArray& name : localNames(localFolder)) {
-        ctx.checkCancelled();
-        const QByteArray from = PathNames::joined(localFolder, name);
         struct stat st {};
-        if (::lstat(from.constData(), &st) != 0)
+        if (::lstat(PathNames::joined(localFolder, name).constData(), &st) != 0)
             continue; // vanished since the put
         const QByteArray arrived = PathNames::joined(staged, name);
         const QByteArray to = PathNames::joined(target, name);
         const RemoteEntry* existing = entryNamed(inside, name);
         if (S_ISDIR(st.st_mode)) {
             if (existing && existing->isDirectory && !existing->isSymlink)
-                mergeStaged(from, arrived, to, list(to, ctx), ctx);
+                folders.append(name);
             else if (existing)
                 throw Error::posix(ENOTDIR, shown(to));
             else
@@ -260,7 +262,21 @@ void RemoteSession::mergeStaged(const QByteArray& localFolder, const QByteArray&
         }
         if (existing && existing->isDirectory)
             throw Error::posix(EISDIR, shown(to));
-        withLogin([&](const RemoteTransport& t) { t.replace(arrived, to, ctx); });
+        files.append({arrived, to});
+    }
+    qsizetype next = 0;
+    withLogin([&](const RemoteTransport& t) {
+        const qsizetype first = next;
+        t.replaceEach(files.mid(first), ctx, [&](qsizetype i, const Error* error) {
+            if (error)
+                throw *error;
+            next = first + i + 1;
+        });
+    });
+    for (const QByteArray& name : folders) {
+        const QByteArray to = PathNames::joined(target, name);
+        mergeStaged(PathNames::joined(localFolder, name), PathNames::joined(staged, name), to,
+                    list(to, ctx), ctx);
     }
 }
 

@@ -390,6 +390,32 @@ void SftpTransport::replaceAfter(const Error& error, const QByteArray& temporary
     rename(temporary, path, ctx);
 }
 
+void SftpTransport::replaceEach(const QList<Move>& moves, TaskContext& ctx,
+                                const Done& done) const {
+    if (!m_client) {
+        RemoteTransport::replaceEach(moves, ctx, done);
+        return;
+    }
+    // Every path was checked when its file went up.
+    QByteArrayList scripts;
+    for (const Move& move : moves)
+        scripts.append("rename " + quoted(move.from) + ' ' + quoted(move.to) + '\n');
+    m_client->runEach(scripts, ctx, [&](qsizetype i, const Error* error) {
+        if (error && isRefusedRename(*error)) {
+            // The failure ended the client, as in eachLine.
+            try {
+                replaceAfter(*error, moves[i].from, moves[i].to, ctx);
+            } catch (const Error& again) {
+                done(i, &again);
+                return;
+            }
+            done(i, nullptr);
+            return;
+        }
+        done(i, error);
+    });
+}
+
 void SftpTransport::removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const {
     // A "-" keeps the client going past each one that is not there.
     QByteArray script;

@@ -37,6 +37,7 @@ public:
                     const QByteArray& path, TaskContext& ctx) const override;
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
     void replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
+    void replaceEach(const QList<Move>& moves, TaskContext& ctx, const Done& done) const override;
     void removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const override;
     void removeFile(const QByteArray& path, TaskContext& ctx) const override;
     void removeFolder(const QByteArray& path, TaskContext& ctx) const override;
