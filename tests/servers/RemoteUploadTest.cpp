@@ -5,6 +5,7 @@
 #include "tasks/TaskContext.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,67 @@ TEST_P(RemoteUpload, ACancelledReplaceKeepsTheOldFileAndLeavesNoOtherName) {
     EXPECT_EQ(localNames(scratch.local()), QByteArrayList{"data.bin"});
     EXPECT_TRUE(readAll(scratch.local("data.bin")) == old.toStdString())
         << "the old file changed, now " << sizeOf(scratch.local("data.bin")) << " bytes";
+}
+
+// A folder on its way when the cancel comes: every file in the server's
+// folder afterwards is whole (the old one or the new one), and no other name
+// is left, beside it or inside it. (Over SFTP a small tree goes up whole into
+// a temporary folder first, so nothing of it arrives at all.)
+TEST_P(RemoteUpload, ACancelledFolderUploadLeavesOnlyWholeFiles) {
+    REQUIRE_REMOTE_SERVER(server, GetParam());
+    isolateSshClient();
+    const auto remote = server.session();
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local("box"))));
+    for (const QByteArray& folder : {scratch.local(), scratch.local("box")})
+        ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    const QByteArray old = randomBytes(64 << 10);
+    ASSERT_TRUE(writeFile(scratch.local("box/keep"), old));
+    ASSERT_EQ(::chmod(scratch.local("box/keep").constData(), 0666), 0);
+
+    TempTree local({"box/"});
+    QByteArrayList names = {"keep"};
+    for (int i = 0; i < 40; ++i)
+        names.append("file" + QByteArray::number(i));
+    QHash<QByteArray, QByteArray> contents;
+    for (const QByteArray& name : names) {
+        contents[name] = randomBytes(1000 << 10);
+        ASSERT_TRUE(writeFile(local.path("box/" + name), contents[name]));
+    }
+
+    auto ctx = TaskContext::create();
+    remote->connect(*ctx);
+    bool cancelled = false;
+    std::thread worker([&] {
+        try {
+            remote->upload(local.path("box"), scratch.path("box"), *ctx);
+        } catch (const Cancelled&) {
+            cancelled = true;
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.description().toStdString();
+        }
+    });
+    const QByteArrayList before = localNames(scratch.local());
+    const QByteArrayList inside = localNames(scratch.local("box"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!bytesArrived(scratch.local(), "box", sizeOf(scratch.local("box")), before) &&
+           !bytesArrived(scratch.local("box"), "keep", old.size(), inside) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ctx->cancel();
+    worker.join();
+    EXPECT_TRUE(cancelled) << "the upload ended before the cancel";
+    EXPECT_EQ(localNames(scratch.local()), QByteArrayList{"box"});
+    const std::string kept = readAll(scratch.local("box/keep"));
+    EXPECT_TRUE(kept == old.toStdString() || kept == contents["keep"].toStdString())
+        << "keep is neither the old file nor the new one";
+    for (const QByteArray& name : localNames(scratch.local("box"))) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(contents.contains(name)) << "a name that is no file of the upload";
+        if (name != "keep") {
+            EXPECT_TRUE(readAll(scratch.local("box/" + name)) == contents[name].toStdString());
+        }
+    }
 }
 
 // A server folder with no room for the new file: the upload fails, and the
