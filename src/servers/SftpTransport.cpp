@@ -396,10 +396,12 @@ void SftpTransport::replaceEach(const QList<Move>& moves, TaskContext& ctx,
         RemoteTransport::replaceEach(moves, ctx, done);
         return;
     }
-    // Every path was checked when its file went up.
+    // A line too long for the client refuses them all before any is sent.
     QByteArrayList scripts;
-    for (const Move& move : moves)
+    for (const Move& move : moves) {
         scripts.append("rename " + quoted(move.from) + ' ' + quoted(move.to) + '\n');
+        checkLines(scripts.last());
+    }
     m_client->runEach(scripts, ctx, [&](qsizetype i, const Error* error) {
         if (error && isRefusedRename(*error)) {
             // The failure ended the client, as in eachLine.
