@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -246,6 +247,36 @@ TEST_P(RemoteUpload, AReplaceOfANameOfTheLongestLengthArrives) {
     remote->upload(local.path(longest), scratch.path(longest), ctx);
     EXPECT_EQ(readAll(scratch.local(longest)), "new contents");
     EXPECT_EQ(localNames(scratch.local()), QByteArrayList{longest}) << "no temporary name left";
+}
+
+// The renames that merge a tree into folders that are there carry two long
+// paths on one line: one the client would not read whole (it would take the
+// rest for a command of its own) fails the upload before any is sent, and the
+// file there stays as it was.
+TEST(RemoteSftpUpload, AMergeRenameTooLongForOneLineIsRefusedAndKeepsTheOldFile) {
+    REQUIRE_REMOTE_SERVER(server, Proto::sftp);
+    isolateSshClient();
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    const QByteArray deep =
+        "box/" + QByteArray(250, 'a') + '/' + QByteArray(250, 'b') + '/' + QByteArray(250, 'c');
+    const QByteArray file = deep + '/' + QByteArray(250, 'f');
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local(deep))));
+    for (QByteArray folder = deep; !folder.isEmpty();
+         folder = folder.left(std::max<qsizetype>(folder.lastIndexOf('/'), 0)))
+        ASSERT_EQ(::chmod(scratch.local(folder).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(scratch.local().constData(), 0777), 0);
+    ASSERT_TRUE(writeFile(scratch.local(file), "old"));
+    ASSERT_EQ(::chmod(scratch.local(file).constData(), 0666), 0);
+    ASSERT_GT(scratch.path(file).size() * 2, 2046) << "the line would fit";
+    TempTree local;
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(local.path(deep))));
+    ASSERT_TRUE(writeFile(local.path(file), "new"));
+
+    EXPECT_EQ(errorCode([&] { remote->upload(local.path("box"), scratch.path("box"), ctx); }), 3);
+    EXPECT_EQ(readAll(scratch.local(file)), "old");
+    EXPECT_EQ(localNames(scratch.local()), QByteArrayList{"box"}) << "a temporary folder is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RemoteUpload, testing::Values(Proto::sftp, Proto::ftp),
