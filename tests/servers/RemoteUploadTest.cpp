@@ -274,7 +274,12 @@ TEST(RemoteSftpUpload, AMergeRenameTooLongForOneLineIsRefusedAndKeepsTheOldFile)
     ASSERT_TRUE(QDir().mkpath(QFile::decodeName(local.path(deep))));
     ASSERT_TRUE(writeFile(local.path(file), "new"));
 
-    EXPECT_EQ(errorCode([&] { remote->upload(local.path("box"), scratch.path("box"), ctx); }), 3);
+    try {
+        remote->upload(local.path("box"), scratch.path("box"), ctx);
+        ADD_FAILURE() << "the upload went through";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.isWexlo(Error::lineBreakInPath)) << e.description().toStdString();
+    }
     EXPECT_EQ(readAll(scratch.local(file)), "old");
     EXPECT_EQ(localNames(scratch.local()), QByteArrayList{"box"}) << "a temporary folder is left";
 }
