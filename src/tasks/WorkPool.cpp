@@ -1,5 +1,7 @@
 #include "tasks/WorkPool.h"
 
+#include "tasks/FdTable.h"
+
 #include <algorithm>
 
 #include <sched.h>
@@ -29,7 +31,8 @@ private:
 };
 } // namespace
 
-WorkPool::WorkPool(int threads) {
+WorkPool::WorkPool(int threads, Tables tables)
+    : m_tables(tables) {
     const int count = std::max(threads, 1);
     m_queues.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
@@ -76,7 +79,12 @@ void WorkPool::startWorkers() {
     std::lock_guard guard(m_startLock);
     while (m_started.load() < threads() && m_queued.load() > m_waiting.load()) {
         const int worker = m_started.fetch_add(1);
-        m_others.emplace_back([this, worker] { work(worker); });
+        m_others.emplace_back([this, worker, from = FdTable::current()]() mutable {
+            FdTable::inherit(std::move(from));
+            if (m_tables == Tables::own)
+                FdTable::makePrivate();
+            work(worker);
+        });
     }
 }
 
@@ -100,8 +108,13 @@ void WorkPool::cancel() {
             dropped.swap(queue->tasks);
         }
         // Destroyed outside the lock: a task may own resources (descriptors).
-        m_queued.fetch_sub(long(dropped.size()));
-        for (std::size_t i = 0; i < dropped.size(); ++i)
+        // And before they count as ended, so that a descriptor a dropped
+        // task gives back to its table is there when run() has its threads
+        // close what was given back.
+        const std::size_t count = dropped.size();
+        m_queued.fetch_sub(long(count));
+        dropped.clear();
+        for (std::size_t i = 0; i < count; ++i)
             finishOne();
     }
     std::lock_guard guard(m_idleLock);
@@ -124,6 +137,7 @@ void WorkPool::run() {
     }
     for (std::thread& thread : others)
         thread.join();
+    FdTable::closeGivenBack();
     if (m_failure)
         std::rethrow_exception(m_failure);
 }
@@ -165,6 +179,9 @@ void WorkPool::finishOne() {
 void WorkPool::work(int worker) {
     const RunningScope scope(this, worker);
     for (;;) {
+        // What other threads took from this one, or dropped, is closed here,
+        // in the table it was opened in.
+        FdTable::closeGivenBack();
         Task task;
         if (take(worker, task)) {
             try {
@@ -182,8 +199,12 @@ void WorkPool::work(int worker) {
             continue;
         }
         std::unique_lock lock(m_idleLock);
-        if (m_outstanding.load() == 0)
+        if (m_outstanding.load() == 0) {
+            // Every task has ended, so nothing more comes back to close.
+            lock.unlock();
+            FdTable::closeGivenBack();
             return;
+        }
         m_waiting.fetch_add(1);
         // A task added or the last one ended since the check above has
         // notified under this lock, or changed what the predicate reads.

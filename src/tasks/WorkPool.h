@@ -25,11 +25,18 @@
 // are queued for them, so a walk of a small folder starts none. An exception
 // out of a task cancels the rest and is thrown again by run(). One run per
 // pool.
+//
+// With Tables::own each thread the pool starts opens and closes descriptors
+// in a table of its own (FdTable), out of the way of the one lock that every
+// open and close of the process's table takes; worker 0 stays on the
+// caller's. Its tasks then reach a descriptor of another thread only
+// through a HandedFd.
 class WorkPool {
 public:
     using Task = std::function<void()>;
+    enum class Tables { shared, own };
 
-    explicit WorkPool(int threads);
+    explicit WorkPool(int threads, Tables tables = Tables::shared);
     ~WorkPool();
     WorkPool(const WorkPool&) = delete;
     WorkPool& operator=(const WorkPool&) = delete;
@@ -79,6 +86,7 @@ private:
     void startWorkers();
 
     std::vector<std::unique_ptr<Queue>> m_queues;
+    Tables m_tables;
     // Tasks added and not yet ended (queued or running).
     std::atomic<long> m_outstanding{0};
     std::atomic<long> m_queued{0};
