@@ -1,8 +1,13 @@
 #include "FsConditions.h"
+#include "files/FolderChain.h"
 #include "files/FolderSizer.h"
+#include "files/HandedFolder.h"
+#include "kit/BindMount.h"
 #include "kit/GeneratedTree.h"
+#include "kit/OpenDescriptors.h"
 #include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
+#include "tasks/FdTable.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +16,10 @@
 #include <filesystem>
 #include <ostream>
 #include <set>
+#include <thread>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,4 +155,68 @@ TEST(SizerThreads, ACancelStopsEveryWorker) {
     EXPECT_LT(part.folders, whole.folders / 4);
     // Each of the six workers may be asking as the cancel lands.
     EXPECT_LE(afterCancel.load(), 6);
+}
+
+TEST(SizerThreads, ACycleThroughAMountInAHandedFolderIsALineAsOnOneThread) {
+    TempTree tree;
+    GeneratedTree::make(tree.path(), 400, 5);
+    // Among many folders of the top one, so another thread takes the one
+    // holding the mount, with the folders above it to check against.
+    for (int i = 0; i < 12; ++i)
+        tree.create({"wide" + std::to_string(i) + "/f#100", "wide" + std::to_string(i) + "/g/"});
+    tree.create({"wide5/loop/"});
+    BindMount bind(tree.path(), tree.path("wide5/loop"));
+    if (!bind.ok()) {
+        if (ciRequiresEverything())
+            FAIL() << "cannot bind: " << bind.why();
+        GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
+    }
+    const FolderSize alone = FolderSizer::measure(
+        Location::local(tree.path()), true, [] { return false; }, 1);
+    ASSERT_EQ(alone.errors.size(), 1) << alone.errors.join(QLatin1Char('\n')).toStdString();
+    for (const int threads : {3, 8})
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(FolderSizer::measure(
+                          Location::local(tree.path()), true, [] { return false; }, threads),
+                      alone)
+                << threads << " threads";
+}
+
+TEST(SizerThreads, RunsWithHandedFoldersLeaveNoDescriptorOpenWithOrWithoutACancel) {
+    TempTree tree;
+    GeneratedTree::make(tree.path(), 1500, 4);
+    const int before = openDescriptorCount();
+    for (const int cancelAt : {0, 40, 300}) {
+        SCOPED_TRACE(cancelAt);
+        std::atomic<int> asked{0};
+        const auto cancel = [&] { return cancelAt > 0 && ++asked >= cancelAt; };
+        FolderSizer::measure(Location::local(tree.path()), true, cancel, 8);
+        EXPECT_EQ(openDescriptorCount(), before);
+    }
+}
+
+TEST(SizerThreads, AHandedFolderSwappedForALinkIsWalkedAsTheFolderItWas) {
+    TempTree outside{"huge#500000"};
+    TempTree tree{"sub/inner#20", "sub/below/more#30"};
+    FolderChain chain;
+    ASSERT_TRUE(chain.start(UniqueFd(::open(tree.path().constData(), O_RDONLY | O_DIRECTORY))));
+    HandedFolder handed;
+    ASSERT_EQ(HandedFolder::open(chain, 0, "sub", tree.path(), handed), 0);
+    // Handed, then its name is taken by a link to a folder outside.
+    ASSERT_EQ(::rename(tree.path("sub").constData(), tree.path("moved").constData()), 0);
+    ASSERT_EQ(::symlink(outside.path().constData(), tree.path("sub").constData()), 0);
+    FolderSize size;
+    // Taken on a thread with a descriptor table of its own, as a walk's would.
+    std::thread taker([&, from = FdTable::current()] {
+        FdTable::inherit(from);
+        FdTable::makePrivate();
+        FolderSizer sizer(true, [] { return false; });
+        sizer.measureHanded(std::move(handed));
+        size = sizer.result();
+    });
+    taker.join();
+    EXPECT_EQ(size.logical, 50);
+    EXPECT_EQ(size.files, 2);
+    EXPECT_EQ(size.folders, 2);
+    EXPECT_TRUE(size.errors.isEmpty()) << size.errors.join(QLatin1Char('\n')).toStdString();
 }

@@ -1,6 +1,6 @@
+#include "tasks/HandedFd.h"
 #include "kit/TempTree.h"
 #include "tasks/FdTable.h"
-#include "tasks/HandedFd.h"
 #include "tasks/WorkPool.h"
 
 #include <gtest/gtest.h>
