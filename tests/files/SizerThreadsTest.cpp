@@ -3,8 +3,10 @@
 #include "files/FolderSizer.h"
 #include "files/HandedFolder.h"
 #include "kit/BindMount.h"
+#include "kit/DeepTree.h"
 #include "kit/GeneratedTree.h"
 #include "kit/OpenDescriptors.h"
+#include "kit/OpenFileLimit.h"
 #include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
 #include "tasks/FdTable.h"
@@ -14,11 +16,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -219,4 +224,46 @@ TEST(SizerThreads, AHandedFolderSwappedForALinkIsWalkedAsTheFolderItWas) {
     EXPECT_EQ(size.files, 2);
     EXPECT_EQ(size.folders, 2);
     EXPECT_TRUE(size.errors.isEmpty()) << size.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(SizerThreads, UnderATightDescriptorLimitEachThreadKeepsToItsShareOfItsTable) {
+    // Branches far deeper than the limit leaves descriptors for, walked by
+    // several threads at once. The limit bounds each descriptor table: a
+    // thread with one of its own keeps to half of it there, and worker 0,
+    // on the process's table, to half of it beside what the process holds.
+    TempTree tree;
+    std::vector<std::unique_ptr<DeepTree>> branches;
+    for (int i = 0; i < 6; ++i)
+        branches.push_back(std::make_unique<DeepTree>(
+            tree.path(), 300, [](int fd, int) { writeFileAt(fd, "f", "1234"); },
+            "b" + std::to_string(i)));
+    constexpr int limitOfOpen = 200;
+    OpenFileLimit limit(limitOfOpen);
+    ASSERT_TRUE(limit.ok());
+    const FolderSize alone = FolderSizer::measure(
+        Location::local(tree.path()), true, [] { return false; }, 1);
+    EXPECT_EQ(alone.files, 6 * 300);
+    EXPECT_EQ(alone.errors, QStringList());
+    // The process's own, the one that lists them included.
+    const int held = openDescriptorCount();
+    std::mutex lock;
+    int most = 0;
+    const auto countTable = [&] {
+        // The calling thread's table, less what it held before the walk.
+        int count = -1;
+        if (DIR* dir = ::opendir("/proc/thread-self/fd")) {
+            count = 0;
+            while (const dirent* entry = ::readdir(dir))
+                count += entry->d_name[0] != '.';
+            ::closedir(dir);
+        }
+        const int before = FdTable::current()->isPrivate() ? 4 : held;
+        std::lock_guard guard(lock);
+        most = std::max(most, count - before);
+        return false;
+    };
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(FolderSizer::measure(Location::local(tree.path()), true, countTable, 8), alone);
+    EXPECT_GT(most, 16) << "deep enough to fill a chain";
+    EXPECT_LE(most, limitOfOpen / 2);
 }
