@@ -38,8 +38,9 @@ WalkPlan WalkPlan::make(int wanted, std::size_t perThread) {
         return plan;
     }
     // Each table holds, besides the chain, the thread's own descriptors and
-    // the folders it handed out and has not closed yet: fewer than one per
-    // thread, since a folder is handed only to a thread that waits for one.
+    // the folders it handed out and has not closed yet: about one per
+    // thread at most, since a folder is handed only to a thread that waits
+    // for one and each hand-over first closes those taken since the last.
     const std::size_t each = plan.tables == WorkPool::Tables::own
                                  ? room - perThread - std::size_t(plan.threads)
                                  : room / std::size_t(plan.threads) - perThread - 1;

@@ -12,6 +12,12 @@
 // table it was opened in: one handed to a thread on another table is
 // reopened there (HandedFd), and the number goes back to its own table to be
 // closed by a thread on it, never closed where it names something else.
+//
+// Code running on a thread with a table of its own reaches none of the
+// process's descriptors: it passes results on through memory, not through
+// a pipe, a file or a Qt event posted to another thread (whose wake-up
+// writes to a descriptor of the process). fcntl record locks belong to a
+// table too; flock and open-file-description locks do not.
 class FdTable {
 public:
     // The calling thread's table.
@@ -19,8 +25,9 @@ public:
 
     // Records that the calling thread, just started, shares `from`, the
     // table of the thread that started it (a thread starts on its maker's
-    // table, private or not). Pool threads do it first thing; other threads
-    // started from a thread with a private table must not hand folders.
+    // table, private or not). Pool threads do it first thing; a thread
+    // started otherwise from one with a table of its own shares that table
+    // without knowing it, and must not take or give a HandedFd.
     static void inherit(std::shared_ptr<FdTable> from);
     // Gives the calling thread a table of its own holding only the standard
     // descriptors (0 to 2): none of the process's other descriptors is kept
