@@ -112,7 +112,7 @@ bool FolderListing::read(QList<FileItem>& items, qsizetype limit) {
     // Each thread looks the names up in the folder opened in its own table,
     // which it alone uses.
     const bool own = FdTable::privateTablesWork();
-    WorkPool pool(threads, own ? WorkPool::Tables::own : WorkPool::Tables::shared);
+    WorkPool pool(threads, {}, own ? WorkPool::Tables::own : WorkPool::Tables::shared);
     const HandedFd folder(UniqueFd(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0)));
     if (!folder.valid())
         throw Error::posix(errno);

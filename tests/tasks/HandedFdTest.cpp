@@ -206,7 +206,7 @@ TEST(WorkPoolTables, ThreadsThePoolStartsHaveTablesOfTheirOwnAndWorkerZeroKeepsT
         const bool own = tables == WorkPool::Tables::own;
         SCOPED_TRACE(own ? "own tables" : "shared table");
         constexpr int count = 4;
-        WorkPool pool(count, tables);
+        WorkPool pool(count, {}, tables);
         std::mutex lock;
         std::condition_variable allIn;
         int started = 0;
