@@ -396,6 +396,48 @@ TEST(NetworkBrowserWindow, LiveAvahiServersAppearResolveAndGo) {
     EXPECT_EQ(chosen->port, 1445);
 }
 
+// On a network where nobody announces a file server the list stays empty and,
+// after a while, the status gives the advice; a server that turns up later
+// still appears, and the count replaces the advice.
+TEST(NetworkBrowserWindow, AQuietNetworkGivesTheHintAndALateServerStillAppears) {
+    REQUIRE_CONNECTION_SERVER(avahi, "avahiquiet");
+    ConnectionServers::useSessionOf(avahi);
+    NetworkBrowserWindow browser;
+    EXPECT_EQ(browser.status()->text(), NetworkBrowserWindow::searching);
+    const QString late = QStringLiteral("Late %1").arg(QCoreApplication::applicationPid());
+    std::unique_ptr<QProcess> lateService;
+    enum class Step { hint, lateServer, done } step = Step::hint;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &browser, [&] {
+        if (step == Step::hint) {
+            EXPECT_EQ(browser.table()->rowCount(), 0) << "nothing is announced there";
+            if (browser.status()->text() != NetworkBrowserWindow::nothingFound)
+                return;
+            lateService = ConnectionServers::publish(late, "_sftp-ssh._tcp", 2222);
+            step = Step::lateServer;
+        } else if (step == Step::lateServer) {
+            if (browser.table()->rowCount() != 1 ||
+                browser.table()->item(0, 2)->text().endsWith(QStringLiteral("\u2026")))
+                return;
+            EXPECT_EQ(browser.table()->item(0, 0)->text(), late);
+            EXPECT_EQ(browser.table()->item(0, 2)->text(),
+                      QStringLiteral("quorvane-test.local:2222"));
+            EXPECT_EQ(browser.status()->text(),
+                      QStringLiteral("1 server(s) found. Only servers that announce themselves "
+                                     "(DNS-SD / avahi) appear here."));
+            step = Step::done;
+            browser.reject();
+        }
+    });
+    poll.start(50);
+    // Generous: the advice is due after six seconds, the late server a
+    // moment after it is announced.
+    QTimer::singleShot(40000, &browser, [&] { browser.reject(); });
+    EXPECT_EQ(browser.show(), std::nullopt);
+    EXPECT_EQ(step, Step::done) << "stopped waiting for "
+                                << (step == Step::hint ? "the advice" : "the late server");
+}
+
 // Tab leaves a window's table for the next control, as in every other list
 // of the desktop, instead of walking the table's cells.
 TEST(ConnectionWindows, TabLeavesTheTable) {
