@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -522,4 +523,66 @@ TEST_F(ServerCommandsTest, SmbShareChoiceFolderAndDisconnect) {
     EXPECT_EQ(window->right()->currentURL().path(), qgetenv("HOME"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(QFile::decodeName(share)); }, 20000));
     EXPECT_FALSE(ServerCommands::onEjectableVolume(*context));
+}
+
+// gio cannot unmount a share when it cannot reach the gvfs that mounted it
+// (the program was started outside the desktop session, on another session
+// bus): the panels inside go home all the same, the alert gives gio's
+// reason, and the share stays mounted with its files.
+TEST_F(ServerCommandsTest, AShareGioCannotUnmountStaysMountedAndTheAlertSaysWhy) {
+    REQUIRE_CONNECTION_SERVER(smb, "smbguest");
+    REQUIRE_CONNECTION_SERVER(gvfs, "gvfs");
+    ConnectionServers::useSessionOf(gvfs);
+    const QString url = QStringLiteral("smb://%1:%2/media").arg(smb["SMB_HOST"], smb["SMB_PORT"]);
+    QProcess mount;
+    mount.start(QStringLiteral("/usr/bin/gio"),
+                {QStringLiteral("mount"), QStringLiteral("-a"), url});
+    mount.closeWriteChannel();
+    ASSERT_TRUE(mount.waitForFinished(30000));
+    ASSERT_EQ(mount.exitCode(), 0) << mount.readAllStandardError().toStdString();
+    const QByteArray name = "smb-share:port=" + smb["SMB_PORT"].toUtf8() +
+                            ",server=" + smb["SMB_HOST"].toUtf8() + ",share=media";
+    const QByteArray share = qgetenv("XDG_RUNTIME_DIR") + "/gvfs/" + name;
+    const QString film = QFile::decodeName(share + "/film.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(film); }, 20000));
+    openWindow();
+    window->left()->navigate(Location::local(share));
+    window->right()->navigate(Location::local(share));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->left()->currentURL().path() == share &&
+                   window->right()->currentURL().path() == share;
+        },
+        20000));
+    context->setActive(window->left());
+
+    const QByteArray gvfsBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tree.path("no-bus-here"));
+    {
+        ModalScript script;
+        script.press(QStringLiteral("OK"));
+        ServerCommands::disconnect(*context);
+        ASSERT_EQ(script.seen.size(), 1) << script.seen.join(u'\n').toStdString();
+        EXPECT_EQ(script.seen[0].section(u'|', 0, 1),
+                  QStringLiteral("alert|Cannot disconnect \u201C") + QString::fromUtf8(name) +
+                      QStringLiteral("\u201D"));
+        EXPECT_TRUE(script.seen[0].section(u'|', 2).contains(QStringLiteral("not found")))
+            << script.seen[0].toStdString();
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", gvfsBus);
+    EXPECT_EQ(window->left()->currentURL().path(), qgetenv("HOME"));
+    EXPECT_EQ(window->right()->currentURL().path(), qgetenv("HOME"));
+    QFile kept(film);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the share stays mounted";
+    EXPECT_EQ(kept.readAll(), QByteArray("film bytes\n"));
+    kept.close();
+
+    SCOPED_TRACE("the window still works: back into the share, and out through its gvfs");
+    window->left()->navigate(Location::local(share));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return rows(window->left()).contains(QStringLiteral("film.txt")); }, 20000));
+    ModalScript none;
+    ServerCommands::disconnect(*context);
+    EXPECT_EQ(none.seen, QStringList());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(QFile::decodeName(share)); }, 20000));
 }
