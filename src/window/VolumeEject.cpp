@@ -66,12 +66,13 @@ void eject(const EjectableVolume& volume, TaskContext& ctx) {
     // Looked up first: an image that clears itself loses its loop entry with
     // the unmount.
     const QString block = blockFolder(volume.device);
+    const bool image = !block.isEmpty() && QFile::exists(block + QStringLiteral("/loop"));
     udisks(ctx, "unmount", volume.device);
     if (block.isEmpty())
         return;
-    if (QFile::exists(block + QStringLiteral("/loop"))) {
-        // A disk image: gone from the list of drives once unmounted, as the
-        // desktop's eject does. An image that clears itself may be gone already.
+    if (image) {
+        // Gone from the list of drives once unmounted, as the desktop's eject
+        // does, unless it cleared itself already.
         if (QFile::exists(block + QStringLiteral("/loop/backing_file")))
             udisks(ctx, "loop-delete", volume.device);
         return;

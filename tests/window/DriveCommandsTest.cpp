@@ -4,8 +4,8 @@
 #include "panels/PanelController.h"
 #include "platform/MountTable.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -64,9 +64,7 @@ public:
         if (mountPoint.isEmpty())
             return;
         QFile notes(QFile::decodeName(mountPoint + "/docs/notes.txt"));
-        if (!QFileInfo(QFile::decodeName(mountPoint))
-                 .dir()
-                 .mkpath(QFile::decodeName(mountPoint + "/docs")) ||
+        if (!QDir().mkpath(QFile::decodeName(mountPoint + "/docs")) ||
             !notes.open(QIODevice::WriteOnly) || notes.write("kept\n") != 5)
             mountPoint.clear();
     }

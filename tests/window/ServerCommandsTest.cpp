@@ -8,9 +8,11 @@
 #include "servers/ConnectionStore.h"
 #include "servers/HostKeys.h"
 #include "servers/Keychain.h"
+#include "servers/SMB.h"
 #include "servers/SftpTransport.h"
 #include "servers/ui/ConnectionEditor.h"
 #include "servers/ui/CredentialsDialog.h"
+#include "tasks/TaskContext.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/ModalWaitWindow.h"
@@ -23,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -533,18 +534,15 @@ TEST_F(ServerCommandsTest, AShareGioCannotUnmountStaysMountedAndTheAlertSaysWhy)
     REQUIRE_CONNECTION_SERVER(smb, "smbguest");
     REQUIRE_CONNECTION_SERVER(gvfs, "gvfs");
     ConnectionServers::useSessionOf(gvfs);
-    const QString url = QStringLiteral("smb://%1:%2/media").arg(smb["SMB_HOST"], smb["SMB_PORT"]);
-    QProcess mount;
-    mount.start(QStringLiteral("/usr/bin/gio"),
-                {QStringLiteral("mount"), QStringLiteral("-a"), url});
-    mount.closeWriteChannel();
-    ASSERT_TRUE(mount.waitForFinished(30000));
-    ASSERT_EQ(mount.exitCode(), 0) << mount.readAllStandardError().toStdString();
-    const QByteArray name = "smb-share:port=" + smb["SMB_PORT"].toUtf8() +
-                            ",server=" + smb["SMB_HOST"].toUtf8() + ",share=media";
-    const QByteArray share = qgetenv("XDG_RUNTIME_DIR") + "/gvfs/" + name;
-    const QString film = QFile::decodeName(share + "/film.txt");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(film); }, 20000));
+    // A share of its own: the guest "media" share is the SMB tests', mounted
+    // on the same gvfs while this test runs.
+    TaskContext mounting;
+    const QByteArray share =
+        SMB::mount(smb["SMB_HOST"], smb["SMB_PORT"].toInt(), QStringLiteral("family photos"), {},
+                   std::nullopt, mounting);
+    const QByteArray name = share.mid(share.lastIndexOf('/') + 1);
+    const QString photo = QFile::decodeName(share + "/beach.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(photo); }, 20000)) << share.data();
     openWindow();
     window->left()->navigate(Location::local(share));
     window->right()->navigate(Location::local(share));
@@ -572,15 +570,15 @@ TEST_F(ServerCommandsTest, AShareGioCannotUnmountStaysMountedAndTheAlertSaysWhy)
     qputenv("DBUS_SESSION_BUS_ADDRESS", gvfsBus);
     EXPECT_EQ(window->left()->currentURL().path(), qgetenv("HOME"));
     EXPECT_EQ(window->right()->currentURL().path(), qgetenv("HOME"));
-    QFile kept(film);
+    QFile kept(photo);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the share stays mounted";
-    EXPECT_EQ(kept.readAll(), QByteArray("film bytes\n"));
+    EXPECT_EQ(kept.readAll(), QByteArray("holiday\n"));
     kept.close();
 
     SCOPED_TRACE("the window still works: back into the share, and out through its gvfs");
     window->left()->navigate(Location::local(share));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return rows(window->left()).contains(QStringLiteral("film.txt")); }, 20000));
+        [&] { return rows(window->left()).contains(QStringLiteral("beach.txt")); }, 20000));
     ModalScript none;
     ServerCommands::disconnect(*context);
     EXPECT_EQ(none.seen, QStringList());
