@@ -20,7 +20,6 @@ ConnectionManager::ConnectionManager(ConnectionStore store, QWidget* parent)
     setObjectName(QStringLiteral("connectionManager"));
     setWindowTitle(QStringLiteral("Connect to Server"));
     setModal(true);
-    resize(620, 360);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
@@ -81,6 +80,8 @@ ConnectionManager::ConnectionManager(ConnectionStore store, QWidget* parent)
         width = std::max(width, button->sizeHint().width());
     for (QPushButton* button : m_buttons)
         button->setFixedWidth(width);
+    // The table keeps its room: the window grows by what the buttons took.
+    resize(620 + width - 130, 360);
     row->addLayout(column);
     m_needsSelection = {connectButton, edit, duplicate, remove};
 
