@@ -14,8 +14,8 @@
 
 // Disconnect on drives, against udev and udisks2 running for this test alone
 // (tests/window/drive-session.sh): a disk image attached and mounted through
-// udisks is what a user gets from the desktop's "Open with Disk Image
-// Mounter", under /media like any drive.
+// udisks, as the desktop does when a user opens one, lies under /media like
+// any drive.
 namespace {
 
 struct Ran {

@@ -16,8 +16,11 @@ udevd=/lib/systemd/systemd-udevd
 udisksd=/usr/libexec/udisks2/udisksd
 
 if [[ "${1:-}" == --daemons ]]; then
-    # Inside both namespaces: the bus, udev, udisks; they end with the group.
+    # Inside both namespaces: the bus, udev, udisks. They end with the
+    # group, and also once the test's side is gone (a run killed on a
+    # timeout never gets to stop them).
     state="$2"
+    watched="$3"
     /usr/sbin/ip link set lo up
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$state/system-bus"
     /usr/bin/dbus-daemon --config-file="$state/system-bus.conf" --nofork --nopidfile &
@@ -26,7 +29,16 @@ if [[ "${1:-}" == --daemons ]]; then
         sleep 0.1
     done
     "$udevd" &
+    # udisks learns of new devices from udev's events: udev listens first.
+    for ((i = 0; i < 100; i++)); do
+        [[ -S /run/udev/control ]] && break
+        sleep 0.1
+    done
     "$udisksd" &
+    while kill -0 "$watched" 2>/dev/null; do
+        sleep 1
+    done
+    kill $(jobs -p) 2>/dev/null
     wait
     exit 0
 fi
@@ -67,11 +79,11 @@ RULES
   </policy>
 </busconfig>
 CONF
-    setsid /usr/bin/unshare --net "$0" --daemons "$state" </dev/null >"$state/daemons.log" 2>&1 &
+    setsid /usr/bin/unshare --net "$0" --daemons "$state" "$$" </dev/null >"$state/daemons.log" 2>&1 &
     daemons=$!
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$state/system-bus"
     up=no
-    for ((i = 0; i < 150; i++)); do
+    for ((i = 0; i < 300; i++)); do
         if [[ -S "$state/system-bus" ]] &&
             /usr/bin/dbus-send --system --print-reply --dest=org.freedesktop.DBus / \
                 org.freedesktop.DBus.NameHasOwner string:org.freedesktop.UDisks2 2>/dev/null |
