@@ -120,8 +120,12 @@ for tool in "$udevd" "$udisksd" /usr/bin/udisksctl /usr/bin/dbus-daemon /usr/bin
     /usr/sbin/losetup /usr/sbin/mkfs.ext4; do
     [[ -x "$tool" ]] || missing="$missing $tool"
 done
+[[ -n "$missing" ]] &&
+    missing="not installed:$missing (Debian packages udev, udisks2, dbus-daemon, util-linux, iproute2, e2fsprogs)"
+# Namespaces, loop devices and mounts are root's.
+[[ "$(id -u)" == 0 ]] || missing="not root"
 if [[ -n "$missing" ]]; then
-    echo "not installed:$missing (Debian packages udev, udisks2, dbus-daemon, util-linux, iproute2, e2fsprogs)" >&2
+    echo "$missing" >&2
     [[ "${CI:-}" == true ]] && exit 1
     exec "$@"
 fi
