@@ -86,7 +86,11 @@ public:
                   TaskContext& ctx, const StagedTree::OnConflict& onConflict = {});
     // Copies a local file or folder tree (hidden entries included) to a
     // server path; a folder merges into an existing one, and a file onto a
-    // folder's name fails with POSIX EISDIR.
+    // folder's name fails with POSIX EISDIR. Each file goes up under a hidden
+    // temporary name beside its target and is renamed onto it once whole (a
+    // small tree into a temporary folder, renamed into place), so a server
+    // file is only ever replaced by a complete one; a cancel or a failure
+    // removes what the temporary names hold.
     void upload(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx);
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx);
     // Removes a file, or a folder with everything in it, depth first. A link
