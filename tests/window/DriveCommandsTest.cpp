@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -80,9 +81,18 @@ public:
 
     // Attaches and mounts the image (again): sets device and mountPoint.
     void attach() {
-        const Ran setup = runTool(QStringLiteral("/usr/bin/udisksctl"),
-                                  {QStringLiteral("loop-setup"), QStringLiteral("--file"), file,
-                                   QStringLiteral("--no-user-interaction")});
+        Ran setup;
+        // Loop devices are the machine's, not the test's: another test may
+        // take the free one udisks picked before udisks binds it ("Device or
+        // resource busy"), and the next pick is another one.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            setup = runTool(QStringLiteral("/usr/bin/udisksctl"),
+                            {QStringLiteral("loop-setup"), QStringLiteral("--file"), file,
+                             QStringLiteral("--no-user-interaction")});
+            if (setup.status == 0 || !setup.output.contains(QStringLiteral("busy")))
+                break;
+            QThread::msleep(200);
+        }
         device = captured(setup.output, R"( as (/dev/loop\d+)\.)").toUtf8();
         mountPoint = captured(udisks("mount"), R"( at (/\S+))").toUtf8();
         EXPECT_FALSE(mountPoint.isEmpty()) << setup.output.toStdString();
