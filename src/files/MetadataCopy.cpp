@@ -74,14 +74,19 @@ bool copyAttributes(int in, int out) {
 } // namespace
 
 bool MetadataCopy::copy(int sourceFd, const struct stat& st, int destinationFd) {
+    struct stat now;
+    if (::fstat(destinationFd, &now) != 0)
+        throw Error::posix(errno);
+    return copy(sourceFd, st, destinationFd, now);
+}
+
+bool MetadataCopy::copy(int sourceFd, const struct stat& st, int destinationFd,
+                        const struct stat& now) {
     bool allKept = true;
     mode_t mode = st.st_mode & 07777;
     // Owner and mode are set only where they differ: each change is a
     // journalled inode update, which counts when a tree of small files is
     // copied.
-    struct stat now;
-    if (::fstat(destinationFd, &now) != 0)
-        throw Error::posix(errno);
     // Giving files away needs privileges; without them the copy is ours, and
     // set-id bits must not be carried over to a file of another owner.
     if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
