@@ -203,3 +203,28 @@ TEST(MetadataCopies, ModesAndOwnersTheNewFileIsNotMadeWithAreSetAfterwards) {
         }
     }
 }
+
+// Values are read into a buffer that grows for the long ones.
+TEST(MetadataCopies, AttributeValuesOfEverySizeArriveWhole) {
+    TempTree tree{"src/f=data", "dst/"};
+    const QByteArray file = tree.path("src/f");
+    const std::size_t sizes[] = {0, 1, 511, 512, 513, 2000};
+    for (const std::size_t size : sizes) {
+        const std::string name = "user.size" + std::to_string(size);
+        const std::string value = TempTree::pattern(size);
+        ASSERT_EQ(::setxattr(file.constData(), name.c_str(), value.data(), size, 0), 0);
+    }
+    TransferEngine engine;
+    engine.transfer({pair(file, tree.path("dst/f"))}, false);
+    EXPECT_THAT(engine.errors, IsEmpty());
+    for (const std::size_t size : sizes) {
+        const std::string name = "user.size" + std::to_string(size);
+        SCOPED_TRACE(name);
+        std::string copied(4096, '\0');
+        const ssize_t n =
+            ::getxattr(tree.path("dst/f").constData(), name.c_str(), copied.data(), copied.size());
+        ASSERT_EQ(n, ssize_t(size));
+        copied.resize(size);
+        EXPECT_EQ(copied, TempTree::pattern(size));
+    }
+}
