@@ -16,6 +16,15 @@
 
 #include <algorithm>
 
+namespace {
+// Settings outlive a test when several run in one process: a test that turns
+// Space's advance off turns it back on, or later tests mark one row at a time.
+struct SpaceStaysPut {
+    SpaceStaysPut() { Settings::set(Settings::spaceAdvances, false, Preferences::standard()); }
+    ~SpaceStaysPut() { Settings::set(Settings::spaceAdvances, true, Preferences::standard()); }
+};
+} // namespace
+
 TEST_F(PanelTest, SpaceMarksAndAdvancesUnlessTheSettingIsOff) {
     tree.create({"a", "b", "c"});
     open(tree.path());
@@ -30,7 +39,7 @@ TEST_F(PanelTest, SpaceMarksAndAdvancesUnlessTheSettingIsOff) {
     EXPECT_EQ(cursorName(), QByteArray("c"));
     EXPECT_TRUE(panel->model()->isMarked("c"));
 
-    Settings::set(Settings::spaceAdvances, false, Preferences::standard());
+    const SpaceStaysPut spaceStaysPut;
     key(Qt::Key_Home);
     key(Qt::Key_Down);
     key(Qt::Key_Space); // unmarks a, stays there
@@ -273,7 +282,7 @@ TEST_F(PanelTest, ACtrlClickOnTheCursorRowKeepsItSelected) {
 TEST_F(PanelTest, InsertMarksTheCursorItemAndMovesDownWhateverTheSpaceSetting) {
     tree.create({"a", "b"});
     open(tree.path());
-    Settings::set(Settings::spaceAdvances, false, Preferences::standard());
+    const SpaceStaysPut spaceStaysPut;
     key(Qt::Key_Insert); // on "..": nothing marked, the cursor still moves
     EXPECT_TRUE(panel->model()->marks().isEmpty());
     EXPECT_EQ(cursorName(), QByteArray("a"));
