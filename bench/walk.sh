@@ -17,10 +17,15 @@ cmake --build "$build" --target quorvane-bench >/dev/null
 TREE_FILES=${TREE_FILES:-200000}
 TREE_FOLDERS=${TREE_FOLDERS:-10000}
 RUNS=${RUNS:-5}
+# The engine's threads run at a lower CPU and I/O priority than the program's
+# window. REFERENCE=low runs du, find and grep at that priority too, a fair
+# race on a machine that other work keeps busy.
+reference=()
+[[ "${REFERENCE:-}" == low ]] && reference=(nice -n 10 ionice -c2 -n7)
 source "$root/bench/timing.sh"
 enter_workspace quorvane-walk-bench
 
-echo "cores: $(nproc); file system: $(stat -f -c %T .); load: $(cut -d' ' -f1-3 /proc/loadavg); building the tree..."
+echo "cores: $(nproc); reference tools: ${reference[*]:-normal priority}; file system: $(stat -f -c %T .); load: $(cut -d' ' -f1-3 /proc/loadavg); building the tree..."
 "$bench" fixture tree tree "$TREE_FILES" "$TREE_FOLDERS"
 sync
 
@@ -41,10 +46,10 @@ done
 # Warm the cache once.
 find tree >/dev/null; cat tree/*/* >/dev/null 2>&1 || true
 
-du_s=$(best : du -s tree)
-find_t=$(best : find tree -iname '*.txt')
-grep_t=$(best : grep -rlF zzzq tree)
-grep_i=$(best : grep -rliF ZzZq tree)
+du_s=$(best : "${reference[@]}" du -s tree)
+find_t=$(best : "${reference[@]}" find tree -iname '*.txt')
+grep_t=$(best : "${reference[@]}" grep -rlF zzzq tree)
+grep_i=$(best : "${reference[@]}" grep -rliF ZzZq tree)
 for threads in 0 2 1; do
     label=$([[ $threads == 0 ]] && echo "$(nproc) cores" || echo "$threads thread(s)")
     echo "-- engine on $label"

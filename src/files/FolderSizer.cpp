@@ -5,6 +5,7 @@
 #include "base/UniqueFd.h"
 #include "files/DirectoryReader.h"
 #include "files/HardLinkSet.h"
+#include "files/LowPriority.h"
 #include "files/WalkPlan.h"
 #include "tasks/WorkPool.h"
 
@@ -40,7 +41,7 @@ FolderSize FolderSizer::measure(const Location& location, bool dedupeHardLinks,
         FolderSizer sizer(dedupeHardLinks, isCancelled);
         return sizer.measure(location.path());
     }
-    WorkPool pool(plan.threads);
+    WorkPool pool(plan.threads, LowPriority::applyToThisThread);
     HardLinkSet links;
     const CancelQuery cancelled = pool.cancelQuery(isCancelled);
     std::vector<std::unique_ptr<FolderSizer>> sizers;

@@ -20,10 +20,13 @@ void LowPriority::applyToThisThread() {
     const pid_t tid = pid_t(::syscall(SYS_gettid));
     // On Linux a thread id names the one thread for both calls. Failures
     // leave the thread as it was: a slower window is no reason to stop.
+    // Relative to the main thread's (the window's) value, not this thread's:
+    // a thread started by an engine thread inherits its lowered value, and
+    // lowering that again would leave it below the others.
     errno = 0;
-    const int current = ::getpriority(PRIO_PROCESS, id_t(tid));
+    const int window = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
     if (errno == 0)
-        ::setpriority(PRIO_PROCESS, id_t(tid), std::min(19, current + niceIncrement));
+        ::setpriority(PRIO_PROCESS, id_t(tid), std::min(19, window + niceIncrement));
     ::syscall(SYS_ioprio_set, ioprioWhoProcess, tid,
               (ioprioClassBestEffort << ioprioClassShift) | lowestBestEffortLevel);
 }

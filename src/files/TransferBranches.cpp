@@ -4,7 +4,6 @@
 #include "base/UniqueFd.h"
 #include "files/TransferRun.h"
 #include "files/TransferWalk.h"
-#include "files/TransferWorkers.h"
 
 #include <memory>
 #include <optional>
@@ -27,11 +26,11 @@ std::shared_ptr<TransferEngine::Walk> TransferEngine::branch(Walk& walk) {
 // The branch counts for the folder the walk is in (which is left only once
 // it has ended) and for the walk (which ends only once it has).
 void TransferEngine::handOver(Walk& walk, std::function<void()> work) {
-    std::vector<TransferWorkers::Counter> counters{walk.branches};
+    std::vector<WorkPool::Counter> counters{walk.branches};
     if (!walk.folders.empty())
         counters.push_back(walk.folders.back().handedOver);
     ++m_run->branches;
-    m_run->workers.post(
+    m_run->workers.add(
         [this, work = std::move(work)] {
             work();
             --m_run->branches;

@@ -8,7 +8,6 @@
 #include "files/TransferEntries.h"
 #include "files/TransferRun.h"
 #include "files/TransferWalk.h"
-#include "files/TransferWorkers.h"
 #include "files/TreeRemoval.h"
 #include "platform/Trash.h"
 #include "tasks/WorkPool.h"
@@ -67,32 +66,34 @@ void TransferEngine::transfer(const QList<Pair>& pairs, bool move) {
     bytesDone = 0;
     Run run(threads > 0 ? threads : WorkPool::threadCount(), bytesTotal);
     m_run = &run;
-    qint64 handled = 0;
-    for (qsizetype i = 0; i < pairs.size(); ++i) {
-        if (stopping())
-            break;
-        const QByteArray source = pairs[i].source.path();
-        const QByteArray destination = pairs[i].destination.path();
-        // The pair runs on the engine's threads, this one waits for it.
-        const TransferWorkers::Counter done = TransferWorkers::counter();
-        run.workers.post(
-            [&] {
-                try {
-                    transferOne(source, destination, move);
-                } catch (const Cancelled&) {
-                    run.stopped = true;
-                } catch (const Error& e) {
-                    addError(displayName(source), e.description());
-                }
-            },
-            {done});
-        run.workers.waitFor(done, false);
-        if (run.stopped)
-            break;
-        // Whatever happened to this pair, its bytes are behind us now.
-        handled += sizes[i];
-        run.bytes = handled;
-        report(m_currentURL, true);
+    // The pairs, one after another, on the engine's threads at their
+    // priority; this thread only waits.
+    run.workers.add([&] {
+        qint64 handled = 0;
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            if (stopping())
+                break;
+            const QByteArray source = pairs[i].source.path();
+            try {
+                transferOne(source, pairs[i].destination.path(), move);
+            } catch (const Cancelled&) {
+                run.stopped = true;
+            } catch (const Error& e) {
+                addError(displayName(source), e.description());
+            }
+            if (run.stopped)
+                break;
+            // Whatever happened to this pair, its bytes are behind us now.
+            handled += sizes[i];
+            run.bytes = handled;
+            report(m_currentURL, true);
+        }
+    });
+    try {
+        run.workers.run(WorkPool::Caller::waits);
+    } catch (...) {
+        m_run = nullptr;
+        throw;
     }
     m_run = nullptr;
 }

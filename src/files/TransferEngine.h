@@ -26,8 +26,8 @@
 // destination could not hold are no failure: they make one line in
 // `warnings()`.
 //
-// The work runs on `threads` threads of its own at low priority (see
-// TransferWorkers). A folder whose copy is to be made may be handed to
+// The work runs on `threads` threads of the engine's pool at low priority
+// (see WorkPool and LowPriority). A folder whose copy is to be made may be handed to
 // another thread, and so may a file of 1 MiB or more; the entries of one
 // folder are otherwise done in order by one thread. A folder gets its
 // metadata, and a moved source folder goes, only once everything inside is

@@ -2,8 +2,9 @@
 
 #include "files/BranchBudget.h"
 #include "files/FolderChain.h"
+#include "files/LowPriority.h"
 #include "files/TransferEngine.h"
-#include "files/TransferWorkers.h"
+#include "tasks/WorkPool.h"
 
 #include <atomic>
 #include <cstddef>
@@ -12,18 +13,17 @@
 // What the threads of one transfer share.
 struct TransferEngine::Run {
     Run(int threadCount, qint64 total)
-        : workers(threadCount)
+        : workers(threadCount, LowPriority::applyToThisThread)
         , budget(BranchBudget::of(threadCount, 2 * FolderChain::shareOfLimit(), 2, 4))
         , bytesTotal(total) {}
 
     // Whether a branch may be made now: a thread to take it soon and
     // descriptors to spare.
     bool roomForBranch() const {
-        return branches.load() < budget.maxBranches &&
-               workers.queued() < std::size_t(workers.threads());
+        return branches.load() < budget.maxBranches && workers.queued() < workers.threads();
     }
 
-    TransferWorkers workers;
+    WorkPool workers;
     // Each branch: two folder chains, and a file open on each side.
     const BranchBudget budget;
     std::atomic<int> branches{0};

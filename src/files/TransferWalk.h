@@ -6,7 +6,7 @@
 #include "files/ItemCopy.h"
 #include "files/TransferEngine.h"
 #include "files/TransferEntries.h"
-#include "files/TransferWorkers.h"
+#include "tasks/WorkPool.h"
 
 #include <QByteArray>
 #include <QList>
@@ -64,7 +64,7 @@ struct TransferEngine::Walk {
         qsizetype sourcePathBefore = 0;
         qsizetype destinationPathBefore = 0;
         // Its entries being done by other threads.
-        TransferWorkers::Counter handedOver = TransferWorkers::counter();
+        WorkPool::Counter handedOver = WorkPool::counter();
     };
 
     // The refusals, by identity rather than path, so that a bind mount, a
@@ -118,5 +118,5 @@ struct TransferEngine::Walk {
     bool move;
     ItemCopy copier;
     // Every branch this walk has handed over and that has not ended yet.
-    TransferWorkers::Counter branches = TransferWorkers::counter();
+    WorkPool::Counter branches = WorkPool::counter();
 };

@@ -6,7 +6,8 @@
 #include "files/DirectoryReader.h"
 #include "files/FolderChain.h"
 #include "files/HandedFolder.h"
-#include "files/TransferWorkers.h"
+#include "files/LowPriority.h"
+#include "tasks/WorkPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,12 +29,12 @@ struct Removal {
         , budget(BranchBudget::of(threads, FolderChain::shareOfLimit(), 1, 0)) {
         // 0: on the calling thread, as callers other than the engine want.
         if (threads > 0)
-            workers = std::make_unique<TransferWorkers>(threads);
+            workers = std::make_unique<WorkPool>(threads, LowPriority::applyToThisThread);
     }
 
     bool roomForBranch() const {
         return workers && branches.load() < budget.maxBranches &&
-               workers->queued() < std::size_t(workers->threads());
+               workers->queued() < workers->threads();
     }
     bool cancelled() const { return stopped.load() || (isCancelled && isCancelled()); }
     void note(int err) {
@@ -47,7 +48,7 @@ struct Removal {
     std::atomic<bool> stopped{false};
     std::atomic<int> firstError{0};
     // Last, so its threads end before what they share goes.
-    std::unique_ptr<TransferWorkers> workers;
+    std::unique_ptr<WorkPool> workers;
 };
 
 class Remover {
@@ -103,7 +104,7 @@ private:
         std::vector<Child> children;
         std::size_t next = 0;
         // Its subfolders being removed by other threads.
-        TransferWorkers::Counter handedOver;
+        WorkPool::Counter handedOver;
     };
 
     // Unlinks `name` unless it is a folder; true when it is one (to be entered).
@@ -142,7 +143,7 @@ private:
             note(result == FolderChain::cycle ? ELOOP : result);
             return;
         }
-        Folder folder{name, {}, 0, TransferWorkers::counter()};
+        Folder folder{name, {}, 0, WorkPool::counter()};
         try {
             DirectoryReader reader(m_chain.fd(), m_buffer);
             DirectoryReader::Entry entry;
@@ -172,7 +173,7 @@ private:
         branch->m_depthAbove = m_depthAbove + m_chain.size();
         ++m_removal.branches;
         Removal& removal = m_removal;
-        removal.workers->post(
+        removal.workers->add(
             [branch, name, &removal] {
                 try {
                     branch->remove(name, DT_DIR);
@@ -191,7 +192,7 @@ private:
     void note(int err) { m_removal.note(err); }
 
     Removal& m_removal;
-    TransferWorkers::Counter m_branches = TransferWorkers::counter();
+    WorkPool::Counter m_branches = WorkPool::counter();
     // The folders between the removal's start and this walk's first one.
     std::size_t m_depthAbove = 0;
     FolderChain m_chain;
@@ -238,10 +239,9 @@ void removeOn(int folderFd, const QByteArray& name, const std::function<bool()>&
         remover.waitForBranches();
     };
     if (removal.workers) {
-        // On the removal's own threads, this one waiting.
-        const TransferWorkers::Counter done = TransferWorkers::counter();
-        removal.workers->post(run, {done});
-        removal.workers->waitFor(done, false);
+        // On the engine's threads at their priority, this one waiting.
+        removal.workers->add(run);
+        removal.workers->run(WorkPool::Caller::waits);
     } else {
         run();
     }

@@ -11,8 +11,8 @@
 // its own stack and a bounded number of open folders, so no depth of tree
 // exhausts the thread's stack or the process's descriptors.
 void removeTree(const QByteArray& path, const std::function<bool()>& isCancelled = {});
-// The same on `threads` threads of its own at low priority (see
-// TransferWorkers): folders below the top may be emptied by other threads,
+// The same on `threads` threads of the engine's pool at low priority (see
+// WorkPool and LowPriority): folders below the top may be emptied by other threads,
 // and a folder goes only once every thread is done inside it. On 1 thread
 // it is the walk above, on that thread rather than the caller's.
 void removeTree(const QByteArray& path, const std::function<bool()>& isCancelled, int threads);

@@ -5,6 +5,7 @@
 #include "files/DirectoryReader.h"
 #include "files/FolderChain.h"
 #include "files/HandedFolder.h"
+#include "files/LowPriority.h"
 #include "files/WalkPlan.h"
 #include "search/NeedleFinder.h"
 #include "tasks/WorkPool.h"
@@ -483,7 +484,7 @@ QStringList FileSearch::run(const IsCancelled& isCancelled, const Visit& visitin
     if (plan.threads == 1 || !subfolders)
         return Walk(*this, isCancelled, visiting, found).start();
 
-    WorkPool pool(plan.threads);
+    WorkPool pool(plan.threads, LowPriority::applyToThisThread);
     const IsCancelled cancelled = pool.cancelQuery(isCancelled);
     // One call at a time; none once the search is cancelled, so a caller
     // that cancels on a match gets no other after it.

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/UniqueFd.h"
+#include "files/LowPriority.h"
 #include "sync/LocalTree.h"
 #include "tasks/TaskContext.h"
 #include "tasks/WorkPool.h"
@@ -49,7 +50,7 @@ QSet<QByteArray> differing(const QByteArray& leftRoot, const QByteArray& rightRo
     const qsizetype count = paths.size();
     std::vector<QByteArray> sums(std::size_t(count) * 2);
     std::atomic<qint64> bytes{0};
-    WorkPool pool(threads > 0 ? threads : WorkPool::threadCount());
+    WorkPool pool(threads > 0 ? threads : WorkPool::threadCount(), LowPriority::applyToThisThread);
     const std::function<bool()> cancelled =
         pool.cancelQuery([&context] { return context.checkpoint(); });
     const auto onBytes = [&](qint64 n) { context.progress.setBytesDone(bytes += n); };

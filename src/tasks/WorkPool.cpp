@@ -29,7 +29,8 @@ private:
 };
 } // namespace
 
-WorkPool::WorkPool(int threads) {
+WorkPool::WorkPool(int threads, std::function<void()> onThreadStart)
+    : m_onThreadStart(std::move(onThreadStart)) {
     const int count = std::max(threads, 1);
     m_queues.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
@@ -43,22 +44,31 @@ int WorkPool::currentWorker() const {
 }
 
 void WorkPool::add(Task task) {
+    add(std::move(task), {});
+}
+
+void WorkPool::add(Task task, std::vector<Counter> counters) {
     if (cancelled())
         return;
+    std::erase(counters, nullptr);
+    for (const Counter& c : counters)
+        c->fetch_add(1);
     const int own = currentWorker();
     Queue& queue = *m_queues[std::size_t(own < 0 ? 0 : own)];
     m_outstanding.fetch_add(1);
     {
         std::lock_guard guard(queue.lock);
-        queue.tasks.push_back(std::move(task));
+        queue.tasks.push_back({std::move(task), std::move(counters)});
     }
     m_queued.fetch_add(1);
     startWorkers();
     if (m_waiting.load() > 0) {
         // Taken under the lock a waiter checks its condition in, so the
-        // wake cannot fall between its check and its wait.
+        // wake cannot fall between its check and its wait. All: one woken
+        // might be a thread that waits for something else (run()'s caller,
+        // a task waiting for its own), which would swallow a single wake.
         std::lock_guard guard(m_idleLock);
-        m_wake.notify_one();
+        m_wake.notify_all();
     }
 }
 
@@ -76,7 +86,11 @@ void WorkPool::startWorkers() {
     std::lock_guard guard(m_startLock);
     while (m_started.load() < threads() && m_queued.load() > m_waiting.load()) {
         const int worker = m_started.fetch_add(1);
-        m_others.emplace_back([this, worker] { work(worker); });
+        m_others.emplace_back([this, worker] {
+            if (m_onThreadStart)
+                m_onThreadStart();
+            work(worker);
+        });
     }
 }
 
@@ -94,28 +108,37 @@ std::function<bool()> WorkPool::cancelQuery(std::function<bool()> outer) {
 void WorkPool::cancel() {
     m_cancelled.store(true);
     for (const auto& queue : m_queues) {
-        std::deque<Task> dropped;
+        std::deque<Queued> dropped;
         {
             std::lock_guard guard(queue->lock);
             dropped.swap(queue->tasks);
         }
         // Destroyed outside the lock: a task may own resources (descriptors).
         m_queued.fetch_sub(long(dropped.size()));
-        for (std::size_t i = 0; i < dropped.size(); ++i)
-            finishOne();
+        for (Queued& task : dropped) {
+            task.task = nullptr;
+            finishOne(task.counters);
+        }
     }
     std::lock_guard guard(m_idleLock);
     m_wake.notify_all();
 }
 
-void WorkPool::run() {
-    m_started = 1;
-    m_running = true;
-    // Worker 0 takes one of what is queued; the rest may need others.
-    m_queued.fetch_sub(1);
-    startWorkers();
-    m_queued.fetch_add(1);
-    work(0);
+void WorkPool::run(Caller caller) {
+    if (caller == Caller::works) {
+        m_started = 1;
+        m_running = true;
+        // Worker 0 takes one of what is queued; the rest may need others.
+        m_queued.fetch_sub(1);
+        startWorkers();
+        m_queued.fetch_add(1);
+        work(0);
+    } else {
+        m_running = true;
+        startWorkers();
+        std::unique_lock lock(m_idleLock);
+        m_wake.wait(lock, [this] { return m_outstanding.load() == 0; });
+    }
     // Nothing runs any more, so nothing starts another worker.
     std::vector<std::thread> others;
     {
@@ -128,7 +151,7 @@ void WorkPool::run() {
         std::rethrow_exception(m_failure);
 }
 
-bool WorkPool::take(int worker, Task& task) {
+bool WorkPool::take(int worker, Queued& task) {
     // The newest of its own, then the oldest of the others, starting next
     // to itself so the thieves spread over the victims.
     {
@@ -155,30 +178,61 @@ bool WorkPool::take(int worker, Task& task) {
     return false;
 }
 
-void WorkPool::finishOne() {
-    if (m_outstanding.fetch_sub(1) == 1) {
+void WorkPool::finishOne(std::vector<Counter>& counters) {
+    bool counted = false;
+    for (const Counter& c : counters)
+        counted = c->fetch_sub(1) == 1 || counted;
+    counters.clear();
+    // Whoever waits for a counter or for the end checks under this lock.
+    if (m_outstanding.fetch_sub(1) == 1 || counted) {
         std::lock_guard guard(m_idleLock);
         m_wake.notify_all();
+    }
+}
+
+void WorkPool::runTaken(Queued& task) {
+    try {
+        task.task();
+    } catch (...) {
+        {
+            std::lock_guard guard(m_idleLock);
+            if (!m_failure)
+                m_failure = std::current_exception();
+        }
+        cancel();
+    }
+    // What the task holds goes before it counts as ended.
+    task.task = nullptr;
+    finishOne(task.counters);
+}
+
+void WorkPool::waitFor(const Counter& counter) {
+    if (!counter)
+        return;
+    const int worker = currentWorker();
+    while (counter->load() > 0) {
+        if (worker >= 0) {
+            Queued task;
+            if (take(worker, task)) {
+                runTaken(task);
+                continue;
+            }
+        }
+        std::unique_lock lock(m_idleLock);
+        // A worker waiting here takes what is queued, as an idle one does.
+        const int waiting = worker >= 0 ? 1 : 0;
+        m_waiting.fetch_add(waiting);
+        m_wake.wait(lock, [&] { return counter->load() == 0 || (waiting && m_queued.load() > 0); });
+        m_waiting.fetch_sub(waiting);
     }
 }
 
 void WorkPool::work(int worker) {
     const RunningScope scope(this, worker);
     for (;;) {
-        Task task;
+        Queued task;
         if (take(worker, task)) {
-            try {
-                task();
-            } catch (...) {
-                {
-                    std::lock_guard guard(m_idleLock);
-                    if (!m_failure)
-                        m_failure = std::current_exception();
-                }
-                cancel();
-            }
-            task = nullptr;
-            finishOne();
+            runTaken(task);
             continue;
         }
         std::unique_lock lock(m_idleLock);

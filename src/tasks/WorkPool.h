@@ -25,11 +25,24 @@
 // are queued for them, so a walk of a small folder starts none. An exception
 // out of a task cancels the rest and is thrown again by run(). One run per
 // pool.
+//
+// A task may wait for tasks it added (a folder for its subfolders, counted
+// by a Counter); meanwhile its thread runs other queued tasks instead of
+// blocking, so no number of waiting tasks can starve the pool.
 class WorkPool {
 public:
     using Task = std::function<void()>;
+    // Counts unfinished tasks of one kind: raised by add(), lowered once
+    // each of them has run and what it held is gone.
+    using Counter = std::shared_ptr<std::atomic<int>>;
+    // Whether run()'s own thread works as worker 0 or only waits while
+    // threads of the pool do all of it (work that must run at the pool
+    // threads' priority, not at that of whoever called).
+    enum class Caller { works, waits };
 
-    explicit WorkPool(int threads);
+    // `onThreadStart` runs first on each thread the pool starts (to lower
+    // its priority, say), never on run()'s own thread.
+    explicit WorkPool(int threads, std::function<void()> onThreadStart = {});
     ~WorkPool();
     WorkPool(const WorkPool&) = delete;
     WorkPool& operator=(const WorkPool&) = delete;
@@ -39,6 +52,16 @@ public:
     // Queues a task: on the calling worker's own queue when called from a
     // task of this pool, on worker 0's otherwise. Dropped after a cancel.
     void add(Task task);
+    // The same; each of `counters` (may be null) counts the task until it
+    // has run or been dropped.
+    void add(Task task, std::vector<Counter> counters);
+    // Until `counter` is zero: on a worker of this pool, runs queued tasks,
+    // its own newest first, else waits for one to end; elsewhere it only
+    // waits. A cancel drops queued tasks, which lowers their counters.
+    void waitFor(const Counter& counter);
+    static Counter counter() { return std::make_shared<std::atomic<int>>(0); }
+    // Tasks queued and not yet taken.
+    long queued() const { return m_queued.load(std::memory_order_relaxed); }
     // Whether a task queued now would be taken at once: more workers wait
     // for one than there are tasks queued, or, with nothing queued, a
     // worker is still to start.
@@ -50,7 +73,7 @@ public:
     // cancel seen through `outer` by any worker cancels the pool, which
     // drops what the others have queued.
     std::function<bool()> cancelQuery(std::function<bool()> outer);
-    void run();
+    void run(Caller caller = Caller::works);
 
     // The worker running the calling thread's task, 0 to threads() - 1; -1
     // outside this pool's tasks.
@@ -66,19 +89,27 @@ public:
     static int threadCount();
 
 private:
+    struct Queued {
+        Task task;
+        std::vector<Counter> counters;
+    };
     struct Queue {
         std::mutex lock;
-        std::deque<Task> tasks;
+        std::deque<Queued> tasks;
     };
 
     void work(int worker);
-    bool take(int worker, Task& task);
-    void finishOne();
+    bool take(int worker, Queued& task);
+    // Runs a task taken from a queue and counts it as ended.
+    void runTaken(Queued& task);
+    // Counts a task as ended, run or dropped.
+    void finishOne(std::vector<Counter>& counters);
     // Starts another worker while fewer run than there are threads and
     // tasks wait that no waiting worker will take.
     void startWorkers();
 
     std::vector<std::unique_ptr<Queue>> m_queues;
+    const std::function<void()> m_onThreadStart;
     // Tasks added and not yet ended (queued or running).
     std::atomic<long> m_outstanding{0};
     std::atomic<long> m_queued{0};

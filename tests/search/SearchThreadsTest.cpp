@@ -1,3 +1,4 @@
+#include "files/FolderSizer.h"
 #include "files/FsConditions.h"
 #include "kit/GeneratedTree.h"
 #include "kit/QtPrinters.h"
@@ -10,11 +11,15 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -178,5 +183,53 @@ TEST(SearchThreads, ACancelStopsEveryWorkerAndNoMatchComesAfterIt) {
               });
         EXPECT_EQ(found.load(), 30) << "no match is delivered once the search is cancelled";
         EXPECT_LT(visited.load(), whole.visited.size() / 4);
+    }
+}
+
+// The engine's threads work below the caller's CPU and I/O priority, so a
+// search or a sizing that uses every core leaves the window responsive.
+// Seen from the cancel query, which every worker asks as it goes.
+TEST(SearchThreads, SizingAndSearchingRunBelowTheCallersPriority) {
+    TempTree tree;
+    GeneratedTree::make(tree.path(), 1500, 5);
+    const auto tidHere = [] { return id_t(::syscall(SYS_gettid)); };
+    const id_t caller = tidHere();
+    const int callerNice = ::getpriority(PRIO_PROCESS, caller);
+    struct Row {
+        const char* name;
+        std::function<void(const std::function<bool()>&)> run;
+    };
+    const Row rows[] = {
+        {"search",
+         [&](const std::function<bool()>& asked) {
+             FileSearch s = search({}, "needle");
+             s.folder = Location::local(tree.path());
+             s.threads = 8;
+             s.run(
+                 asked, [](const Location&) {}, [](const Location&) {});
+         }},
+        {"sizing",
+         [&](const std::function<bool()>& asked) {
+             FolderSizer::measure(Location::local(tree.path()), true, asked, 8);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::mutex lock;
+        std::set<std::pair<int, int>> seen; // (nice, I/O priority) of the other threads
+        const auto asked = [&] {
+            if (tidHere() != caller) {
+                std::lock_guard guard(lock);
+                seen.insert(
+                    {::getpriority(PRIO_PROCESS, tidHere()), int(::syscall(SYS_ioprio_get, 1, 0))});
+            }
+            return false;
+        };
+        // Which threads get work is the scheduler's affair: a few rounds.
+        for (int round = 0; round < 20 && seen.empty(); ++round)
+            row.run(asked);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen,
+                  (std::set<std::pair<int, int>>{{std::min(19, callerNice + 10), (2 << 13) | 7}}));
     }
 }

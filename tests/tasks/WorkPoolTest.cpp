@@ -168,3 +168,85 @@ TEST(WorkPool, ARunWithNothingToShareStartsNoOtherThread) {
     EXPECT_EQ(during, before);
     EXPECT_EQ(worker, 0);
 }
+
+namespace {
+// A binary tree of tasks in which each waits for its two children: the
+// shape of a copy, where a folder is finished only once its subfolders are.
+// `done` marks a task whose wait has returned; it checks its children were
+// done before it.
+void addWaitingTree(WorkPool& pool, int depth, std::vector<std::atomic<int>>& done,
+                    std::atomic<int>& early, int index, const WorkPool::Counter& parent) {
+    pool.add(
+        [&pool, depth, &done, &early, index] {
+            if (depth > 0) {
+                const WorkPool::Counter children = WorkPool::counter();
+                addWaitingTree(pool, depth - 1, done, early, 2 * index + 1, children);
+                addWaitingTree(pool, depth - 1, done, early, 2 * index + 2, children);
+                pool.waitFor(children);
+                if (!done[std::size_t(2 * index + 1)] || !done[std::size_t(2 * index + 2)])
+                    ++early;
+            }
+            ++done[std::size_t(index)];
+        },
+        {parent});
+}
+} // namespace
+
+TEST(WorkPool, TasksWaitingForTheirOwnRunOthersMeanwhileOnAnyThreadCount) {
+    // One thread is the hard case: a task that only waited would wait
+    // forever for children nobody else can run.
+    for (const int threads : {1, 2, 7})
+        for (const WorkPool::Caller caller : {WorkPool::Caller::works, WorkPool::Caller::waits}) {
+            SCOPED_TRACE(threads);
+            constexpr int depth = 10;
+            std::vector<std::atomic<int>> done(std::size_t((1 << (depth + 1)) - 1));
+            std::atomic<int> early{0};
+            WorkPool pool(threads);
+            const WorkPool::Counter all = WorkPool::counter();
+            addWaitingTree(pool, depth, done, early, 0, all);
+            pool.run(caller);
+            EXPECT_EQ(all->load(), 0);
+            EXPECT_EQ(early.load(), 0);
+            for (const std::atomic<int>& d : done)
+                ASSERT_EQ(d.load(), 1);
+        }
+}
+
+TEST(WorkPool, AWaitingCallerLeavesEveryTaskToThePoolsOwnThreads) {
+    thread_local bool prepared = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> onCaller{0}, unprepared{0}, ran{0};
+    WorkPool pool(3, [] { prepared = true; });
+    std::atomic<int> runs{0};
+    for (int i = 0; i < 50; ++i)
+        pool.add([&] {
+            ++ran;
+            onCaller += std::this_thread::get_id() == caller;
+            unprepared += !prepared;
+            for (int j = 0; j < 20; ++j)
+                pool.add([&] { ++runs; });
+        });
+    pool.run(WorkPool::Caller::waits);
+    EXPECT_EQ(ran.load(), 50);
+    EXPECT_EQ(runs.load(), 1000);
+    EXPECT_EQ(onCaller.load(), 0);
+    EXPECT_EQ(unprepared.load(), 0);
+    EXPECT_FALSE(prepared); // the caller's thread was left as it was
+}
+
+TEST(WorkPool, ACancelLowersTheCountersOfWhatItDrops) {
+    WorkPool pool(1);
+    const WorkPool::Counter children = WorkPool::counter();
+    std::atomic<int> ran{0};
+    int left = -1;
+    pool.add([&] {
+        for (int i = 0; i < 10; ++i)
+            pool.add([&] { ++ran; }, {children});
+        pool.cancel();
+        pool.waitFor(children); // returns: nothing is left to lower it
+        left = children->load();
+    });
+    pool.run();
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(ran.load(), 0);
+}
