@@ -75,13 +75,14 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, adwaita-icon-theme, libqt6svg
 #   curl                                     FTP servers
 #   smbclient; libglib2.0-bin (gio), gvfs-backends, gvfs-fuse
 #                                            SMB share listing and mounting
+#   udisks2 (udisksctl)                      ejecting drives and disk images
 #   xdg-utils (xdg-open, xdg-mime)           opening files and the text editor
 #   shared-mime-info                         file types
 #   qt6-image-formats-plugins                previews of more image formats
 #   qt6-wayland                              native windows on Wayland desktops
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libarchive-tools, 7zip, openssh-client, curl, smbclient, libglib2.0-bin, gvfs-backends, \
-gvfs-fuse, xdg-utils, shared-mime-info, qt6-image-formats-plugins, qt6-wayland")
+gvfs-fuse, udisks2, xdg-utils, shared-mime-info, qt6-image-formats-plugins, qt6-wayland")
 # Suggests: services of the desktop session that most desktops have anyway:
 # a Secret Service keyring for saved passwords, the avahi daemon for servers
 # on the local network, and a terminal to open folders in.

@@ -3,6 +3,8 @@
 #include "files/DirectoryReader.h"
 #include "files/FileItem.h"
 #include "files/FolderListing.h"
+#include "tasks/FdTable.h"
+#include "tasks/HandedFd.h"
 #include "tasks/WorkPool.h"
 
 #include <QSet>
@@ -69,12 +71,12 @@ FolderListing::FolderListing(const QByteArray& directory)
     m_hidden = hiddenNames(m_fd.get());
 }
 
-void FolderListing::fill(FileItem* items, qsizetype count) const {
+void FolderListing::fill(int dirFd, FileItem* items, qsizetype count) {
     for (qsizetype i = 0; i < count; ++i) {
         FileItem& item = items[i];
         struct stat st;
-        if (::fstatat(m_fd.get(), item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            describe(item, st, m_fd.get(), item.name.constData());
+        if (::fstatat(dirFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            describe(item, st, dirFd, item.name.constData());
     }
 }
 
@@ -104,13 +106,24 @@ bool FolderListing::read(QList<FileItem>& items, qsizetype limit) {
     // made the whole listing slower than on one.
     const int threads = int(std::min<qsizetype>(WorkPool::threadCount(), count / entriesPerThread));
     if (threads < 2) {
-        fill(start, count);
+        fill(m_fd.get(), start, count);
         return more;
     }
-    WorkPool pool(threads);
+    // Each thread looks the names up in the folder opened in its own table,
+    // which it alone uses.
+    const bool own = FdTable::privateTablesWork();
+    WorkPool pool(threads, {}, own ? WorkPool::Tables::own : WorkPool::Tables::shared);
+    const HandedFd folder(UniqueFd(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0)));
+    if (!folder.valid())
+        throw Error::posix(errno);
     const qsizetype share = (count + threads - 1) / threads;
     for (qsizetype from = 0; from < count; from += share)
-        pool.add([this, start, from, n = std::min(share, count - from)] { fill(start + from, n); });
+        pool.add([&folder, start, from, n = std::min(share, count - from)] {
+            const UniqueFd fd = folder.open();
+            if (!fd.valid())
+                throw Error::posix(errno);
+            fill(fd.get(), start + from, n);
+        });
     pool.run();
     return more;
 }

@@ -47,8 +47,9 @@ public:
     static void describe(FileItem& item, const struct stat& st, int dirFd, const char* name);
 
 private:
-    // Reads the attributes of items whose names and paths are set.
-    void fill(FileItem* items, qsizetype count) const;
+    // Reads the attributes of items whose names and paths are set, in the
+    // folder `dirFd`.
+    static void fill(int dirFd, FileItem* items, qsizetype count);
 
     UniqueFd m_fd;
     Location m_folder;

@@ -41,7 +41,7 @@ FolderSize FolderSizer::measure(const Location& location, bool dedupeHardLinks,
         FolderSizer sizer(dedupeHardLinks, isCancelled);
         return sizer.measure(location.path());
     }
-    WorkPool pool(plan.threads, LowPriority::applyToThisThread);
+    WorkPool pool(plan.threads, LowPriority::applyToThisThread, plan.tables);
     HardLinkSet links;
     const CancelQuery cancelled = pool.cancelQuery(isCancelled);
     std::vector<std::unique_ptr<FolderSizer>> sizers;
@@ -124,7 +124,21 @@ void FolderSizer::measureHanded(HandedFolder&& handed) {
     if (cancelled())
         return;
     m_start = handed.path;
-    if (!m_chain.start(std::move(handed.fd))) {
+    UniqueFd fd = handed.fd.take();
+    if (!fd.valid()) {
+        // Reopened on this thread's table: it may have become unreadable,
+        // or gone, since it was opened.
+        const int err = errno;
+        if (err == ENOENT)
+            return;
+        ++m_result.folders;
+        if (err == EACCES || err == EPERM)
+            ++m_result.unreadable;
+        else
+            fail({}, Error::posix(err).description());
+        return;
+    }
+    if (!m_chain.start(std::move(fd))) {
         fail({}, Error::posix(errno).description());
         return;
     }

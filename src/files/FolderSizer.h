@@ -39,6 +39,8 @@ public:
     using CancelQuery = std::function<bool()>;
 
     // `threads` 0 means WorkPool::threadCount(); 1 walks on the calling thread.
+    // isCancelled may be called on threads with descriptor tables of their
+    // own (see FileSearch::run): it reads memory, never a descriptor.
     static FolderSize measure(
         const Location& location, bool dedupeHardLinks,
         const CancelQuery& isCancelled = [] { return false; }, int threads = 0);

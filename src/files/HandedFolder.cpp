@@ -18,7 +18,7 @@ int HandedFolder::open(FolderChain& chain, std::size_t index, const char* name,
     FolderChain::Identities inside = chain.insideUpTo(index);
     if (inside.contains({quint64(st.st_dev), quint64(st.st_ino)}))
         return FolderChain::cycle;
-    handed.fd = std::move(fd);
+    handed.fd = HandedFd(std::move(fd));
     handed.path = folderPath;
     if (!handed.path.endsWith('/'))
         handed.path += '/';

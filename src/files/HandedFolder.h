@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/UniqueFd.h"
 #include "files/FolderChain.h"
+#include "tasks/HandedFd.h"
 
 #include <QByteArray>
 
@@ -10,8 +10,9 @@
 // A subfolder one thread of a walk opened for another to walk: open already
 // (as the chain opens folders, never through a link), so the thread taking
 // it resolves no path, with the folders above it that the walk was inside.
+// The taker gets it through fd.take(), in its own descriptor table.
 struct HandedFolder {
-    UniqueFd fd;
+    HandedFd fd;
     QByteArray path; // for the lines of what fails below it
     FolderChain::Identities inside;
 

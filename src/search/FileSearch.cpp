@@ -166,7 +166,16 @@ public:
         if (m_isCancelled())
             return;
         m_path = handed.path;
-        if (!m_chain.start(std::move(handed.fd))) {
+        UniqueFd fd = handed.fd.take();
+        if (!fd.valid()) {
+            // Reopened on this thread's table: it may have become
+            // unreadable, or gone, since it was opened.
+            const int err = errno;
+            if (!passedOver(err))
+                fail(m_path, Error::posix(err).description());
+            return;
+        }
+        if (!m_chain.start(std::move(fd))) {
             fail(m_path, Error::posix(errno).description());
             return;
         }
@@ -484,7 +493,7 @@ QStringList FileSearch::run(const IsCancelled& isCancelled, const Visit& visitin
     if (plan.threads == 1 || !subfolders)
         return Walk(*this, isCancelled, visiting, found).start();
 
-    WorkPool pool(plan.threads, LowPriority::applyToThisThread);
+    WorkPool pool(plan.threads, LowPriority::applyToThisThread, plan.tables);
     const IsCancelled cancelled = pool.cancelQuery(isCancelled);
     // One call at a time; none once the search is cancelled, so a caller
     // that cancels on a match gets no other after it.

@@ -56,6 +56,12 @@ struct FileSearch {
     // tree never passes for a complete one; sorted when several threads
     // searched. However deep the tree, each thread holds one listing buffer
     // and a bounded number of descriptors.
+    //
+    // The walk's threads other than this one have descriptor tables of
+    // their own (FdTable), holding none of the process's descriptors: the
+    // callbacks hand what they get over through memory (under a lock, say),
+    // never through a descriptor of the process (a file, a pipe, or a Qt
+    // event posted to another thread, whose wake-up writes to one).
     QStringList run(const IsCancelled& isCancelled, const Visit& visiting,
                     const Visit& found) const;
 

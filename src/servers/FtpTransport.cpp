@@ -1,6 +1,7 @@
 #include "servers/FtpTransport.h"
 
 #include "base/Error.h"
+#include "base/PathNames.h"
 #include "servers/RemoteListing.h"
 #include "servers/RemoteTool.h"
 #include "tasks/TaskContext.h"
@@ -107,8 +108,54 @@ void FtpTransport::put(const QByteArray& localPath, const QByteArray& path,
     curl({"-T", localPath, url(path, false)}, ctx);
 }
 
+void FtpTransport::putThrough(const QByteArray& localPath, const QByteArray& temporary,
+                              const QByteArray& path, TaskContext& ctx) const {
+    // One login for both: curl sends the commands after "-" once the upload
+    // has ended well (never after a failed or cut one), in the folder the
+    // upload went to, where both names lie.
+    checkPath(path);
+    const QByteArray from = PathNames::lastComponent(temporary);
+    const QByteArray to = PathNames::lastComponent(path);
+    try {
+        curl({"-T", localPath, "-Q", "-RNFR " + from, "-Q", "-RNTO " + to, url(temporary, false)},
+             ctx);
+    } catch (const Error& e) {
+        // A refused rename comes only after a whole upload.
+        if (!e.isWexlo(curlQuoteError))
+            throw;
+        replace(temporary, path, ctx);
+    }
+}
+
 void FtpTransport::rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const {
     commands({"RNFR " + commandPath(from), "RNTO " + commandPath(to)}, ctx);
+}
+
+void FtpTransport::replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const {
+    try {
+        rename(from, to, ctx);
+    } catch (const Error& e) {
+        // Some servers refuse to rename onto a name that is there: the old
+        // file goes first, with the whole new one beside it already. A
+        // refused removal keeps the first refusal.
+        if (!isNameTakenReply(e))
+            throw;
+        try {
+            removeFile(to, ctx);
+        } catch (const Error&) {
+            throw e;
+        }
+        rename(from, to, ctx);
+    }
+}
+
+void FtpTransport::removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const {
+    // A "*" lets curl go on past each one the server refuses.
+    QByteArrayList deletions;
+    for (const QByteArray& path : paths)
+        deletions.append("*DELE " + commandPath(path));
+    if (!deletions.isEmpty())
+        commands(deletions, ctx);
 }
 
 void FtpTransport::removeFile(const QByteArray& path, TaskContext& ctx) const {

@@ -15,7 +15,11 @@ public:
     QList<RemoteEntry> list(const QByteArray& path, TaskContext& ctx) const override;
     void get(const QByteArray& path, const QByteArray& localPath, TaskContext& ctx) const override;
     void put(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx) const override;
+    void putThrough(const QByteArray& localPath, const QByteArray& temporary,
+                    const QByteArray& path, TaskContext& ctx) const override;
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
+    void replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
+    void removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const override;
     void removeFile(const QByteArray& path, TaskContext& ctx) const override;
     void removeFolder(const QByteArray& path, TaskContext& ctx) const override;
     void makeFolder(const QByteArray& path, TaskContext& ctx) const override;

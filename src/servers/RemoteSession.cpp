@@ -92,6 +92,36 @@ RemoteSession::Batch::~Batch() {
     currentBatch = m_outer;
 }
 
+RemoteSession::Batch* RemoteSession::owningBatch() const {
+    for (Batch* batch = currentBatch; batch; batch = batch->m_outer)
+        if (batch->m_session == this && batch->m_owner)
+            return batch;
+    return nullptr;
+}
+
+void RemoteSession::forgetUploadFolders() const {
+    if (Batch* owner = owningBatch())
+        owner->m_uploadFolders.clear();
+}
+
+QList<RemoteEntry> RemoteSession::uploadFolder(const QByteArray& folder, TaskContext& ctx) {
+    Batch* const owner = owningBatch();
+    if (owner) {
+        const auto known = owner->m_uploadFolders.constFind(folder);
+        if (known != owner->m_uploadFolders.cend())
+            return *known;
+    }
+    QList<RemoteEntry> entries;
+    try {
+        entries = list(folder, ctx);
+    } catch (const Error&) {
+        // A folder we may write but not read (an FTP drop box) goes without.
+    }
+    if (owner)
+        owner->m_uploadFolders.insert(folder, entries);
+    return entries;
+}
+
 std::shared_ptr<const RemoteTransport> RemoteSession::transport() const {
     std::lock_guard guard(m_loginLock);
     for (Batch* batch = currentBatch; batch; batch = batch->m_outer) {
@@ -230,6 +260,7 @@ QList<RemoteEntry> RemoteSession::list(const QByteArray& path, TaskContext& ctx)
 
 void RemoteSession::remove(const QByteArray& path, bool isDirectory, TaskContext& ctx) {
     const Batch batch(*this);
+    forgetUploadFolders();
     ctx.checkCancelled();
     ctx.status(shown(path));
     if (isDirectory) {
@@ -242,9 +273,11 @@ void RemoteSession::remove(const QByteArray& path, bool isDirectory, TaskContext
 }
 
 void RemoteSession::rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) {
+    forgetUploadFolders();
     withLogin([&](const RemoteTransport& t) { t.rename(from, to, ctx); });
 }
 
 void RemoteSession::makeDirectory(const QByteArray& path, TaskContext& ctx) {
+    forgetUploadFolders();
     withLogin([&](const RemoteTransport& t) { t.makeFolder(path, ctx); });
 }

@@ -8,6 +8,7 @@
 #include "servers/StagedTree.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -85,7 +86,11 @@ public:
                   TaskContext& ctx, const StagedTree::OnConflict& onConflict = {});
     // Copies a local file or folder tree (hidden entries included) to a
     // server path; a folder merges into an existing one, and a file onto a
-    // folder's name fails with POSIX EISDIR.
+    // folder's name fails with POSIX EISDIR. Each file goes up under a hidden
+    // temporary name beside its target and is renamed onto it once whole (a
+    // small tree into a temporary folder, renamed into place), so a server
+    // file is only ever replaced by a complete one; a cancel or a failure
+    // removes what the temporary names hold.
     void upload(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx);
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx);
     // Removes a file, or a folder with everything in it, depth first. A link
@@ -132,6 +137,10 @@ public:
         std::shared_ptr<const RemoteTransport> m_transport;
         int m_generation = 0;
         Batch* const m_outer;
+        // The server folders single files were uploaded into, as listed
+        // the first time: one listing per folder and job, however many
+        // files go there.
+        QHash<QByteArray, QList<RemoteEntry>> m_uploadFolders;
     };
 
 private:
@@ -154,18 +163,43 @@ private:
     struct FileCopy {
         QByteArray from;
         QByteArray to;
+        QByteArray temporary = {}; // uploads: the name it goes up under first
     };
     // Small server files to local paths, together, each through its
     // temporary file; the first failure ends them.
     void downloadFiles(const QList<FileCopy>& files, TaskContext& ctx,
                        const StagedTree::OnConflict& onConflict);
-    // What a local folder holds into the server folder made for it, through
-    // the transport's tree put; false when the tree is not one to send
-    // whole, or the put failed (the walk then tells which file it was).
-    bool uploadWhole(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx);
-    // Local files (not folders) to server paths, together; the first
-    // failure ends them.
+    // What a server folder held when this thread's batch first uploaded a
+    // single file into it (none when it could not be listed).
+    QList<RemoteEntry> uploadFolder(const QByteArray& folder, TaskContext& ctx);
+    // After a change of our own on the server those listings are old.
+    void forgetUploadFolders() const;
+    // The batch on this thread whose client serves this session, if any.
+    Batch* owningBatch() const;
+    // A local file to a server path through a temporary name beside it.
+    void uploadFile(const QByteArray& localPath, const QByteArray& path, qint64 size,
+                    TaskContext& ctx);
+    struct LocalTree;
+    static void scanLocalTree(const QByteArray& folder, const QByteArray& relative, int depth,
+                              LocalTree& tree);
+    // A local folder tree through the transport's tree put into a temporary
+    // folder beside `path`, then renamed into place, or, onto a folder that
+    // is there, entry by entry into it; false when the put failed (the walk
+    // then tells which file it was) or the folder's parent cannot be listed.
+    bool uploadWhole(const QByteArray& localPath, const QByteArray& path, const LocalTree& tree,
+                     TaskContext& ctx);
+    // What the tree put left in `staged` for the local folder, moved into
+    // the server folder `target`, which holds `inside`.
+    void mergeStaged(const QByteArray& localFolder, const QByteArray& staged,
+                     const QByteArray& target, const QList<RemoteEntry>& inside, TaskContext& ctx);
+    // Local files (not folders) to server paths, together, each through its
+    // temporary name where it has one; the first failure ends them, and no
+    // temporary name is left behind.
     void uploadFiles(const QList<FileCopy>& files, const QList<qint64>& sizes, TaskContext& ctx);
+    // What unfinished uploads left, removed as far as the server lets us,
+    // even after a cancel; failures are not reported.
+    void dropTemporaries(const QList<QByteArray>& paths) const;
+    void dropTemporaryFolder(const QByteArray& path);
     // A downloaded temporary file takes its place (or is dropped when
     // `onConflict` keeps the file there).
     void arrived(const QByteArray& path, const QByteArray& temporary, const QByteArray& localTarget,

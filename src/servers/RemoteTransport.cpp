@@ -47,5 +47,38 @@ void RemoteTransport::getEach(const QList<FileCopy>& files, TaskContext& ctx,
 
 void RemoteTransport::putEach(const QList<FileCopy>& files, TaskContext& ctx,
                               const Done& done) const {
-    eachInTurn(files, done, [&](const FileCopy& file) { put(file.localPath, file.path, ctx); });
+    eachInTurn(files, done, [&](const FileCopy& file) {
+        if (file.temporary.isEmpty())
+            put(file.localPath, file.path, ctx);
+        else
+            putThrough(file.localPath, file.temporary, file.path, ctx);
+    });
+}
+
+void RemoteTransport::putThrough(const QByteArray& localPath, const QByteArray& temporary,
+                                 const QByteArray& path, TaskContext& ctx) const {
+    put(localPath, temporary, ctx);
+    replace(temporary, path, ctx);
+}
+
+void RemoteTransport::replaceEach(const QList<Move>& moves, TaskContext& ctx,
+                                  const Done& done) const {
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        try {
+            replace(moves[i].from, moves[i].to, ctx);
+        } catch (const Error& e) {
+            done(i, &e);
+            continue;
+        }
+        done(i, nullptr);
+    }
+}
+
+void RemoteTransport::removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const {
+    for (const QByteArray& path : paths) {
+        try {
+            removeFile(path, ctx);
+        } catch (const Error&) {
+        }
+    }
 }

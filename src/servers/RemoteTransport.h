@@ -58,6 +58,9 @@ public:
     struct FileCopy {
         QByteArray path;
         QByteArray localPath;
+        // For a put: when given, the file goes up under this name in the
+        // same folder and is renamed onto `path` once it is whole (putThrough).
+        QByteArray temporary = {};
     };
     using Done = std::function<void(qsizetype, const Error*)>;
     virtual void getEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const;
@@ -65,7 +68,28 @@ public:
     // Copies a local file to a server path, replacing what is there.
     virtual void put(const QByteArray& localPath, const QByteArray& path,
                      TaskContext& ctx) const = 0;
+    // Copies a local file to `temporary`, a name beside `path` that nothing
+    // holds, then renames it onto `path`, replacing the file there, so that
+    // `path` only ever holds the old file or the whole new one. What is left
+    // at `temporary` on failure is the caller's to remove.
+    virtual void putThrough(const QByteArray& localPath, const QByteArray& temporary,
+                            const QByteArray& path, TaskContext& ctx) const;
     virtual void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const = 0;
+    // A rename onto a file that is there, replacing it.
+    virtual void replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const {
+        rename(from, to, ctx);
+    }
+    // Several replaces in order, each reported to `done` as it ends, as
+    // putEach reports its files; a transport that can have the next under
+    // way while one ends does so.
+    struct Move {
+        QByteArray from;
+        QByteArray to;
+    };
+    virtual void replaceEach(const QList<Move>& moves, TaskContext& ctx, const Done& done) const;
+    // Removes files that may or may not be there, ignoring every failure:
+    // what is left of uploads that did not finish.
+    virtual void removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const;
     // A file or a link (never followed).
     virtual void removeFile(const QByteArray& path, TaskContext& ctx) const = 0;
     // An empty folder.

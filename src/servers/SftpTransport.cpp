@@ -64,6 +64,21 @@ bool isGenericFailure(const Error& error) {
     return error.isWexlo(1) && error.description().trimmed().endsWith(QLatin1String("\": Failure"));
 }
 
+// The client's line for a rename the server refused with the generic
+// failure, as a server without the replacing rename refuses one onto a name
+// that is there: the put before it in the script had ended well.
+bool isRefusedRename(const Error& error) {
+    return isGenericFailure(error) &&
+           error.description().contains(QLatin1String("Couldn't rename file"));
+}
+
+QByteArray putThroughScript(const QByteArray& localPath, const QByteArray& temporary,
+                            const QByteArray& path) {
+    const QByteArray through = SftpTransport::quoted(temporary);
+    return "put " + SftpTransport::quoted(localPath) + ' ' + through + "\nrename " + through + ' ' +
+           SftpTransport::quoted(path) + '\n';
+}
+
 } // namespace
 
 SftpTransport::SftpTransport(RemoteLogin login)
@@ -288,7 +303,9 @@ void SftpTransport::eachLine(const QList<FileCopy>& files, bool get, TaskContext
         try {
             const QByteArray script =
                 get ? "get " + quoted(files[i].path) + ' ' + quoted(files[i].localPath) + '\n'
-                    : "put " + quoted(files[i].localPath) + ' ' + quoted(files[i].path) + '\n';
+                : files[i].temporary.isEmpty()
+                    ? "put " + quoted(files[i].localPath) + ' ' + quoted(files[i].path) + '\n'
+                    : putThroughScript(files[i].localPath, files[i].temporary, files[i].path);
             checkLines(script);
             scripts.append(script);
             sent.append(i);
@@ -305,6 +322,19 @@ void SftpTransport::eachLine(const QList<FileCopy>& files, bool get, TaskContext
     m_client->runEach(scripts, ctx, [&](qsizetype i, const Error* error) {
         reportRefusalsBefore(sent[i]);
         reported = sent[i] + 1;
+        const FileCopy& file = files[sent[i]];
+        if (error && !get && !file.temporary.isEmpty() && isRefusedRename(*error)) {
+            // The failure ended the client: the run below starts a new one,
+            // on which the scripts after this one go on.
+            try {
+                replaceAfter(*error, file.temporary, file.path, ctx);
+            } catch (const Error& again) {
+                done(sent[i], &again);
+                return;
+            }
+            done(sent[i], nullptr);
+            return;
+        }
         done(sent[i], error);
     });
     reportRefusalsBefore(files.size());
@@ -319,8 +349,82 @@ void SftpTransport::put(const QByteArray& localPath, const QByteArray& path,
     run("put " + quoted(localPath) + ' ' + quoted(path) + '\n', ctx);
 }
 
+void SftpTransport::putThrough(const QByteArray& localPath, const QByteArray& temporary,
+                               const QByteArray& path, TaskContext& ctx) const {
+    // One script: the rename follows the put without a wait of ours.
+    try {
+        run(putThroughScript(localPath, temporary, path), ctx);
+    } catch (const Error& e) {
+        if (!isRefusedRename(e))
+            throw;
+        replaceAfter(e, temporary, path, ctx);
+    }
+}
+
 void SftpTransport::rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const {
     run("rename " + quoted(from) + ' ' + quoted(to) + '\n', ctx);
+}
+
+void SftpTransport::replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const {
+    try {
+        rename(from, to, ctx);
+    } catch (const Error& e) {
+        if (!isRefusedRename(e))
+            throw;
+        replaceAfter(e, from, to, ctx);
+    }
+}
+
+void SftpTransport::replaceAfter(const Error& error, const QByteArray& temporary,
+                                 const QByteArray& path, TaskContext& ctx) const {
+    // The client's rename replaces through the server's posix-rename
+    // extension; without it the plain SFTP rename refuses a name that is
+    // there. The old file then goes first, with the whole new one already
+    // beside it: a moment without the name, never one with half a file.
+    // Anything but a file there (a folder) keeps the first refusal.
+    try {
+        run("rm " + quoted(path) + '\n', ctx);
+    } catch (const Error&) {
+        throw error;
+    }
+    rename(temporary, path, ctx);
+}
+
+void SftpTransport::replaceEach(const QList<Move>& moves, TaskContext& ctx,
+                                const Done& done) const {
+    if (!m_client) {
+        RemoteTransport::replaceEach(moves, ctx, done);
+        return;
+    }
+    // A line too long for the client refuses them all before any is sent.
+    QByteArrayList scripts;
+    for (const Move& move : moves) {
+        scripts.append("rename " + quoted(move.from) + ' ' + quoted(move.to) + '\n');
+        checkLines(scripts.last());
+    }
+    m_client->runEach(scripts, ctx, [&](qsizetype i, const Error* error) {
+        if (error && isRefusedRename(*error)) {
+            // The failure ended the client, as in eachLine.
+            try {
+                replaceAfter(*error, moves[i].from, moves[i].to, ctx);
+            } catch (const Error& again) {
+                done(i, &again);
+                return;
+            }
+            done(i, nullptr);
+            return;
+        }
+        done(i, error);
+    });
+}
+
+void SftpTransport::removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const {
+    // A "-" keeps the client going past each one that is not there.
+    QByteArray script;
+    for (const QByteArray& path : paths)
+        script += "-rm " + quoted(path) + '\n';
+    if (!script.isEmpty())
+        run(script, ctx);
 }
 
 void SftpTransport::removeFile(const QByteArray& path, TaskContext& ctx) const {

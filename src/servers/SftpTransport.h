@@ -33,7 +33,12 @@ public:
     void getEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const override;
     void putEach(const QList<FileCopy>& files, TaskContext& ctx, const Done& done) const override;
     void put(const QByteArray& localPath, const QByteArray& path, TaskContext& ctx) const override;
+    void putThrough(const QByteArray& localPath, const QByteArray& temporary,
+                    const QByteArray& path, TaskContext& ctx) const override;
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
+    void replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
+    void replaceEach(const QList<Move>& moves, TaskContext& ctx, const Done& done) const override;
+    void removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const override;
     void removeFile(const QByteArray& path, TaskContext& ctx) const override;
     void removeFolder(const QByteArray& path, TaskContext& ctx) const override;
     void makeFolder(const QByteArray& path, TaskContext& ctx) const override;
@@ -61,6 +66,10 @@ private:
     // One line per file through the batch's client.
     void eachLine(const QList<FileCopy>& files, bool get, TaskContext& ctx, const Done& done) const;
     bool isFolder(const QByteArray& path, TaskContext& ctx) const;
+    // After a put and rename in one script failed at the rename: the rename
+    // again the way a server without the replacing rename allows.
+    void replaceAfter(const Error& error, const QByteArray& temporary, const QByteArray& path,
+                      TaskContext& ctx) const;
     // The same without a failed command, which would end the batch's client.
     bool isFolderQuietly(const QByteArray& path, TaskContext& ctx) const;
 

@@ -1,5 +1,7 @@
 #include "tasks/WorkPool.h"
 
+#include "tasks/FdTable.h"
+
 #include <algorithm>
 
 #include <sched.h>
@@ -29,8 +31,9 @@ private:
 };
 } // namespace
 
-WorkPool::WorkPool(int threads, std::function<void()> onThreadStart)
-    : m_onThreadStart(std::move(onThreadStart)) {
+WorkPool::WorkPool(int threads, std::function<void()> onThreadStart, Tables tables)
+    : m_onThreadStart(std::move(onThreadStart))
+    , m_tables(tables) {
     const int count = std::max(threads, 1);
     m_queues.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
@@ -86,7 +89,10 @@ void WorkPool::startWorkers() {
     std::lock_guard guard(m_startLock);
     while (m_started.load() < threads() && m_queued.load() > m_waiting.load()) {
         const int worker = m_started.fetch_add(1);
-        m_others.emplace_back([this, worker] {
+        m_others.emplace_back([this, worker, from = FdTable::current()]() mutable {
+            FdTable::inherit(std::move(from));
+            if (m_tables == Tables::own)
+                FdTable::makePrivate();
             if (m_onThreadStart)
                 m_onThreadStart();
             work(worker);
@@ -114,6 +120,9 @@ void WorkPool::cancel() {
             dropped.swap(queue->tasks);
         }
         // Destroyed outside the lock: a task may own resources (descriptors).
+        // Each before it counts as ended, so that a descriptor a dropped
+        // task gives back to its table is there when the threads on that
+        // table last close what was given back.
         m_queued.fetch_sub(long(dropped.size()));
         for (Queued& task : dropped) {
             task.task = nullptr;
@@ -147,6 +156,7 @@ void WorkPool::run(Caller caller) {
     }
     for (std::thread& thread : others)
         thread.join();
+    FdTable::closeGivenBack();
     if (m_failure)
         std::rethrow_exception(m_failure);
 }
@@ -211,6 +221,7 @@ void WorkPool::waitFor(const Counter& counter) {
         return;
     const int worker = currentWorker();
     while (counter->load() > 0) {
+        FdTable::closeGivenBack();
         if (worker >= 0) {
             Queued task;
             if (take(worker, task)) {
@@ -230,14 +241,21 @@ void WorkPool::waitFor(const Counter& counter) {
 void WorkPool::work(int worker) {
     const RunningScope scope(this, worker);
     for (;;) {
+        // What other threads took from this one, or dropped, is closed here,
+        // in the table it was opened in.
+        FdTable::closeGivenBack();
         Queued task;
         if (take(worker, task)) {
             runTaken(task);
             continue;
         }
         std::unique_lock lock(m_idleLock);
-        if (m_outstanding.load() == 0)
+        if (m_outstanding.load() == 0) {
+            // Every task has ended, so nothing more comes back to close.
+            lock.unlock();
+            FdTable::closeGivenBack();
             return;
+        }
         m_waiting.fetch_add(1);
         // A task added or the last one ended since the check above has
         // notified under this lock, or changed what the predicate reads.

@@ -29,6 +29,12 @@
 // A task may wait for tasks it added (a folder for its subfolders, counted
 // by a Counter); meanwhile its thread runs other queued tasks instead of
 // blocking, so no number of waiting tasks can starve the pool.
+//
+// With Tables::own each thread the pool starts opens and closes descriptors
+// in a table of its own (FdTable), out of the way of the one lock that every
+// open and close of the process's table takes; run()'s own thread stays on
+// the caller's. Its tasks then reach a descriptor of another thread only
+// through a HandedFd.
 class WorkPool {
 public:
     using Task = std::function<void()>;
@@ -39,10 +45,13 @@ public:
     // threads of the pool do all of it (work that must run at the pool
     // threads' priority, not at that of whoever called).
     enum class Caller { works, waits };
+    enum class Tables { shared, own };
 
     // `onThreadStart` runs first on each thread the pool starts (to lower
-    // its priority, say), never on run()'s own thread.
-    explicit WorkPool(int threads, std::function<void()> onThreadStart = {});
+    // its priority, say), never on run()'s own thread; with Tables::own,
+    // once the thread has its table.
+    explicit WorkPool(int threads, std::function<void()> onThreadStart = {},
+                      Tables tables = Tables::shared);
     ~WorkPool();
     WorkPool(const WorkPool&) = delete;
     WorkPool& operator=(const WorkPool&) = delete;
@@ -110,6 +119,7 @@ private:
 
     std::vector<std::unique_ptr<Queue>> m_queues;
     const std::function<void()> m_onThreadStart;
+    const Tables m_tables;
     // Tasks added and not yet ended (queued or running).
     std::atomic<long> m_outstanding{0};
     std::atomic<long> m_queued{0};

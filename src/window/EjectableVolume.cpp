@@ -28,9 +28,21 @@ EjectableVolume::of(const QByteArray& path, const QList<MountTable::Mount>& moun
         return EjectableVolume{best->mountPoint + '/' + (slash < 0 ? rest : rest.left(slash)),
                                true};
     }
-    if (NetworkVolumes::isNetworkType(best->type) || isRemovable(best->source))
+    if (NetworkVolumes::isNetworkType(best->type))
         return EjectableVolume{best->mountPoint, false};
+    if (best->source.startsWith("/dev/") &&
+        (isRemovable(best->source) || isDriveMountPlace(best->mountPoint)))
+        return EjectableVolume{best->mountPoint, false, best->source};
     return std::nullopt;
+}
+
+bool EjectableVolume::isDriveMountPlace(const QByteArray& mountPoint) {
+    // udisks mounts below /media/USER or /run/media/USER, as the
+    // distribution chose; a drive mounted by hand in /media is one too.
+    for (const char* place : {"/media", "/run/media"})
+        if (PathNames::isBelow(mountPoint, place))
+            return true;
+    return false;
 }
 
 std::optional<EjectableVolume> EjectableVolume::of(const QByteArray& path) {

@@ -1,18 +1,30 @@
 #include "FsConditions.h"
+#include "files/FolderChain.h"
 #include "files/FolderSizer.h"
+#include "files/HandedFolder.h"
+#include "kit/BindMount.h"
+#include "kit/DeepTree.h"
 #include "kit/GeneratedTree.h"
+#include "kit/OpenDescriptors.h"
+#include "kit/OpenFileLimit.h"
 #include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
+#include "tasks/FdTable.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <set>
+#include <thread>
 #include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,4 +160,110 @@ TEST(SizerThreads, ACancelStopsEveryWorker) {
     EXPECT_LT(part.folders, whole.folders / 4);
     // Each of the six workers may be asking as the cancel lands.
     EXPECT_LE(afterCancel.load(), 6);
+}
+
+TEST(SizerThreads, ACycleThroughAMountInAHandedFolderIsALineAsOnOneThread) {
+    TempTree tree;
+    GeneratedTree::make(tree.path(), 400, 5);
+    // Among many folders of the top one, so another thread takes the one
+    // holding the mount, with the folders above it to check against.
+    for (int i = 0; i < 12; ++i)
+        tree.create({"wide" + std::to_string(i) + "/f#100", "wide" + std::to_string(i) + "/g/"});
+    tree.create({"wide5/loop/"});
+    BindMount bind(tree.path(), tree.path("wide5/loop"));
+    if (!bind.ok()) {
+        if (ciRequiresEverything())
+            FAIL() << "cannot bind: " << bind.why();
+        GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
+    }
+    const FolderSize alone = FolderSizer::measure(
+        Location::local(tree.path()), true, [] { return false; }, 1);
+    ASSERT_EQ(alone.errors.size(), 1) << alone.errors.join(QLatin1Char('\n')).toStdString();
+    for (const int threads : {3, 8})
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(FolderSizer::measure(
+                          Location::local(tree.path()), true, [] { return false; }, threads),
+                      alone)
+                << threads << " threads";
+}
+
+TEST(SizerThreads, RunsWithHandedFoldersLeaveNoDescriptorOpenWithOrWithoutACancel) {
+    TempTree tree;
+    GeneratedTree::make(tree.path(), 1500, 4);
+    const int before = openDescriptorCount();
+    for (const int cancelAt : {0, 40, 300}) {
+        SCOPED_TRACE(cancelAt);
+        std::atomic<int> asked{0};
+        const auto cancel = [&] { return cancelAt > 0 && ++asked >= cancelAt; };
+        FolderSizer::measure(Location::local(tree.path()), true, cancel, 8);
+        EXPECT_EQ(openDescriptorCount(), before);
+    }
+}
+
+TEST(SizerThreads, AHandedFolderSwappedForALinkIsWalkedAsTheFolderItWas) {
+    TempTree outside{"huge#500000"};
+    TempTree tree{"sub/inner#20", "sub/below/more#30"};
+    FolderChain chain;
+    ASSERT_TRUE(chain.start(UniqueFd(::open(tree.path().constData(), O_RDONLY | O_DIRECTORY))));
+    HandedFolder handed;
+    ASSERT_EQ(HandedFolder::open(chain, 0, "sub", tree.path(), handed), 0);
+    // Handed, then its name is taken by a link to a folder outside.
+    ASSERT_EQ(::rename(tree.path("sub").constData(), tree.path("moved").constData()), 0);
+    ASSERT_EQ(::symlink(outside.path().constData(), tree.path("sub").constData()), 0);
+    FolderSize size;
+    // Taken on a thread with a descriptor table of its own, as a walk's would.
+    std::thread taker([&, from = FdTable::current()] {
+        FdTable::inherit(from);
+        FdTable::makePrivate();
+        FolderSizer sizer(true, [] { return false; });
+        sizer.measureHanded(std::move(handed));
+        size = sizer.result();
+    });
+    taker.join();
+    EXPECT_EQ(size.logical, 50);
+    EXPECT_EQ(size.files, 2);
+    EXPECT_EQ(size.folders, 2);
+    EXPECT_TRUE(size.errors.isEmpty()) << size.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(SizerThreads, UnderATightDescriptorLimitEachThreadKeepsToItsShareOfItsTable) {
+    // Branches far deeper than the limit leaves descriptors for, walked by
+    // several threads at once. The limit bounds each descriptor table: a
+    // thread with one of its own keeps to half of it there, and worker 0,
+    // on the process's table, to half of it beside what the process holds.
+    TempTree tree;
+    std::vector<std::unique_ptr<DeepTree>> branches;
+    for (int i = 0; i < 6; ++i)
+        branches.push_back(std::make_unique<DeepTree>(
+            tree.path(), 300, [](int fd, int) { writeFileAt(fd, "f", "1234"); },
+            "b" + std::to_string(i)));
+    constexpr int limitOfOpen = 200;
+    OpenFileLimit limit(limitOfOpen);
+    ASSERT_TRUE(limit.ok());
+    const FolderSize alone = FolderSizer::measure(
+        Location::local(tree.path()), true, [] { return false; }, 1);
+    EXPECT_EQ(alone.files, 6 * 300);
+    EXPECT_EQ(alone.errors, QStringList());
+    // The process's own, the one that lists them included.
+    const int held = openDescriptorCount();
+    std::mutex lock;
+    int most = 0;
+    const auto countTable = [&] {
+        // The calling thread's table, less what it held before the walk.
+        int count = -1;
+        if (DIR* dir = ::opendir("/proc/thread-self/fd")) {
+            count = 0;
+            while (const dirent* entry = ::readdir(dir))
+                count += entry->d_name[0] != '.';
+            ::closedir(dir);
+        }
+        const int before = FdTable::current()->isPrivate() ? 4 : held;
+        std::lock_guard guard(lock);
+        most = std::max(most, count - before);
+        return false;
+    };
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(FolderSizer::measure(Location::local(tree.path()), true, countTable, 8), alone);
+    EXPECT_GT(most, 16) << "deep enough to fill a chain";
+    EXPECT_LE(most, limitOfOpen / 2);
 }

@@ -1,6 +1,8 @@
 #include "files/FolderSizer.h"
 #include "files/FsConditions.h"
+#include "kit/BindMount.h"
 #include "kit/GeneratedTree.h"
+#include "kit/OpenDescriptors.h"
 #include "kit/QtPrinters.h"
 #include "kit/TempTree.h"
 #include "search/FileSearch.h"
@@ -183,6 +185,42 @@ TEST(SearchThreads, ACancelStopsEveryWorkerAndNoMatchComesAfterIt) {
               });
         EXPECT_EQ(found.load(), 30) << "no match is delivered once the search is cancelled";
         EXPECT_LT(visited.load(), whole.visited.size() / 4);
+    }
+}
+
+TEST(SearchThreads, ACycleThroughAMountInAHandedFolderIsALineAsOnOneThread) {
+    TempTree tree;
+    GeneratedTree::make(tree.path(), 300, 6);
+    for (int i = 0; i < 12; ++i)
+        tree.create(
+            {"wide" + std::to_string(i) + "/f.txt=needle", "wide" + std::to_string(i) + "/g/"});
+    tree.create({"wide5/loop/"});
+    BindMount bind(tree.path(), tree.path("wide5/loop"));
+    if (!bind.ok()) {
+        if (ciRequiresEverything())
+            FAIL() << "cannot bind: " << bind.why();
+        GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
+    }
+    const Outcome alone = run(search({}, "needle"), tree.path(), 1);
+    ASSERT_EQ(alone.errors.size(), 1) << alone.errors.join(QLatin1Char('\n')).toStdString();
+    for (const int threads : {3, 8})
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(run(search({}, "needle"), tree.path(), threads), alone) << threads;
+}
+
+TEST(SearchThreads, RunsWithHandedFoldersLeaveNoDescriptorOpenWithOrWithoutACancel) {
+    TempTree tree;
+    GeneratedTree::make(tree.path(), 1500, 4);
+    const int before = openDescriptorCount();
+    for (const int cancelAt : {0, 40, 300}) {
+        SCOPED_TRACE(cancelAt);
+        FileSearch s = search({}, "needle");
+        s.folder = Location::local(tree.path());
+        s.threads = 8;
+        std::atomic<int> visited{0};
+        s.run([&] { return cancelAt > 0 && visited.load() >= cancelAt; },
+              [&](const Location&) { ++visited; }, [](const Location&) {});
+        EXPECT_EQ(openDescriptorCount(), before);
     }
 }
 

@@ -31,7 +31,6 @@ void useSessionOf(const State& state) {
     }
 }
 
-namespace {
 std::unique_ptr<QProcess> publish(const QString& name, const char* type, int port) {
     auto process = std::make_unique<QProcess>();
     process->start(QStringLiteral("/usr/bin/avahi-publish"),
@@ -39,7 +38,6 @@ std::unique_ptr<QProcess> publish(const QString& name, const char* type, int por
     EXPECT_TRUE(process->waitForStarted(10000));
     return process;
 }
-} // namespace
 
 Announcements::Announcements()
     : files(QStringLiteral("Files %1").arg(QCoreApplication::applicationPid()))

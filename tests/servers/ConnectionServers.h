@@ -22,6 +22,10 @@ std::optional<State> state(const char* name);
 // server's, so that child tools and libraries talk to it.
 void useSessionOf(const State& state);
 
+// Announces the service on the daemon the system bus leads to for as long
+// as the process runs (avahi-publish, which the object ends when it goes).
+std::unique_ptr<QProcess> publish(const QString& name, const char* type, int port);
+
 // Two services announced on the avahi daemon for as long as the object
 // lives, under names of this process only (other tests may publish on the
 // same daemon): "Files PID" (SMB, port 1445) and "Shell PID" (SFTP, 2222).

@@ -37,6 +37,14 @@ add_test(NAME servers.smbguest.stop
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/smb-stop.sh ${connection_servers_state}/smbguest)
 set_tests_properties(servers.smbguest.start PROPERTIES FIXTURES_SETUP servers LABELS core TIMEOUT 60)
 set_tests_properties(servers.smbguest.stop PROPERTIES FIXTURES_CLEANUP servers LABELS core TIMEOUT 60)
+# A second avahi daemon on which nothing is ever announced but what a test
+# publishes there itself: the network browser's "nothing found" hint.
+add_test(NAME servers.avahiquiet.start
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/avahi-start.sh ${connection_servers_state}/avahiquiet)
+add_test(NAME servers.avahiquiet.stop
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/avahi-stop.sh ${connection_servers_state}/avahiquiet)
+set_tests_properties(servers.avahiquiet.start PROPERTIES FIXTURES_SETUP servers LABELS core TIMEOUT 60)
+set_tests_properties(servers.avahiquiet.stop PROPERTIES FIXTURES_CLEANUP servers LABELS core TIMEOUT 60)
 if(NOT "FIXTURES_REQUIRED" IN_LIST test_properties)
     list(APPEND test_properties FIXTURES_REQUIRED servers)
 endif()

@@ -11,6 +11,7 @@ list(APPEND test_sources
     ${CMAKE_CURRENT_LIST_DIR}/RemoteServers.h
     ${CMAKE_CURRENT_LIST_DIR}/RemoteSessionTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteTransferTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RemoteUploadTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SshConfigTest.cpp
 )
 list(APPEND test_libraries quorvane_remote_test_support)

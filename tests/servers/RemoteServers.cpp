@@ -1,8 +1,16 @@
 #include "RemoteServers.h"
 
+#include "kit/TempTree.h"
+
 #include <QFile>
 
+#include <algorithm>
 #include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::optional<RemoteServer> RemoteServer::running(RemoteSession::Proto proto) {
     const bool sftp = proto == RemoteSession::Proto::sftp;
@@ -68,4 +76,52 @@ int errorCode(const std::function<void()>& action) {
 
 void PrintTo(RemoteSession::Proto proto, std::ostream* out) {
     *out << RemoteSession::title(proto).toStdString();
+}
+
+QByteArrayList localNames(const QByteArray& folder) {
+    QByteArrayList out;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return {"<unreadable>"};
+    while (dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            out.append(name);
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool exists(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+std::string readAll(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    std::string out;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, size_t(n));
+    ::close(fd);
+    return out;
+}
+
+ServerScratch::ServerScratch(const RemoteServer& s)
+    : server(s)
+    , name("scratch-" + QByteArray::number(::getpid())) {}
+
+ServerScratch::~ServerScratch() {
+    removeTree(server.localPath(name));
+}
+
+QByteArray ServerScratch::path(const QByteArray& relative) const {
+    return server.serverPath(relative.isEmpty() ? name : name + '/' + relative);
+}
+
+QByteArray ServerScratch::local(const QByteArray& relative) const {
+    return server.localPath(relative.isEmpty() ? name : name + '/' + relative);
 }

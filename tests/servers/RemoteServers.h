@@ -3,12 +3,14 @@
 #include "servers/RemoteSession.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 
 // The SFTP and FTP servers the fixture scripts started, as their state files
 // describe them.
@@ -43,6 +45,25 @@ void PrintTo(RemoteSession::Proto proto, std::ostream* out);
 
 // The code of the Error an action throws, 0 when it throws none.
 int errorCode(const std::function<void()>& action);
+
+// Names in a local folder as bytes, sorted: QDir would decode them and lose
+// what is not UTF-8.
+QByteArrayList localNames(const QByteArray& folder);
+bool exists(const QByteArray& path);
+// A file's bytes, or "<missing>".
+std::string readAll(const QByteArray& path);
+
+// A folder of the server's own, removed afterwards behind the server's back.
+struct ServerScratch {
+    explicit ServerScratch(const RemoteServer& s);
+    ~ServerScratch();
+    ServerScratch(const ServerScratch&) = delete;
+    ServerScratch& operator=(const ServerScratch&) = delete;
+    QByteArray path(const QByteArray& relative = {}) const;
+    QByteArray local(const QByteArray& relative = {}) const;
+    const RemoteServer& server;
+    QByteArray name;
+};
 
 // Skips the test (outside CI) or fails it (in CI) when the server is not there.
 #define REQUIRE_REMOTE_SERVER(var, proto)                                                          \

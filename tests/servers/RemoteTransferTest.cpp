@@ -37,56 +37,6 @@ QByteArrayList names(const QList<RemoteEntry>& entries) {
     return out;
 }
 
-// Names as bytes: QDir would decode them and lose what is not UTF-8.
-QByteArrayList localNames(const QByteArray& folder) {
-    QByteArrayList out;
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return {"<unreadable>"};
-    while (dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            out.append(name);
-    }
-    ::closedir(dir);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-bool exists(const QByteArray& path) {
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0;
-}
-
-std::string readAll(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY);
-    if (fd < 0)
-        return "<missing>";
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        out.append(buffer, size_t(n));
-    ::close(fd);
-    return out;
-}
-
-// A folder of the server's own, removed afterwards behind the server's back.
-struct ServerScratch {
-    explicit ServerScratch(const RemoteServer& s)
-        : server(s) {
-        name = "scratch-" + QByteArray::number(::getpid());
-    }
-    ~ServerScratch() { removeTree(server.localPath(name)); }
-    QByteArray path(const QByteArray& relative = {}) const {
-        return server.serverPath(relative.isEmpty() ? name : name + '/' + relative);
-    }
-    QByteArray local(const QByteArray& relative = {}) const {
-        return server.localPath(relative.isEmpty() ? name : name + '/' + relative);
-    }
-    const RemoteServer& server;
-    QByteArray name;
-};
-
 // Runs `transfer` on a thread of its own, cancels it once its progress shows
 // bytes arriving, and says whether the transfer ended by the cancel.
 bool cancelWhileBytesArrive(TaskContext& ctx, const std::function<void()>& transfer) {
@@ -308,11 +258,14 @@ TEST_P(RemoteTransfer, UploadIntoAnExistingFolderMerges) {
     ServerScratch scratch(server);
     remote->makeDirectory(scratch.path(), ctx);
     remote->makeDirectory(scratch.path("box"), ctx);
-    TempTree first({"box/one=1"});
-    TempTree second({"box/two=2"});
+    TempTree first({"box/one=1", "box/sub/deep=d"});
+    TempTree second({"box/two=2", "box/one=new 1", "box/sub/deeper=dd"});
     remote->upload(first.path("box"), scratch.path("box"), ctx);
     remote->upload(second.path("box"), scratch.path("box"), ctx);
-    EXPECT_EQ(names(remote->list(scratch.path("box"), ctx)), (QByteArrayList{"one", "two"}));
+    EXPECT_EQ(names(remote->list(scratch.path("box"), ctx)), (QByteArrayList{"one", "sub", "two"}));
+    EXPECT_EQ(readAll(scratch.local("box/one")), "new 1");
+    EXPECT_EQ(localNames(scratch.local("box/sub")), (QByteArrayList{"deep", "deeper"}));
+    EXPECT_EQ(localNames(scratch.local()), QByteArrayList{"box"}) << "a temporary name is left";
 }
 
 // A folder of small files around a large one (the small ones go to the
@@ -360,7 +313,7 @@ TEST(RemoteSftpTransfer, FolderDownloadArrivesWholeAndStopsAtAnUnreadableFile) {
 }
 
 // The files of a folder go up together: one the server cannot take (its
-// user may not write it) ends the folder with the server's answer, and the
+// user may not replace it) ends the folder with the server's answer, and the
 // files before it in the folder arrived whole.
 TEST(RemoteSftpTransfer, FolderUploadStopsAtAFileTheServerRefuses) {
     REQUIRE_REMOTE_SERVER(server, Proto::sftp);
@@ -374,7 +327,11 @@ TEST(RemoteSftpTransfer, FolderUploadStopsAtAFileTheServerRefuses) {
     EXPECT_EQ(readAll(scratch.local("box/y")), "why");
     EXPECT_EQ(readAll(scratch.local("box/z")), "zed");
 
-    ASSERT_EQ(::chmod(scratch.local("box/b").constData(), 0444), 0);
+    // In a sticky folder of ours the server's user may add names and replace
+    // its own files, not ours (the tests run as root, the server does not).
+    ASSERT_EQ(::chown(scratch.local("box").constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(scratch.local("box").constData(), 01777), 0);
+    ASSERT_EQ(::chown(scratch.local("box/b").constData(), 0, 0), 0);
     TempTree changed({"box/a=new alpha", "box/b=new beta", "box/y=new why", "box/z=new zed"});
     EXPECT_NE(errorCode([&] { remote->upload(changed.path("box"), scratch.path("box"), ctx); }), 0);
     // The upload goes in the order the local folder lists its names.
@@ -389,6 +346,9 @@ TEST(RemoteSftpTransfer, FolderUploadStopsAtAFileTheServerRefuses) {
                   "new " + readAll(source.path("box/" + name)))
             << name.toStdString();
     }
+    EXPECT_EQ(readAll(scratch.local("box/b")), "beta");
+    EXPECT_EQ(localNames(scratch.local()), QByteArrayList{"box"}) << "a temporary folder is left";
+    EXPECT_EQ(localNames(scratch.local("box")), (QByteArrayList{"a", "b", "y", "z"}));
 }
 
 // Both protocols answer an existing name with an answer that also covers

@@ -372,9 +372,11 @@ TEST(SmbMount, LiveGvfs) {
         std::optional<QString> password;
         const char* message; // empty: a login is needed
     };
+    // A share no other test mounts: one mounted already (the server commands'
+    // tests mount "media" on the same gvfs) opens without a login.
     const Row rows[] = {
-        {"wrong-password", "media", user, QStringLiteral("wrong"), ""},
-        {"guest", "media", {}, std::nullopt, ""},
+        {"wrong-password", "hidden$", user, QStringLiteral("wrong"), ""},
+        {"guest", "hidden$", {}, std::nullopt, ""},
         {"missing-share", "nosuch", user, password, "The share was not found on the server."},
     };
     for (const Row& row : rows) {

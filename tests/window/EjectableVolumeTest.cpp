@@ -11,6 +11,11 @@ const QList<MountTable::Mount> mounts = {
     {"/media/stick", "vfat", "/dev/sdb1"},
     {"/home", "ext4", "/dev/sda2"},
     {"/mnt/nfs/local", "ext4", "/dev/sda3"},
+    {"/media/ann/Backup", "ext4", "/dev/loop3"},
+    {"/run/media/ann/Disk", "xfs", "/dev/sdc1"},
+    {"/mnt/fixed", "ext4", "/dev/sdd1"},
+    {"/media", "ext4", "/dev/sde1"},
+    {"/media/tmp", "tmpfs", "tmpfs"},
 };
 } // namespace
 
@@ -19,6 +24,7 @@ TEST(EjectableVolume, WhichVolumeHoldsAFolder) {
         const char* path;
         const char* volume; // nullptr: none
         bool desktop;
+        const char* device = "";
     };
     const Row rows[] = {
         {"/", nullptr, false},
@@ -31,7 +37,14 @@ TEST(EjectableVolume, WhichVolumeHoldsAFolder) {
         {"/mnt/nfs/x", "/mnt/nfs", false},
         {"/mnt/nfsother", nullptr, false},
         {"/mnt/nfs/local/y", nullptr, false},
-        {"/media/stick/docs", "/media/stick", false},
+        {"/media/stick/docs", "/media/stick", false, "/dev/sdb1"},
+        // Mounted through udisks, where the desktop mounts drives, whether or
+        // not the kernel calls the device removable.
+        {"/media/ann/Backup/x", "/media/ann/Backup", false, "/dev/loop3"},
+        {"/run/media/ann/Disk", "/run/media/ann/Disk", false, "/dev/sdc1"},
+        {"/mnt/fixed/x", nullptr, false},
+        {"/media/x", nullptr, false},
+        {"/media/tmp/x", nullptr, false},
     };
     const auto removable = [](const QByteArray& source) { return source == "/dev/sdb1"; };
     for (const Row& row : rows) {
@@ -45,5 +58,6 @@ TEST(EjectableVolume, WhichVolumeHoldsAFolder) {
         ASSERT_TRUE(volume.has_value());
         EXPECT_EQ(volume->path, QByteArray(row.volume));
         EXPECT_EQ(volume->desktopMount, row.desktop);
+        EXPECT_EQ(volume->device, QByteArray(row.device));
     }
 }

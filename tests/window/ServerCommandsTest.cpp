@@ -8,9 +8,11 @@
 #include "servers/ConnectionStore.h"
 #include "servers/HostKeys.h"
 #include "servers/Keychain.h"
+#include "servers/SMB.h"
 #include "servers/SftpTransport.h"
 #include "servers/ui/ConnectionEditor.h"
 #include "servers/ui/CredentialsDialog.h"
+#include "tasks/TaskContext.h"
 #include "window/ui/CommandContext.h"
 #include "window/ui/MainWindow.h"
 #include "window/ui/ModalWaitWindow.h"
@@ -522,4 +524,63 @@ TEST_F(ServerCommandsTest, SmbShareChoiceFolderAndDisconnect) {
     EXPECT_EQ(window->right()->currentURL().path(), qgetenv("HOME"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(QFile::decodeName(share)); }, 20000));
     EXPECT_FALSE(ServerCommands::onEjectableVolume(*context));
+}
+
+// gio cannot unmount a share when it cannot reach the gvfs that mounted it
+// (the program was started outside the desktop session, on another session
+// bus): the panels inside go home all the same, the alert gives gio's
+// reason, and the share stays mounted with its files.
+TEST_F(ServerCommandsTest, AShareGioCannotUnmountStaysMountedAndTheAlertSaysWhy) {
+    REQUIRE_CONNECTION_SERVER(smb, "smbguest");
+    REQUIRE_CONNECTION_SERVER(gvfs, "gvfs");
+    ConnectionServers::useSessionOf(gvfs);
+    // A share of its own: the guest "media" share is the SMB tests', mounted
+    // on the same gvfs while this test runs.
+    TaskContext mounting;
+    const QByteArray share =
+        SMB::mount(smb["SMB_HOST"], smb["SMB_PORT"].toInt(), QStringLiteral("family photos"), {},
+                   std::nullopt, mounting);
+    const QByteArray name = share.mid(share.lastIndexOf('/') + 1);
+    const QString photo = QFile::decodeName(share + "/beach.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(photo); }, 20000)) << share.data();
+    openWindow();
+    window->left()->navigate(Location::local(share));
+    window->right()->navigate(Location::local(share));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->left()->currentURL().path() == share &&
+                   window->right()->currentURL().path() == share;
+        },
+        20000));
+    context->setActive(window->left());
+
+    const QByteArray gvfsBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tree.path("no-bus-here"));
+    {
+        ModalScript script;
+        script.press(QStringLiteral("OK"));
+        ServerCommands::disconnect(*context);
+        ASSERT_EQ(script.seen.size(), 1) << script.seen.join(u'\n').toStdString();
+        EXPECT_EQ(script.seen[0].section(u'|', 0, 1),
+                  QStringLiteral("alert|Cannot disconnect \u201C") + QString::fromUtf8(name) +
+                      QStringLiteral("\u201D"));
+        EXPECT_TRUE(script.seen[0].section(u'|', 2).contains(QStringLiteral("not found")))
+            << script.seen[0].toStdString();
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", gvfsBus);
+    EXPECT_EQ(window->left()->currentURL().path(), qgetenv("HOME"));
+    EXPECT_EQ(window->right()->currentURL().path(), qgetenv("HOME"));
+    QFile kept(photo);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the share stays mounted";
+    EXPECT_EQ(kept.readAll(), QByteArray("holiday\n"));
+    kept.close();
+
+    SCOPED_TRACE("the window still works: back into the share, and out through its gvfs");
+    window->left()->navigate(Location::local(share));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return rows(window->left()).contains(QStringLiteral("beach.txt")); }, 20000));
+    ModalScript none;
+    ServerCommands::disconnect(*context);
+    EXPECT_EQ(none.seen, QStringList());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(QFile::decodeName(share)); }, 20000));
 }

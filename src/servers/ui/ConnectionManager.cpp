@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ConnectionManager::ConnectionManager(ConnectionStore store, QWidget* parent)
     : QDialog(parent)
     , m_store(std::move(store))
@@ -18,7 +20,6 @@ ConnectionManager::ConnectionManager(ConnectionStore store, QWidget* parent)
     setObjectName(QStringLiteral("connectionManager"));
     setWindowTitle(QStringLiteral("Connect to Server"));
     setModal(true);
-    resize(620, 360);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
@@ -45,7 +46,6 @@ ConnectionManager::ConnectionManager(ConnectionStore store, QWidget* parent)
     auto add = [&](const QString& title, void (ConnectionManager::*action)()) {
         auto* button = new QPushButton(title);
         button->setObjectName(QStringLiteral("button:") + title);
-        button->setFixedWidth(130);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, action);
         column->addWidget(button);
@@ -64,18 +64,24 @@ ConnectionManager::ConnectionManager(ConnectionStore store, QWidget* parent)
     column->addStretch(1);
     QPushButton* network = new QPushButton(QStringLiteral("Network\u2026"));
     network->setObjectName(QStringLiteral("button:Network\u2026"));
-    network->setFixedWidth(130);
     network->setAutoDefault(false);
     connect(network, &QPushButton::clicked, this, [this] { finish(Network{}); });
     column->addWidget(network);
     m_buttons << network;
     QPushButton* close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("button:Close"));
-    close->setFixedWidth(130);
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, [this] { finish(Close{}); });
     column->addWidget(close);
     m_buttons << close;
+    // 130 wide, or as wide as the longest title needs in the desktop's font.
+    int width = 130;
+    for (const QPushButton* button : m_buttons)
+        width = std::max(width, button->sizeHint().width());
+    for (QPushButton* button : m_buttons)
+        button->setFixedWidth(width);
+    // The table keeps its room: the window grows by what the buttons took.
+    resize(620 + width - 130, 360);
     row->addLayout(column);
     m_needsSelection = {connectButton, edit, duplicate, remove};
 

@@ -1,6 +1,7 @@
 #include "servers/ui/NetworkBrowserWindow.h"
 
 #include "servers/LoginName.h"
+#include "servers/ui/EndElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,7 +38,7 @@ NetworkBrowserWindow::NetworkBrowserWindow(QWidget* parent)
     stack->addWidget(m_table, 1);
 
     auto* row = new QHBoxLayout;
-    m_status = new QLabel(searching);
+    m_status = new EndElidedLabel(searching);
     m_status->setObjectName(QStringLiteral("status"));
     QFont small = m_status->font();
     small.setPointSize(11);

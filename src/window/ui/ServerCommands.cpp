@@ -15,6 +15,7 @@
 #include "servers/ui/NetworkBrowserWindow.h"
 #include "tasks/TaskContext.h"
 #include "window/EjectableVolume.h"
+#include "window/VolumeEject.h"
 #include "window/ui/AlertDialog.h"
 #include "window/ui/CommandAlerts.h"
 #include "window/ui/CommandContext.h"
@@ -328,13 +329,9 @@ void disconnect(CommandContext& context) {
     }
     const QString name = QFile::decodeName(volume->path.mid(volume->path.lastIndexOf('/') + 1));
     try {
-        ModalWait::run(
-            QStringLiteral("Disconnecting \u201C") + name + QStringLiteral("\u201D\u2026"),
-            [&](TaskContext& ctx) {
-                // gio unmounts what the desktop mounted (gvfs shares,
-                // udisks drives) and asks for nothing.
-                ctx.runRaw("/usr/bin/gio", {"mount", "-u", "--", volume->path}, {}, {}, {});
-            });
+        ModalWait::run(QStringLiteral("Disconnecting \u201C") + name +
+                           QStringLiteral("\u201D\u2026"),
+                       [&](TaskContext& ctx) { VolumeEject::eject(*volume, ctx); });
     } catch (const Cancelled&) {
     } catch (const Error& e) {
         CommandAlerts::notify(context.window(),

@@ -6,6 +6,7 @@
 #include "servers/ui/ConnectionEditor.h"
 #include "servers/ui/ConnectionManager.h"
 #include "servers/ui/CredentialsDialog.h"
+#include "servers/ui/EndElidedLabel.h"
 #include "servers/ui/NetworkBrowserWindow.h"
 
 #include <QApplication>
@@ -394,6 +395,87 @@ TEST(NetworkBrowserWindow, LiveAvahiServersAppearResolveAndGo) {
     EXPECT_EQ(chosen->kind, Connection::Kind::smb);
     EXPECT_EQ(chosen->host, QStringLiteral("quorvane-test.local"));
     EXPECT_EQ(chosen->port, 1445);
+}
+
+// On a network where nobody announces a file server the list stays empty and,
+// after a while, the status gives the advice; a server that turns up later
+// still appears, and the count replaces the advice.
+TEST(NetworkBrowserWindow, AQuietNetworkGivesTheHintAndALateServerStillAppears) {
+    REQUIRE_CONNECTION_SERVER(avahi, "avahiquiet");
+    ConnectionServers::useSessionOf(avahi);
+    NetworkBrowserWindow browser;
+    EXPECT_EQ(browser.status()->text(), NetworkBrowserWindow::searching);
+    const QString late = QStringLiteral("Late %1").arg(QCoreApplication::applicationPid());
+    std::unique_ptr<QProcess> lateService;
+    enum class Step { hint, lateServer, done } step = Step::hint;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &browser, [&] {
+        if (step == Step::hint) {
+            EXPECT_EQ(browser.table()->rowCount(), 0) << "nothing is announced there";
+            if (browser.status()->text() != NetworkBrowserWindow::nothingFound)
+                return;
+            lateService = ConnectionServers::publish(late, "_sftp-ssh._tcp", 2222);
+            step = Step::lateServer;
+        } else if (step == Step::lateServer) {
+            if (browser.table()->rowCount() != 1 ||
+                browser.table()->item(0, 2)->text().endsWith(QStringLiteral("\u2026")))
+                return;
+            EXPECT_EQ(browser.table()->item(0, 0)->text(), late);
+            EXPECT_EQ(browser.table()->item(0, 2)->text(),
+                      QStringLiteral("quorvane-test.local:2222"));
+            EXPECT_EQ(browser.status()->text(),
+                      QStringLiteral("1 server(s) found. Only servers that announce themselves "
+                                     "(DNS-SD / avahi) appear here."));
+            step = Step::done;
+            browser.reject();
+        }
+    });
+    poll.start(50);
+    // Generous: the advice is due after six seconds, the late server a
+    // moment after it is announced.
+    QTimer::singleShot(40000, &browser, [&] { browser.reject(); });
+    EXPECT_EQ(browser.show(), std::nullopt);
+    EXPECT_EQ(step, Step::done) << "stopped waiting for "
+                                << (step == Step::hint ? "the advice" : "the late server");
+}
+
+// Every title is readable whatever the desktop's font: the manager's buttons
+// share one width, at least what the longest title needs, and the browser's
+// status, when the window is narrow, ends in an ellipsis with the whole text
+// as its tool tip rather than stopping mid-word.
+TEST(ConnectionWindows, TitlesAndTheStatusFitInALargeFont) {
+    QFont large = QApplication::font();
+    large.setPointSize(large.pointSize() * 2);
+    QApplication::setFont(large);
+    ConnectionManager manager(ConnectionStore::standard());
+    NetworkBrowserWindow browser;
+    const int width = manager.button(QStringLiteral("Connect"))->width();
+    EXPECT_GE(width, 130);
+    for (const char* title : {"Connect", "New Connection\u2026", "Edit\u2026", "Duplicate",
+                              "Delete", "Forget Password", "Network\u2026", "Close"}) {
+        SCOPED_TRACE(title);
+        QPushButton* button = manager.button(QString::fromUtf8(title));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->width(), width);
+        EXPECT_GE(button->width(), button->sizeHint().width());
+    }
+
+    browser.status()->setText(NetworkBrowserWindow::nothingFound);
+    browser.QDialog::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    auto* status = qobject_cast<EndElidedLabel*>(browser.status());
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), NetworkBrowserWindow::nothingFound);
+    const QString shown = status->shownText();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026"))) << shown.toStdString();
+    EXPECT_TRUE(NetworkBrowserWindow::nothingFound.startsWith(shown.chopped(1)));
+    EXPECT_EQ(status->toolTip(), NetworkBrowserWindow::nothingFound);
+    browser.resize(4000, browser.height());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return status->shownText() == status->text() && status->toolTip().isEmpty(); }, 5000))
+        << "no tool tip when all of it shows";
+    browser.hide();
+    QApplication::setFont(QFont());
 }
 
 // Tab leaves a window's table for the next control, as in every other list
