@@ -22,6 +22,12 @@ bool isUnsupportedCopy(int err) {
            err == EBADF || err == ETXTBSY || err == EPERM || err == ENOTTY;
 }
 
+// Whether the destination's file system cannot clone any file (an error of
+// one file or of two mounts, EINVAL and EXDEV, may go with the next one).
+bool isUnsupportedClone(int err) {
+    return err == ENOTTY || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS;
+}
+
 // Whether the file system cannot tell data from holes; all of the file is
 // data then.
 bool cannotFindData(int err) {
@@ -45,21 +51,36 @@ void writeAll(int out, const char* data, std::size_t size, qint64 offset) {
 }
 } // namespace
 
-void FileDataCopy::copy(int in, int out, qint64 size, const Progress& progress) {
+void FileDataCopy::copy(int in, int out, const struct stat& source, const Progress& progress) {
+    const qint64 size = source.st_size;
+    cloningUnsupported = false;
     if (useCloning && size > 0 && !checksum) {
         if (!progress(0))
             throw Cancelled();
         if (::ioctl(out, FICLONE, in) == 0)
             return;
+        cloningUnsupported = isUnsupportedClone(errno);
     }
     m_inKernel = size > 0 && !checksum;
     m_kernelCopied = false;
     m_chunk = chunkSize;
+    m_examined = size;
     // Files that report no size are read to the end the ordinary way: the
     // kernel's copy and the data map would see nothing to copy, and some of
     // them can only be read in order.
     if (size <= 0) {
         copyToTheEnd(in, out, progress);
+        return;
+    }
+    // A file with a block for every byte has no hole to keep (the blocks of
+    // its extent map or attributes may even hide a small one, which then
+    // costs its few bytes in the copy): the data map's three calls per file
+    // would only tell us so, and a tree of small files spends its time on
+    // such calls.
+    if (qint64(source.st_blocks) * 512 >= size) {
+        const qint64 reached = copyRange(in, out, 0, toTheEnd, progress);
+        if (!progress(reached))
+            throw Cancelled();
         return;
     }
 
@@ -134,8 +155,8 @@ qint64 FileDataCopy::copyRange(int in, int out, qint64 offset, qint64 end,
         const auto started = std::chrono::steady_clock::now();
         loff_t from = offset;
         loff_t to = offset;
-        const ssize_t n = ::copy_file_range(
-            in, &from, out, &to, std::size_t(std::min(qint64(m_chunk), end - offset)), 0);
+        const std::size_t wanted = std::size_t(std::min(qint64(m_chunk), end - offset));
+        const ssize_t n = ::copy_file_range(in, &from, out, &to, wanted, 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -151,6 +172,8 @@ qint64 FileDataCopy::copyRange(int in, int out, qint64 offset, qint64 end,
         offset += n;
         if (!progress(offset))
             throw Cancelled();
+        if (std::size_t(n) < wanted && offset >= m_examined)
+            return offset;
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (took < chunkSeconds / 4 && m_chunk < largestChunk && std::size_t(n) == m_chunk)
@@ -175,6 +198,8 @@ qint64 FileDataCopy::copyRange(int in, int out, qint64 offset, qint64 end,
         offset += n;
         if (!progress(offset))
             throw Cancelled();
+        if (std::size_t(n) < wanted && offset >= m_examined)
+            return offset;
     }
     return offset;
 }

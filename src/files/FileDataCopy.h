@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/stat.h>
+
 // Copies the contents of one open regular file into another, new and empty
 // one: a clone of the data where the file system can share it between files,
 // else the kernel's in-place copy, else reading and writing. Only the
@@ -34,11 +36,16 @@ public:
     // length): neither a clone nor the kernel's copy shows us the data.
     CopyVerification::Checksum* checksum = nullptr;
 
-    // `size` is the source's size as it was examined; a size of 0 (the files
-    // of /proc and /sys report it) means reading to the end. Throws Error, or
+    // `source` is the source as it was examined; a size of 0 (the files of
+    // /proc and /sys report it) means reading to the end. Throws Error, or
     // Cancelled when `progress` says stop; the destination is then left as it
     // is for the caller to remove.
-    void copy(int in, int out, qint64 size, const Progress& progress);
+    void copy(int in, int out, const struct stat& source, const Progress& progress);
+
+    // After a copy: whether cloning failed because the destination's file
+    // system cannot clone at all (rather than this one file), so that the
+    // caller need not ask again for the next file there.
+    bool cloningUnsupported = false;
 
 private:
     // Copies [offset, end) or up to the end of the file, whichever comes
@@ -53,6 +60,9 @@ private:
     // it has copied anything (after which a failure is a real one).
     bool m_inKernel = true;
     bool m_kernelCopied = false;
+    // The size the file was examined with: a short read or copy that gets
+    // there is the end of the file, and no further call is needed to learn it.
+    qint64 m_examined = 0;
     std::size_t m_chunk = chunkSize;
     std::vector<char> m_buffer;
 };

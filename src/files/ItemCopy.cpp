@@ -10,7 +10,9 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -31,7 +33,35 @@ private:
     const QByteArray& m_name;
     bool m_kept = false;
 };
+
+// Local disk and memory file systems have nothing to write out when a file
+// is closed: every error they can report has come from a write by then.
+// Network and FUSE volumes may report one only at the close.
+bool closeCannotFail(int fd) {
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
+
+bool ItemCopy::closeMayFailOn(int fd, dev_t device) {
+    if (!m_closeKnown || m_closeDevice != device) {
+        m_closeKnown = true;
+        m_closeDevice = device;
+        m_closeMayFail = !closeCannotFail(fd);
+    }
+    return m_closeMayFail;
+}
 
 ItemCopy::Made ItemCopy::copy(int sourceFolder, const QByteArray& name, const struct stat& st,
                               int destinationFolder, const QByteArray& destinationName,
@@ -100,27 +130,43 @@ ItemCopy::Made ItemCopy::copyRegular(int sourceFolder, const QByteArray& name,
                           (st.st_mode & 0777) | 0600));
     if (!out.valid())
         throw Refused(errno);
-    // A second descriptor of the same open file carries the lock past the
-    // close below, which must come before the rename to catch late write
-    // errors. A file system without locks still gets its copy.
+    // A file system without locks still gets its copy.
     ::flock(out.get(), LOCK_EX);
-    Made result;
-    result.lock = UniqueFd(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
     CreatedEntry created(destinationFolder, destinationName);
-    if (!result.lock.valid())
+    // As created: the owner and mode the metadata is compared with, and the
+    // device for the choices below. Writing the data changes neither.
+    struct stat made;
+    if (::fstat(out.get(), &made) != 0)
         throw Error::posix(errno);
+    // Where closing may report a late write error, the file is closed before
+    // it is renamed into place, and a second descriptor of the same open file
+    // carries the lock past the close.
+    const bool closeMayFail = closeMayFailOn(out.get(), made.st_dev);
+    Made result;
+    if (closeMayFail) {
+        result.lock = UniqueFd(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
+        if (!result.lock.valid())
+            throw Error::posix(errno);
+    }
+    const bool knownUncloned =
+        m_cloningUnsupported && m_unclonedFrom == st.st_dev && m_unclonedTo == made.st_dev;
 
-    m_data.useCloning = useCloning;
+    m_data.useCloning = useCloning && !knownUncloned;
     m_data.chunkSeconds = chunkSeconds;
     std::optional<CopyVerification::Checksum> checksum;
     if (verify)
         checksum.emplace();
     m_data.checksum = checksum ? &*checksum : nullptr;
     qint64 reached = 0;
-    m_data.copy(in.get(), out.get(), st.st_size, [&](qint64 done) {
+    m_data.copy(in.get(), out.get(), st, [&](qint64 done) {
         reached = done;
         return progress(done);
     });
+    if (m_data.cloningUnsupported) {
+        m_cloningUnsupported = true;
+        m_unclonedFrom = st.st_dev;
+        m_unclonedTo = made.st_dev;
+    }
     // Before the times are set: reading the copy may change its access time.
     if (checksum) {
         try {
@@ -131,9 +177,10 @@ ItemCopy::Made ItemCopy::copyRegular(int sourceFolder, const QByteArray& name,
             throw;
         }
     }
-    result.allKept = MetadataCopy::copy(in.get(), st, out.get());
-    // Some file systems report write errors only when the file is closed.
-    if (::close(out.release()) != 0)
+    result.allKept = MetadataCopy::copy(in.get(), st, out.get(), made);
+    if (!closeMayFail)
+        result.lock = std::move(out);
+    else if (::close(out.release()) != 0)
         throw Error::posix(errno);
     created.keep();
     return result;

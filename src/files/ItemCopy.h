@@ -44,7 +44,8 @@ public:
         // For a regular file, a descriptor holding an exclusive flock on the
         // new file, so that a cleaner of leftovers from crashed runs can tell
         // it from a file nobody works on: the caller keeps it until the file
-        // is renamed into place or removed. Empty for other items.
+        // is renamed into place or removed. On a local file system it is the
+        // descriptor the file was written through. Empty for other items.
         UniqueFd lock;
     };
 
@@ -58,5 +59,19 @@ private:
     Made copyRegular(int sourceFolder, const QByteArray& name, int destinationFolder,
                      const QByteArray& destinationName, const Progress& progress);
 
+    // Whether closing a file on `device` (the file system of `fd`) may
+    // report an error; asked once for each device in turn.
+    bool closeMayFailOn(int fd, dev_t device);
+
     FileDataCopy m_data;
+    bool m_closeKnown = false;
+    dev_t m_closeDevice = 0;
+    bool m_closeMayFail = true;
+    // The pair of devices (source, destination) on which cloning was last
+    // found unsupported: a walk stays on one pair for long, and the failed
+    // clone costs a call per file there. The kernel's copy clones on its own
+    // where it can, so a wrong guess costs nothing but that.
+    dev_t m_unclonedFrom = 0;
+    dev_t m_unclonedTo = 0;
+    bool m_cloningUnsupported = false;
 };

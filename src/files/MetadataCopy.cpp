@@ -47,16 +47,21 @@ QByteArray readAttributeNames(int fd) {
 bool copyAttributes(int in, int out) {
     const QByteArray names = readAttributeNames(in);
     bool allKept = true;
-    QByteArray value;
+    // Most values (access control lists among them) fit this, and are read
+    // in one call rather than a call for the size and one for the value.
+    QByteArray value(512, Qt::Uninitialized);
     for (const char* name = names.constData(); name < names.constData() + names.size();
          name += qstrlen(name) + 1) {
-        ssize_t size = ::fgetxattr(in, name, nullptr, 0);
+        ssize_t size = ::fgetxattr(in, name, value.data(), size_t(value.size()));
+        while (size < 0 && errno == ERANGE) {
+            size = ::fgetxattr(in, name, nullptr, 0);
+            if (size < 0)
+                break;
+            value.resize(size + 64);
+            size = ::fgetxattr(in, name, value.data(), size_t(value.size()));
+        }
         if (size < 0)
             continue; // removed meanwhile
-        value.resize(size);
-        size = ::fgetxattr(in, name, value.data(), size_t(value.size()));
-        if (size < 0)
-            continue;
         if (::fsetxattr(out, name, value.constData(), size_t(size), 0) == 0)
             continue;
         if (isPolicyAttribute(name) && (isNotSupported(errno) || errno == EPERM))
@@ -74,14 +79,19 @@ bool copyAttributes(int in, int out) {
 } // namespace
 
 bool MetadataCopy::copy(int sourceFd, const struct stat& st, int destinationFd) {
+    struct stat now;
+    if (::fstat(destinationFd, &now) != 0)
+        throw Error::posix(errno);
+    return copy(sourceFd, st, destinationFd, now);
+}
+
+bool MetadataCopy::copy(int sourceFd, const struct stat& st, int destinationFd,
+                        const struct stat& now) {
     bool allKept = true;
     mode_t mode = st.st_mode & 07777;
     // Owner and mode are set only where they differ: each change is a
     // journalled inode update, which counts when a tree of small files is
     // copied.
-    struct stat now;
-    if (::fstat(destinationFd, &now) != 0)
-        throw Error::posix(errno);
     // Giving files away needs privileges; without them the copy is ours, and
     // set-id bits must not be carried over to a file of another owner.
     if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&

@@ -13,4 +13,8 @@ public:
     // returns false when something was left out. Any other failure throws
     // Error.
     [[nodiscard]] static bool copy(int sourceFd, const struct stat& st, int destinationFd);
+    // The same with the destination as it is now (`now`), for a caller that
+    // has examined it already.
+    [[nodiscard]] static bool copy(int sourceFd, const struct stat& st, int destinationFd,
+                                   const struct stat& now);
 };

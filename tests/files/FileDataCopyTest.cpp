@@ -1,4 +1,6 @@
+#include "files/FileDataCopy.h"
 #include "FsConditions.h"
+#include "files/CopyVerification.h"
 #include "files/TransferEngine.h"
 #include "kit/TempTree.h"
 
@@ -187,4 +189,64 @@ TEST(SparseCopies, ProgressCountsHolesAsCopiedAndCancelStopsInsideTheFile) {
     EXPECT_THAT(cancelled.errors, IsEmpty());
     EXPECT_FALSE(pathExists(tree.path("tmp/stopped")));
     EXPECT_THAT(partialsBelow(tree.path("tmp")), IsEmpty());
+}
+
+// The copy holds what the file holds when it is copied, not what it held when
+// it was examined: a file that grew or shrank in between is neither cut short
+// nor padded, whether the kernel copies it or it is read and written (as a
+// verified copy is), and whether or not it has holes.
+TEST(FileDataCopies, TheCopyFollowsAFileThatChangedSinceItWasExamined) {
+    struct Row {
+        const char* name;
+        qint64 sparseFrom; // where a hole before the end begins; 0 for none
+        qint64 examinedSize;
+        qint64 sizeNow;
+    };
+    const Row rows[] = {
+        {"grown by a part of a chunk", 0, 3 * MiB, 3 * MiB + 5000},
+        {"grown by a whole chunk", 0, 2 * MiB, 3 * MiB},
+        {"shrunk", 0, 3 * MiB, MiB + 7},
+        {"grown after a hole", 1 * MiB, 8 * MiB, 8 * MiB + 4096},
+    };
+    for (const Row& row : rows) {
+        for (const bool readAndWritten : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (readAndWritten ? ", read and written" : ""));
+            TempTree tree;
+            const QByteArray source = tree.path("source");
+            const int fd = ::open(source.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            const std::string bytes = TempTree::pattern(std::size_t(row.examinedSize));
+            const qint64 dataEnd = row.sparseFrom > 0 ? row.sparseFrom : row.examinedSize;
+            ASSERT_EQ(::pwrite(fd, bytes.data(), std::size_t(dataEnd), 0), ssize_t(dataEnd));
+            ASSERT_EQ(::ftruncate(fd, row.examinedSize), 0);
+            struct stat examined {};
+            ASSERT_EQ(::fstat(fd, &examined), 0);
+            if (row.sizeNow > row.examinedSize) {
+                const std::string more = TempTree::pattern(std::size_t(row.sizeNow));
+                const std::size_t added = std::size_t(row.sizeNow - row.examinedSize);
+                ASSERT_EQ(::pwrite(fd, more.data(), added, row.examinedSize), ssize_t(added));
+            } else {
+                ASSERT_EQ(::ftruncate(fd, row.sizeNow), 0);
+            }
+            ::close(fd);
+
+            const QByteArray copy = tree.path("copy");
+            const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+            const int out = ::open(copy.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(in, 0);
+            ASSERT_GE(out, 0);
+            FileDataCopy data;
+            CopyVerification::Checksum checksum;
+            if (readAndWritten)
+                data.checksum = &checksum;
+            data.copy(in, out, examined, [](qint64) { return true; });
+            ::close(in);
+            ::close(out);
+            EXPECT_EQ(sizeOf(copy), row.sizeNow);
+            EXPECT_TRUE(sameContent(source, copy));
+            if (readAndWritten) {
+                EXPECT_EQ(checksum.length(), row.sizeNow);
+            }
+        }
+    }
 }

@@ -159,3 +159,72 @@ TEST_P(MetadataCopyEngine, AnAttributeRefusedForAnotherReasonStillFailsTheItem) 
     EXPECT_EQ(readFile(tree.path("ext4/plain")), "fine");
     EXPECT_THAT(partialsBelow(tree.path("ext4")), IsEmpty());
 }
+
+// A new file is made with what the umask and the creating user allow; the
+// source's mode and owner are given to it afterwards wherever they differ.
+TEST(MetadataCopies, ModesAndOwnersTheNewFileIsNotMadeWithAreSetAfterwards) {
+    struct Row {
+        const char* name;
+        mode_t mode;
+        bool givenAway; // owned by another user, which needs root to copy
+    };
+    const Row rows[] = {
+        {"read-only", 0400, false},       {"open to all", 0666, false},
+        {"runnable by all", 0777, false}, {"set-group-id", 02755, false},
+        {"another owner's", 0644, true},  {"another owner's set-user-id", 04750, true},
+    };
+    const bool root = ::geteuid() == 0;
+    const mode_t umaskBefore = ::umask(022);
+    TempTree tree{"src/", "dst/"};
+    for (const Row& row : rows) {
+        const QByteArray file = tree.path("src/") + row.name;
+        writeFile(file, row.name);
+        if (row.givenAway && root) {
+            ASSERT_EQ(::chown(file.constData(), 1234, 4321), 0);
+        }
+        ASSERT_EQ(::chmod(file.constData(), row.mode), 0);
+    }
+    TransferEngine engine;
+    engine.transfer({pair(tree.path("src"), tree.path("dst/src"))}, false);
+    ::umask(umaskBefore);
+    EXPECT_THAT(engine.errors, IsEmpty());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const struct stat source = statOf(tree.path("src/") + row.name);
+        const struct stat copy = statOf(tree.path("dst/src/") + row.name);
+        if (!row.givenAway || root) {
+            EXPECT_EQ(copy.st_mode & 07777, row.mode);
+            EXPECT_EQ(copy.st_uid, source.st_uid);
+            EXPECT_EQ(copy.st_gid, source.st_gid);
+        } else {
+            // Ours, and without the set-id bits of someone else's file.
+            EXPECT_EQ(copy.st_uid, ::geteuid());
+            EXPECT_EQ(copy.st_mode & 07777, row.mode & 0777);
+        }
+    }
+}
+
+// Values are read into a buffer that grows for the long ones.
+TEST(MetadataCopies, AttributeValuesOfEverySizeArriveWhole) {
+    TempTree tree{"src/f=data", "dst/"};
+    const QByteArray file = tree.path("src/f");
+    const std::size_t sizes[] = {0, 1, 511, 512, 513, 2000};
+    for (const std::size_t size : sizes) {
+        const std::string name = "user.size" + std::to_string(size);
+        const std::string value = TempTree::pattern(size);
+        ASSERT_EQ(::setxattr(file.constData(), name.c_str(), value.data(), size, 0), 0);
+    }
+    TransferEngine engine;
+    engine.transfer({pair(file, tree.path("dst/f"))}, false);
+    EXPECT_THAT(engine.errors, IsEmpty());
+    for (const std::size_t size : sizes) {
+        const std::string name = "user.size" + std::to_string(size);
+        SCOPED_TRACE(name);
+        std::string copied(4096, '\0');
+        const ssize_t n =
+            ::getxattr(tree.path("dst/f").constData(), name.c_str(), copied.data(), copied.size());
+        ASSERT_EQ(n, ssize_t(size));
+        copied.resize(size);
+        EXPECT_EQ(copied, TempTree::pattern(size));
+    }
+}

@@ -91,22 +91,31 @@ TEST(PartialFile, ACopyNeverWritesThroughWhatSitsAtItsName) {
     }
 }
 
+// On a file system whose close cannot fail the lock stays on the descriptor
+// the copy was written through; elsewhere that one is closed before the
+// rename, to hear of a late write error, and a second one carries the lock.
 TEST(PartialFile, TheCopyIsLockedUntilItsDescriptorGoes) {
-    TempTree tree{"src/f#100000", "dst/"};
-    const UniqueFd source = openFolder(tree.path("src"));
-    const UniqueFd destination = openFolder(tree.path("dst"));
-    ItemCopy copier;
-    UniqueFd lock = copier
-                        .copy(source.get(), "f", statOf(tree.path("src/f")), destination.get(),
-                              partialName, [](qint64) { return true; })
-                        .lock;
-    ASSERT_TRUE(lock.valid());
-    const QByteArray made = tree.path("dst/") + partialName;
-    EXPECT_EQ(readFile(made), TempTree::pattern(100000));
-    // The copier has closed its own descriptor; the lock lives on.
-    EXPECT_TRUE(isLocked(made));
-    lock.reset();
-    EXPECT_FALSE(isLocked(made));
+    for (const char* type : {"tmpfs", "ramfs"}) {
+        SCOPED_TRACE(type);
+        TempTree tree{"volume/"};
+        ScopedMount volume(tree.path("volume"), "", type);
+        REQUIRE_MOUNT(volume);
+        writeFile(tree.path("volume/f"), TempTree::pattern(100000));
+        ASSERT_EQ(::mkdir(tree.path("volume/dst").constData(), 0755), 0);
+        const UniqueFd source = openFolder(tree.path("volume"));
+        const UniqueFd destination = openFolder(tree.path("volume/dst"));
+        ItemCopy copier;
+        UniqueFd lock = copier
+                            .copy(source.get(), "f", statOf(tree.path("volume/f")),
+                                  destination.get(), partialName, [](qint64) { return true; })
+                            .lock;
+        ASSERT_TRUE(lock.valid());
+        const QByteArray made = tree.path("volume/dst/") + partialName;
+        EXPECT_EQ(readFile(made), TempTree::pattern(100000));
+        EXPECT_TRUE(isLocked(made));
+        lock.reset();
+        EXPECT_FALSE(isLocked(made));
+    }
 }
 
 TEST_P(PartialFileEngine, TheEngineHoldsTheLockWhileItCopiesAndNotAfter) {
