@@ -9,8 +9,6 @@ if(TARGET quorvane_ui)
         ${CMAKE_CURRENT_LIST_DIR}/ui/DialogFrame.h
         ${CMAKE_CURRENT_LIST_DIR}/ui/CredentialsDialog.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ui/CredentialsDialog.h
-        ${CMAKE_CURRENT_LIST_DIR}/ui/EndElidedLabel.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/ui/EndElidedLabel.h
         ${CMAKE_CURRENT_LIST_DIR}/ui/NetworkBrowserWindow.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ui/NetworkBrowserWindow.h
     )

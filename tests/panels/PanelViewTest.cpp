@@ -3,10 +3,10 @@
 
 #include "panels/FolderSizeQueue.h"
 #include "panels/PanelModel.h"
-#include "panels/ui/ElidedLabel.h"
 #include "panels/ui/FileCellDelegate.h"
 #include "panels/ui/MarkColor.h"
 #include "panels/ui/PanelTableView.h"
+#include "platform/ui/ElidedLabel.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,10 +2,10 @@
 
 #include "panels/PanelController.h"
 #include "panels/PanelModel.h"
-#include "panels/ui/ElidedLabel.h"
 #include "panels/ui/FileCellDelegate.h"
 #include "panels/ui/PanelFilterField.h"
 #include "panels/ui/PanelTableView.h"
+#include "platform/ui/ElidedLabel.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "servers/ui/NetworkBrowserWindow.h"
 
+#include "platform/ui/ElidedLabel.h"
 #include "servers/LoginName.h"
-#include "servers/ui/EndElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,7 +38,9 @@ NetworkBrowserWindow::NetworkBrowserWindow(QWidget* parent)
     stack->addWidget(m_table, 1);
 
     auto* row = new QHBoxLayout;
-    m_status = new EndElidedLabel(searching);
+    // A sentence, so cut at its end.
+    m_status = new ElidedLabel(nullptr, Qt::ElideRight);
+    m_status->setText(searching);
     m_status->setObjectName(QStringLiteral("status"));
     QFont small = m_status->font();
     small.setPointSize(11);

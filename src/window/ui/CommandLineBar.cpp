@@ -2,8 +2,8 @@
 
 #include "base/Error.h"
 #include "panels/PanelController.h"
-#include "panels/ui/ElidedLabel.h"
 #include "platform/ui/Desktop.h"
+#include "platform/ui/ElidedLabel.h"
 #include "settings/CommandLineSetting.h"
 #include "tasks/ShellQuote.h"
 #include "window/CommandLineAction.h"

@@ -1,12 +1,12 @@
 #include "ConnectionServers.h"
 
+#include "platform/ui/ElidedLabel.h"
 #include "servers/ConnectionStore.h"
 #include "servers/Keychain.h"
 #include "servers/LoginName.h"
 #include "servers/ui/ConnectionEditor.h"
 #include "servers/ui/ConnectionManager.h"
 #include "servers/ui/CredentialsDialog.h"
-#include "servers/ui/EndElidedLabel.h"
 #include "servers/ui/NetworkBrowserWindow.h"
 
 #include <QApplication>
@@ -463,7 +463,7 @@ TEST(ConnectionWindows, TitlesAndTheStatusFitInALargeFont) {
     browser.status()->setText(NetworkBrowserWindow::nothingFound);
     browser.QDialog::show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
-    auto* status = qobject_cast<EndElidedLabel*>(browser.status());
+    auto* status = qobject_cast<ElidedLabel*>(browser.status());
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), NetworkBrowserWindow::nothingFound);
     const QString shown = status->shownText();
