@@ -498,29 +498,70 @@ QStringList FileSearch::run(const IsCancelled& isCancelled, const Visit& visitin
     // One call at a time; none once the search is cancelled, so a caller
     // that cancels on a match gets no other after it.
     std::mutex calls;
+    // A name search's matches wait in their worker's batch and go to `found`
+    // a batch at a time, before the worker's next folder is reported and at
+    // the end of each task: with many threads and many matches, one lock
+    // per match was most of the search. A content search, slow per file
+    // anyway, passes each match on at once.
+    const bool batched = text.isEmpty();
+    constexpr std::size_t batchSize = 64;
+    std::vector<std::vector<Location>> batches(std::size_t(plan.threads));
+    const auto batchHere = [&]() -> std::vector<Location>& {
+        return batches[std::size_t(pool.currentWorker())];
+    };
+    // With `calls` held.
+    const auto deliver = [&](std::vector<Location>& batch) {
+        for (const Location& match : batch) {
+            if (cancelled())
+                break;
+            found(match);
+        }
+        batch.clear();
+    };
+    const auto flush = [&] {
+        std::vector<Location>& batch = batchHere();
+        if (batch.empty())
+            return;
+        std::lock_guard guard(calls);
+        deliver(batch);
+    };
     const Visit visitingOne = [&](const Location& entered) {
         std::lock_guard guard(calls);
+        deliver(batchHere());
         if (!cancelled())
             visiting(entered);
     };
     const Visit foundOne = [&](const Location& match) {
-        std::lock_guard guard(calls);
-        if (!cancelled())
-            found(match);
+        if (!batched) {
+            std::lock_guard guard(calls);
+            if (!cancelled())
+                found(match);
+            return;
+        }
+        std::vector<Location>& batch = batchHere();
+        batch.push_back(match);
+        if (batch.size() >= batchSize) {
+            std::lock_guard guard(calls);
+            deliver(batch);
+        }
     };
     std::vector<std::unique_ptr<Walk>> walks;
-    const Walk::Take take = [&pool, &walks](HandedFolder&& handed) {
+    const Walk::Take take = [&pool, &walks, &flush](HandedFolder&& handed) {
         // The task owns the descriptor until a worker walks it, or is dropped.
         auto held = std::make_shared<HandedFolder>(std::move(handed));
-        pool.add([&pool, &walks, held] {
+        pool.add([&pool, &walks, &flush, held] {
             walks[std::size_t(pool.currentWorker())]->startHanded(std::move(*held));
+            flush();
         });
     };
     for (int i = 0; i < plan.threads; ++i)
         walks.push_back(std::make_unique<Walk>(*this, cancelled, visitingOne, foundOne,
                                                plan.maxOpen, &pool, take));
     QStringList errors;
-    pool.add([&] { errors = walks[std::size_t(pool.currentWorker())]->start(); });
+    pool.add([&] {
+        errors = walks[std::size_t(pool.currentWorker())]->start();
+        flush();
+    });
     pool.run();
     // start() returned its walk's lines so far; the handed folders add theirs.
     errors.clear();
