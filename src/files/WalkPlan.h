@@ -11,7 +11,7 @@
 // The limit (RLIMIT_NOFILE) bounds the descriptors of each table, not of the
 // process. With a table per thread (Tables::own), each thread's walk keeps
 // to half of it in its own table: its chain, the files it has open and the
-// folders it has handed out and not yet seen taken and closed (fewer than
+// folders it has handed out that are still to be taken and closed (fewer than
 // there are threads, as a folder is handed only to a thread that waits for
 // one); worker 0 shares its table with the rest of the process, which keeps
 // the other half. Without, the threads together keep to half of the one

@@ -69,7 +69,7 @@ public:
     // waits. A cancel drops queued tasks, which lowers their counters.
     void waitFor(const Counter& counter);
     static Counter counter() { return std::make_shared<std::atomic<int>>(0); }
-    // Tasks queued and not yet taken.
+    // Tasks queued and waiting for a worker.
     long queued() const { return m_queued.load(std::memory_order_relaxed); }
     // Whether a task queued now would be taken at once: more workers wait
     // for one than there are tasks queued, or, with nothing queued, a
