@@ -2,15 +2,11 @@
 # Runs as the first process of the private network and mount namespace.
 set -uo pipefail
 state="$1"
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/server-kit.sh"
 /usr/sbin/ip link set lo up || exit 1
 /usr/sbin/ip link set lo multicast on || exit 1
 mount -t tmpfs tmpfs /run/avahi-daemon || exit 1
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$state/system-bus"
-/usr/bin/dbus-daemon --config-file="$state/system-bus.conf" --nofork --nopidfile &
-for ((i = 0; i < 50; i++)); do
-    [[ -S "$state/system-bus" ]] && break
-    sleep 0.1
-done
+start_system_bus "$state"
 /usr/sbin/avahi-daemon --file="$state/avahi-daemon.conf" --no-drop-root --no-chroot --no-rlimits &
 for ((i = 0; i < 100; i++)); do
     if dbus-send --system --print-reply --dest=org.freedesktop.Avahi / \

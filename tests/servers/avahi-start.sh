@@ -15,21 +15,7 @@ for tool in /usr/sbin/avahi-daemon /usr/bin/avahi-publish /usr/bin/dbus-daemon /
     [[ -x "$tool" ]] || server_unavailable "$tool is not installed (Debian packages avahi-daemon, avahi-utils, dbus, util-linux, iproute2)"
 done
 
-cat > "$state/system-bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$state/system-bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
+write_system_bus_conf "$state"
 cat > "$state/avahi-daemon.conf" <<CONF
 [server]
 host-name=quorvane-test

@@ -116,3 +116,37 @@ start_private_session() {
     done
     server_unavailable "$name did not start: $(tail -5 "$state/session.log")"
 }
+
+# The configuration of a private system bus at STATE/system-bus that lets
+# everyone own and reach every name: only the test's own daemons are on it.
+#   write_system_bus_conf STATE
+write_system_bus_conf() {
+    cat > "$1/system-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$1/system-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONF
+}
+
+# Starts the bus write_system_bus_conf described, in the background, points
+# DBUS_SYSTEM_BUS_ADDRESS at it and waits (5 s at most) for its socket.
+#   start_system_bus STATE
+start_system_bus() {
+    local i
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$1/system-bus"
+    /usr/bin/dbus-daemon --config-file="$1/system-bus.conf" --nofork --nopidfile &
+    for ((i = 0; i < 50; i++)); do
+        [[ -S "$1/system-bus" ]] && break
+        sleep 0.1
+    done
+}

@@ -22,12 +22,7 @@ if [[ "${1:-}" == --daemons ]]; then
     state="$2"
     watched="$3"
     /usr/sbin/ip link set lo up
-    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$state/system-bus"
-    /usr/bin/dbus-daemon --config-file="$state/system-bus.conf" --nofork --nopidfile &
-    for ((i = 0; i < 50; i++)); do
-        [[ -S "$state/system-bus" ]] && break
-        sleep 0.1
-    done
+    start_system_bus "$state"
     "$udevd" &
     # udisks learns of new devices from udev's events: udev listens first.
     for ((i = 0; i < 100; i++)); do
@@ -64,21 +59,7 @@ RULES
     for rules in /usr/lib/udev/rules.d /etc/udev/rules.d; do
         [[ -d "$rules" ]] && { mount --bind "$state/rules" "$rules" || exit 1; }
     done
-    cat > "$state/system-bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$state/system-bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
+    write_system_bus_conf "$state"
     setsid /usr/bin/unshare --net "$0" --daemons "$state" "$$" </dev/null >"$state/daemons.log" 2>&1 &
     daemons=$!
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$state/system-bus"
