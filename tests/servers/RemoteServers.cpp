@@ -4,8 +4,12 @@
 
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -124,4 +128,24 @@ QByteArray ServerScratch::path(const QByteArray& relative) const {
 
 QByteArray ServerScratch::local(const QByteArray& relative) const {
     return server.localPath(relative.isEmpty() ? name : name + '/' + relative);
+}
+
+CancelledRun cancelOnceArriving(TaskContext& ctx, const std::function<void()>& transfer,
+                                const std::function<bool()>& arriving) {
+    CancelledRun run;
+    std::thread worker([&] {
+        try {
+            transfer();
+        } catch (const Cancelled&) {
+            run.cancelled = true;
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.description().toStdString();
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(run.arrived = arriving()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ctx.cancel();
+    worker.join();
+    return run;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "servers/RemoteSession.h"
+#include "tasks/TaskContext.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -52,6 +53,16 @@ QByteArrayList localNames(const QByteArray& folder);
 bool exists(const QByteArray& path);
 // A file's bytes, or "<missing>".
 std::string readAll(const QByteArray& path);
+
+// Runs `transfer` on a thread of its own and cancels `ctx` once `arriving`
+// says its bytes are on their way, or after 30 s; an Error out of the
+// transfer fails the test.
+struct CancelledRun {
+    bool arrived = false;   // `arriving` said so before the cancel
+    bool cancelled = false; // the transfer ended by the cancel
+};
+CancelledRun cancelOnceArriving(TaskContext& ctx, const std::function<void()>& transfer,
+                                const std::function<bool()>& arriving);
 
 // A folder of the server's own, removed afterwards behind the server's back.
 struct ServerScratch {

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <dirent.h>
 #include <functional>
 #include <thread>
@@ -40,23 +38,11 @@ QByteArrayList names(const QList<RemoteEntry>& entries) {
 // Runs `transfer` on a thread of its own, cancels it once its progress shows
 // bytes arriving, and says whether the transfer ended by the cancel.
 bool cancelWhileBytesArrive(TaskContext& ctx, const std::function<void()>& transfer) {
-    bool cancelled = false;
-    std::thread worker([&] {
-        try {
-            transfer();
-        } catch (const Cancelled&) {
-            cancelled = true;
-        } catch (const Error&) {
-        }
-    });
     // The progress timer reports what has arrived so far.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (ctx.progress.snapshot().bytesDone == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const CancelledRun run =
+        cancelOnceArriving(ctx, transfer, [&] { return ctx.progress.snapshot().bytesDone > 0; });
     EXPECT_GT(ctx.progress.snapshot().bytesDone, 0);
-    ctx.cancel();
-    worker.join();
-    return cancelled;
+    return run.cancelled;
 }
 
 } // namespace

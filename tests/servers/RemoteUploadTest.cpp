@@ -11,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -105,26 +103,12 @@ TEST_P(RemoteUpload, ACancelledReplaceKeepsTheOldFileAndLeavesNoOtherName) {
 
     auto ctx = TaskContext::create();
     remote->connect(*ctx);
-    bool cancelled = false;
-    std::thread worker([&] {
-        try {
-            remote->upload(local.path("data.bin"), scratch.path("data.bin"), *ctx);
-        } catch (const Cancelled&) {
-            cancelled = true;
-        } catch (const Error& e) {
-            ADD_FAILURE() << e.description().toStdString();
-        }
-    });
     const QByteArrayList before = localNames(scratch.local());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool arrived = false;
-    while (!(arrived = bytesArrived(scratch.local(), "data.bin", old.size(), before)) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ctx->cancel();
-    worker.join();
-    EXPECT_TRUE(arrived) << "no bytes reached the server";
-    EXPECT_TRUE(cancelled);
+    const CancelledRun run = cancelOnceArriving(
+        *ctx, [&] { remote->upload(local.path("data.bin"), scratch.path("data.bin"), *ctx); },
+        [&] { return bytesArrived(scratch.local(), "data.bin", old.size(), before); });
+    EXPECT_TRUE(run.arrived) << "no bytes reached the server";
+    EXPECT_TRUE(run.cancelled);
     EXPECT_EQ(localNames(scratch.local()), QByteArrayList{"data.bin"});
     EXPECT_TRUE(readAll(scratch.local("data.bin")) == old.toStdString())
         << "the old file changed, now " << sizeOf(scratch.local("data.bin")) << " bytes";
@@ -158,26 +142,15 @@ TEST_P(RemoteUpload, ACancelledFolderUploadLeavesOnlyWholeFiles) {
 
     auto ctx = TaskContext::create();
     remote->connect(*ctx);
-    bool cancelled = false;
-    std::thread worker([&] {
-        try {
-            remote->upload(local.path("box"), scratch.path("box"), *ctx);
-        } catch (const Cancelled&) {
-            cancelled = true;
-        } catch (const Error& e) {
-            ADD_FAILURE() << e.description().toStdString();
-        }
-    });
     const QByteArrayList before = localNames(scratch.local());
     const QByteArrayList inside = localNames(scratch.local("box"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!bytesArrived(scratch.local(), "box", sizeOf(scratch.local("box")), before) &&
-           !bytesArrived(scratch.local("box"), "keep", old.size(), inside) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ctx->cancel();
-    worker.join();
-    EXPECT_TRUE(cancelled) << "the upload ended before the cancel";
+    const CancelledRun run = cancelOnceArriving(
+        *ctx, [&] { remote->upload(local.path("box"), scratch.path("box"), *ctx); },
+        [&] {
+            return bytesArrived(scratch.local(), "box", sizeOf(scratch.local("box")), before) ||
+                   bytesArrived(scratch.local("box"), "keep", old.size(), inside);
+        });
+    EXPECT_TRUE(run.cancelled) << "the upload ended before the cancel";
     EXPECT_EQ(localNames(scratch.local()), QByteArrayList{"box"});
     const std::string kept = readAll(scratch.local("box/keep"));
     EXPECT_TRUE(kept == old.toStdString() || kept == contents["keep"].toStdString())
