@@ -148,11 +148,7 @@ TEST(FolderChainWalk, AFolderMovedAwayDuringTheWalkStopsItWithAnError) {
 TEST(FolderChainWalk, AMountLeadingBackAboveIsVisitedButNotEntered) {
     TempTree tree({"top/a=1", "top/sub/b=2", "top/sub/loop/"});
     BindMount bind(tree.path("top"), tree.path("top/sub/loop"));
-    if (!bind.ok()) {
-        if (ciRequiresEverything())
-            FAIL() << "cannot bind: " << bind.why();
-        GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
-    }
+    REQUIRE_BIND(bind);
     const int top = open(tree.path("top").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(top, 0);
     struct WentRound {};

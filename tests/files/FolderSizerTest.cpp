@@ -162,11 +162,7 @@ TEST(FolderSizer, AFolderThatCannotBeOpenedForAnotherReasonIsAnErrorNotUnreadabl
 TEST(FolderSizer, AMountLeadingBackToAFolderAboveIsNotEnteredAndIsAnError) {
     TempTree tree{"a#10", "sub/b#5", "sub/loop/"};
     BindMount bind(tree.path(), tree.path("sub/loop"));
-    if (!bind.ok()) {
-        if (ciRequiresEverything())
-            FAIL() << "cannot bind: " << bind.why();
-        GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
-    }
+    REQUIRE_BIND(bind);
     // Counted once, not once more through the mount.
     const FolderSize size = FolderSizer::measure(Location::local(tree.path()), true);
     EXPECT_EQ(size.logical, 15);

@@ -58,6 +58,16 @@ private:
         }                                                                                          \
     } while (false)
 
+// The same for a BindMount.
+#define REQUIRE_BIND(bind)                                                                         \
+    do {                                                                                           \
+        if (!(bind).ok()) {                                                                        \
+            if (ciRequiresEverything())                                                            \
+                FAIL() << "cannot bind: " << (bind).why();                                         \
+            GTEST_SKIP() << "cannot bind-mount here: " << (bind).why();                            \
+        }                                                                                          \
+    } while (false)
+
 bool ciRequiresEverything();
 
 // A fresh file system of `type` ("btrfs", "ext4", "vfat", ...) in a 128 MiB

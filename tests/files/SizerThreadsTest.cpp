@@ -171,11 +171,7 @@ TEST(SizerThreads, ACycleThroughAMountInAHandedFolderIsALineAsOnOneThread) {
         tree.create({"wide" + std::to_string(i) + "/f#100", "wide" + std::to_string(i) + "/g/"});
     tree.create({"wide5/loop/"});
     BindMount bind(tree.path(), tree.path("wide5/loop"));
-    if (!bind.ok()) {
-        if (ciRequiresEverything())
-            FAIL() << "cannot bind: " << bind.why();
-        GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
-    }
+    REQUIRE_BIND(bind);
     const FolderSize alone = FolderSizer::measure(
         Location::local(tree.path()), true, [] { return false; }, 1);
     ASSERT_EQ(alone.errors.size(), 1) << alone.errors.join(QLatin1Char('\n')).toStdString();

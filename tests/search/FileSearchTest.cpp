@@ -350,11 +350,7 @@ TEST(FileSearchFailures, FoldersThisUserMayNotReadArePassedOverInSilence) {
 TEST(FileSearchFailures, AMountLeadingBackToAFolderAboveIsNotEnteredAndIsALine) {
     TempTree tree{"a.txt", "sub/b.txt", "sub/loop/"};
     BindMount bind(tree.path(), tree.path("sub/loop"));
-    if (!bind.ok()) {
-        if (ciRequiresEverything())
-            FAIL() << "cannot bind: " << bind.why();
-        GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
-    }
+    REQUIRE_BIND(bind);
     // Found once, not once more through the mount.
     const Outcome outcome = searchIn(tree.path(), named({QStringLiteral("*.txt")}));
     EXPECT_EQ(outcome.found, (QByteArrayList{tree.path("a.txt"), tree.path("sub/b.txt")}));

@@ -196,11 +196,7 @@ TEST(SearchThreads, ACycleThroughAMountInAHandedFolderIsALineAsOnOneThread) {
             {"wide" + std::to_string(i) + "/f.txt=needle", "wide" + std::to_string(i) + "/g/"});
     tree.create({"wide5/loop/"});
     BindMount bind(tree.path(), tree.path("wide5/loop"));
-    if (!bind.ok()) {
-        if (ciRequiresEverything())
-            FAIL() << "cannot bind: " << bind.why();
-        GTEST_SKIP() << "cannot bind-mount here: " << bind.why();
-    }
+    REQUIRE_BIND(bind);
     const Outcome alone = run(search({}, "needle"), tree.path(), 1);
     ASSERT_EQ(alone.errors.size(), 1) << alone.errors.join(QLatin1Char('\n')).toStdString();
     for (const int threads : {3, 8})
