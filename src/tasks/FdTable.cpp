@@ -19,9 +19,13 @@ thread_local std::shared_ptr<FdTable> currentTable;
 } // namespace
 
 std::shared_ptr<FdTable> FdTable::current() {
-    if (!currentTable)
-        currentTable = processTable();
-    return currentTable;
+    return currentTable ? currentTable : (currentTable = processTable());
+}
+
+// Without a copy of the pointer: every pool thread asks before each task,
+// and a copy would count on the one process table's counter from all of them.
+FdTable& FdTable::here() {
+    return currentTable ? *currentTable : *(currentTable = processTable());
 }
 
 void FdTable::inherit(std::shared_ptr<FdTable> from) {
@@ -60,7 +64,7 @@ bool FdTable::privateTablesWork() {
 }
 
 void FdTable::giveBack(int number) {
-    if (current().get() == this) {
+    if (&here() == this) {
         ::close(number);
         return;
     }
@@ -70,7 +74,7 @@ void FdTable::giveBack(int number) {
 }
 
 void FdTable::closeGivenBack() {
-    current()->closeQueued();
+    here().closeQueued();
 }
 
 void FdTable::closeQueued() {

@@ -54,6 +54,7 @@ public:
     FdTable& operator=(const FdTable&) = delete;
 
 private:
+    static FdTable& here();
     void closeQueued();
 
     const bool m_private;
