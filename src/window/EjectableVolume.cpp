@@ -49,17 +49,22 @@ std::optional<EjectableVolume> EjectableVolume::of(const QByteArray& path) {
     return of(path, MountTable::current(), isRemovableDevice);
 }
 
+QString EjectableVolume::blockFolder(const QByteArray& device) {
+    const QString name = QFileInfo(QFile::decodeName(device)).canonicalFilePath().section(u'/', -1);
+    if (name.isEmpty())
+        return {};
+    return QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
+}
+
 bool EjectableVolume::isRemovableDevice(const QByteArray& source) {
     if (!source.startsWith("/dev/"))
         return false;
-    const QString name = QFileInfo(QFile::decodeName(source)).canonicalFilePath().section(u'/', -1);
-    if (name.isEmpty())
+    const QString block = blockFolder(source);
+    if (block.isEmpty())
         return false;
     // A partition's flag is its disk's: /sys/class/block/sdb1/../removable.
-    const QString block = QStringLiteral("/sys/class/block/") + name;
     for (const QString& flag :
-         {block + QStringLiteral("/removable"),
-          QFileInfo(block).canonicalFilePath() + QStringLiteral("/../removable")}) {
+         {block + QStringLiteral("/removable"), block + QStringLiteral("/../removable")}) {
         QFile f(flag);
         if (f.open(QIODevice::ReadOnly))
             return f.readAll().trimmed() == "1";

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -29,6 +30,10 @@ struct EjectableVolume {
     static std::optional<EjectableVolume> of(const QByteArray& path);
     // Whether the kernel reports the block device as removable.
     static bool isRemovableDevice(const QByteArray& source);
+    // The device's folder in /sys/class/block, found through its links
+    // ("/dev/sdb1" and "/dev/disk/by-label/STICK" give the same one); empty
+    // when it has none.
+    static QString blockFolder(const QByteArray& device);
     // Whether the folder is one where the desktop mounts drives.
     static bool isDriveMountPlace(const QByteArray& mountPoint);
 };

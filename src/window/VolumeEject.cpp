@@ -13,15 +13,6 @@ namespace {
 
 const QByteArray udisksctl = "/usr/bin/udisksctl";
 
-// The device's folder in /sys/class/block, through its links ("/dev/sdb1" and
-// "/dev/disk/by-label/STICK" give the same one); empty when it has none.
-QString blockFolder(const QByteArray& device) {
-    const QString name = QFileInfo(QFile::decodeName(device)).canonicalFilePath().section(u'/', -1);
-    if (name.isEmpty())
-        return {};
-    return QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
-}
-
 // The whole disk a partition lies on: its parent folder in sysfs.
 QString diskFolder(const QString& block) {
     return QFile::exists(block + QStringLiteral("/partition")) ? QFileInfo(block).absolutePath()
@@ -32,7 +23,7 @@ bool anyVolumeMountedOn(const QString& disk) {
     for (const MountTable::Mount& mount : MountTable::current()) {
         if (!mount.source.startsWith("/dev/"))
             continue;
-        const QString block = blockFolder(mount.source);
+        const QString block = EjectableVolume::blockFolder(mount.source);
         if (!block.isEmpty() && diskFolder(block) == disk)
             return true;
     }
@@ -65,7 +56,7 @@ void eject(const EjectableVolume& volume, TaskContext& ctx) {
     }
     // Looked up first: an image that clears itself loses its loop entry with
     // the unmount.
-    const QString block = blockFolder(volume.device);
+    const QString block = EjectableVolume::blockFolder(volume.device);
     const bool image = !block.isEmpty() && QFile::exists(block + QStringLiteral("/loop"));
     udisks(ctx, "unmount", volume.device);
     if (block.isEmpty())
