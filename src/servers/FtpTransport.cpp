@@ -131,22 +131,9 @@ void FtpTransport::rename(const QByteArray& from, const QByteArray& to, TaskCont
     commands({"RNFR " + commandPath(from), "RNTO " + commandPath(to)}, ctx);
 }
 
-void FtpTransport::replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const {
-    try {
-        rename(from, to, ctx);
-    } catch (const Error& e) {
-        // Some servers refuse to rename onto a name that is there: the old
-        // file goes first, with the whole new one beside it already. A
-        // refused removal keeps the first refusal.
-        if (!isNameTakenReply(e))
-            throw;
-        try {
-            removeFile(to, ctx);
-        } catch (const Error&) {
-            throw e;
-        }
-        rename(from, to, ctx);
-    }
+// Some servers refuse to rename onto a name that is there.
+bool FtpTransport::refusedAsTaken(const Error& error) const {
+    return isNameTakenReply(error);
 }
 
 void FtpTransport::removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const {

@@ -18,7 +18,7 @@ public:
     void putThrough(const QByteArray& localPath, const QByteArray& temporary,
                     const QByteArray& path, TaskContext& ctx) const override;
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
-    void replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
+    bool refusedAsTaken(const Error& error) const override;
     void removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const override;
     void removeFile(const QByteArray& path, TaskContext& ctx) const override;
     void removeFolder(const QByteArray& path, TaskContext& ctx) const override;

@@ -61,6 +61,27 @@ void RemoteTransport::putThrough(const QByteArray& localPath, const QByteArray& 
     replace(temporary, path, ctx);
 }
 
+void RemoteTransport::replace(const QByteArray& from, const QByteArray& to,
+                              TaskContext& ctx) const {
+    try {
+        rename(from, to, ctx);
+    } catch (const Error& e) {
+        if (!refusedAsTaken(e))
+            throw;
+        replaceAfter(e, from, to, ctx);
+    }
+}
+
+void RemoteTransport::replaceAfter(const Error& refusal, const QByteArray& from,
+                                   const QByteArray& to, TaskContext& ctx) const {
+    try {
+        removeFile(to, ctx);
+    } catch (const Error&) {
+        throw refusal;
+    }
+    rename(from, to, ctx);
+}
+
 void RemoteTransport::replaceEach(const QList<Move>& moves, TaskContext& ctx,
                                   const Done& done) const {
     for (qsizetype i = 0; i < moves.size(); ++i) {

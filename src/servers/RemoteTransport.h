@@ -75,10 +75,19 @@ public:
     virtual void putThrough(const QByteArray& localPath, const QByteArray& temporary,
                             const QByteArray& path, TaskContext& ctx) const;
     virtual void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const = 0;
-    // A rename onto a file that is there, replacing it.
-    virtual void replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const {
-        rename(from, to, ctx);
-    }
+    // A rename onto a file that is there, replacing it. A server whose
+    // rename refuses a name that is there (refusedAsTaken) has the old file
+    // removed first, with the whole new one already beside it: a moment
+    // without the name, never one with half a file.
+    void replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const;
+    // The same after `refusal`, such a rename's refusal: the removal, then
+    // the rename again. Anything but a file there (a folder) keeps the
+    // refusal.
+    void replaceAfter(const Error& refusal, const QByteArray& from, const QByteArray& to,
+                      TaskContext& ctx) const;
+    // Whether `error` is this server's refusal of a rename onto a name that
+    // is there.
+    virtual bool refusedAsTaken(const Error&) const { return false; }
     // Several replaces in order, each reported to `done` as it ends, as
     // putEach reports its files; a transport that can have the next under
     // way while one ends does so.

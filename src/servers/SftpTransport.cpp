@@ -323,19 +323,10 @@ void SftpTransport::eachLine(const QList<FileCopy>& files, bool get, TaskContext
         reportRefusalsBefore(sent[i]);
         reported = sent[i] + 1;
         const FileCopy& file = files[sent[i]];
-        if (error && !get && !file.temporary.isEmpty() && isRefusedRename(*error)) {
-            // The failure ended the client: the run below starts a new one,
-            // on which the scripts after this one go on.
-            try {
-                replaceAfter(*error, file.temporary, file.path, ctx);
-            } catch (const Error& again) {
-                done(sent[i], &again);
-                return;
-            }
-            done(sent[i], nullptr);
-            return;
-        }
-        done(sent[i], error);
+        if (!get && !file.temporary.isEmpty())
+            reportReplace(sent[i], error, file.temporary, file.path, ctx, done);
+        else
+            done(sent[i], error);
     });
     reportRefusalsBefore(files.size());
 }
@@ -365,29 +356,25 @@ void SftpTransport::rename(const QByteArray& from, const QByteArray& to, TaskCon
     run("rename " + quoted(from) + ' ' + quoted(to) + '\n', ctx);
 }
 
-void SftpTransport::replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const {
-    try {
-        rename(from, to, ctx);
-    } catch (const Error& e) {
-        if (!isRefusedRename(e))
-            throw;
-        replaceAfter(e, from, to, ctx);
-    }
+// The client's rename replaces through the server's posix-rename extension;
+// without it the plain SFTP rename refuses a name that is there.
+bool SftpTransport::refusedAsTaken(const Error& error) const {
+    return isRefusedRename(error);
 }
 
-void SftpTransport::replaceAfter(const Error& error, const QByteArray& temporary,
-                                 const QByteArray& path, TaskContext& ctx) const {
-    // The client's rename replaces through the server's posix-rename
-    // extension; without it the plain SFTP rename refuses a name that is
-    // there. The old file then goes first, with the whole new one already
-    // beside it: a moment without the name, never one with half a file.
-    // Anything but a file there (a folder) keeps the first refusal.
-    try {
-        run("rm " + quoted(path) + '\n', ctx);
-    } catch (const Error&) {
-        throw error;
+void SftpTransport::reportReplace(qsizetype index, const Error* error, const QByteArray& from,
+                                  const QByteArray& to, TaskContext& ctx, const Done& done) const {
+    if (!error || !isRefusedRename(*error)) {
+        done(index, error);
+        return;
     }
-    rename(temporary, path, ctx);
+    try {
+        replaceAfter(*error, from, to, ctx);
+    } catch (const Error& again) {
+        done(index, &again);
+        return;
+    }
+    done(index, nullptr);
 }
 
 void SftpTransport::replaceEach(const QList<Move>& moves, TaskContext& ctx,
@@ -403,18 +390,7 @@ void SftpTransport::replaceEach(const QList<Move>& moves, TaskContext& ctx,
         checkLines(scripts.last());
     }
     m_client->runEach(scripts, ctx, [&](qsizetype i, const Error* error) {
-        if (error && isRefusedRename(*error)) {
-            // The failure ended the client, as in eachLine.
-            try {
-                replaceAfter(*error, moves[i].from, moves[i].to, ctx);
-            } catch (const Error& again) {
-                done(i, &again);
-                return;
-            }
-            done(i, nullptr);
-            return;
-        }
-        done(i, error);
+        reportReplace(i, error, moves[i].from, moves[i].to, ctx, done);
     });
 }
 

@@ -36,7 +36,7 @@ public:
     void putThrough(const QByteArray& localPath, const QByteArray& temporary,
                     const QByteArray& path, TaskContext& ctx) const override;
     void rename(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
-    void replace(const QByteArray& from, const QByteArray& to, TaskContext& ctx) const override;
+    bool refusedAsTaken(const Error& error) const override;
     void replaceEach(const QList<Move>& moves, TaskContext& ctx, const Done& done) const override;
     void removeQuietly(const QList<QByteArray>& paths, TaskContext& ctx) const override;
     void removeFile(const QByteArray& path, TaskContext& ctx) const override;
@@ -66,10 +66,13 @@ private:
     // One line per file through the batch's client.
     void eachLine(const QList<FileCopy>& files, bool get, TaskContext& ctx, const Done& done) const;
     bool isFolder(const QByteArray& path, TaskContext& ctx) const;
-    // After a put and rename in one script failed at the rename: the rename
-    // again the way a server without the replacing rename allows.
-    void replaceAfter(const Error& error, const QByteArray& temporary, const QByteArray& path,
-                      TaskContext& ctx) const;
+    // Reports script `index` of a run, which ended with a rename of `from`
+    // onto `to`: a refusal of a name that is there is settled first, the
+    // way a server without the replacing rename allows (the failure ended
+    // the client; the run of replaceAfter starts a new one, on which the
+    // scripts after this one go on).
+    void reportReplace(qsizetype index, const Error* error, const QByteArray& from,
+                       const QByteArray& to, TaskContext& ctx, const Done& done) const;
     // The same without a failed command, which would end the batch's client.
     bool isFolderQuietly(const QByteArray& path, TaskContext& ctx) const;
 
