@@ -222,6 +222,23 @@ TEST_P(RemoteUpload, AReplaceOfANameOfTheLongestLengthArrives) {
     EXPECT_EQ(localNames(scratch.local()), QByteArrayList{longest}) << "no temporary name left";
 }
 
+// A server whose rename refuses a name that is there (the test FTP server in
+// a folder named "no-replace") still gets the file replaced: the old one goes
+// once the new one is whole beside it, and no temporary name is left.
+TEST(RemoteFtpUpload, AServerThatWillNotRenameOntoANameStillGetsItReplaced) {
+    REQUIRE_REMOTE_SERVER(server, Proto::ftp);
+    const auto remote = server.session();
+    TaskContext ctx;
+    ServerScratch scratch(server);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(scratch.local("no-replace"))));
+    ASSERT_TRUE(writeFile(scratch.local("no-replace/data.txt"), "old"));
+    TempTree local{"data.txt=new contents"};
+    remote->upload(local.path("data.txt"), scratch.path("no-replace/data.txt"), ctx);
+    EXPECT_EQ(readAll(scratch.local("no-replace/data.txt")), "new contents");
+    EXPECT_EQ(localNames(scratch.local("no-replace")), QByteArrayList{"data.txt"})
+        << "no temporary name left";
+}
+
 // The renames that merge a tree into folders that are there carry two long
 // paths on one line: one the client would not read whole (it would take the
 // rest for a command of its own) fails the upload before any is sent, and the

@@ -5,8 +5,11 @@
 Listens on a free port and writes it to PORT_FILE once it accepts. Names are
 decoded with surrogateescape, so bytes that are not UTF-8 survive a round trip
 the way they do on servers that treat names as bytes. A folder named
-"hostile-listing" is listed with extra lines a hostile server might send.
+"hostile-listing" is listed with extra lines a hostile server might send; in
+a folder named "no-replace" a rename onto a name that is there is refused
+(550), as some servers do.
 """
+import errno
 import os
 import sys
 
@@ -28,6 +31,11 @@ HOSTILE_LINES = [
 
 
 class HostileFS(AbstractedFS):
+    def rename(self, src, dst):
+        if os.path.basename(os.path.dirname(dst)) == "no-replace" and os.path.lexists(dst):
+            raise OSError(errno.EEXIST, os.strerror(errno.EEXIST))
+        super().rename(src, dst)
+
     def format_list(self, basedir, listing, ignore_err=True):
         yield from super().format_list(basedir, listing, ignore_err)
         if os.path.basename(basedir.rstrip("/")) == "hostile-listing":
