@@ -205,7 +205,14 @@ bool RemoteSession::uploadWhole(const QByteArray& localPath, const QByteArray& p
         return false;
     const QList<RemoteEntry> inside = existing ? list(path, ctx) : QList<RemoteEntry>();
     const QByteArray staged = temporaryBeside(path, namesOf(siblings));
-    withLogin([&](const RemoteTransport& t) { t.makeFolder(staged, ctx); });
+    try {
+        withLogin([&](const RemoteTransport& t) { t.makeFolder(staged, ctx); });
+    } catch (const Cancelled&) {
+        // The server may have made it before the cancel cut the answer off;
+        // its random name is this upload's alone.
+        dropTemporaryFolder(staged);
+        throw;
+    }
     try {
         try {
             withLogin([&](const RemoteTransport& t) { t.putTree(localPath, staged, ctx); });
